@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds the suite twice (plain and with ASan+UBSan) and runs every test headless in both.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+status=0
+for kind in normal asan; do
+  echo "=== $kind build"
+  "$root/scripts/build.sh" "$kind"
+  echo "=== $kind tests"
+  (cd "$root/build/$kind" && ctest --output-on-failure -j "$(nproc)" --timeout 600) || status=1
+done
+exit $status
