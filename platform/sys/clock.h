@@ -2,6 +2,7 @@
 // Programs run on the real clock; tests may install a clock on which long waits pass at once,
 // without changing any count or order of the waits themselves.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include "platform/win/windef.h"
 
@@ -23,3 +24,35 @@ void SetClock(Clock* clock);
 
 void Sleep(DWORD ms);
 DWORD GetTickCount();
+
+namespace zs::sys {
+
+// The real clock: steady_clock and this_thread::sleep_for.
+class RealClock : public Clock {
+public:
+    uint64_t NowMs() override;
+    void SleepMs(uint32_t ms) override;
+};
+
+// A clock for tests: a sleep advances the clock's own time at once (after a yield, so other threads
+// still run), so a wait of dozens of polls or a 15 s watchdog passes in microseconds, with the same
+// number of polls in the same order. Time is shared by all threads of the process.
+class FastClock : public Clock {
+public:
+    uint64_t NowMs() override;
+    void SleepMs(uint32_t ms) override;
+    void Advance(uint64_t ms);
+private:
+    std::atomic<uint64_t> m_now{1000000};
+};
+
+// Installs a clock for the lifetime of the object (tests).
+class ScopedClock {
+public:
+    explicit ScopedClock(Clock* clock) { SetClock(clock); }
+    ~ScopedClock() { SetClock(nullptr); }
+    ScopedClock(const ScopedClock&) = delete;
+    ScopedClock& operator=(const ScopedClock&) = delete;
+};
+
+}  // namespace zs::sys

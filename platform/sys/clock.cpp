@@ -1,0 +1,40 @@
+#include "platform/sys/clock.h"
+
+#include <chrono>
+#include <thread>
+
+namespace zs::sys {
+
+uint64_t RealClock::NowMs() {
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void RealClock::SleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+uint64_t FastClock::NowMs() { return m_now.load(); }
+
+void FastClock::SleepMs(uint32_t ms) {
+    m_now.fetch_add(ms);
+    std::this_thread::yield();
+}
+
+void FastClock::Advance(uint64_t ms) { m_now.fetch_add(ms); }
+
+namespace {
+RealClock g_realClock;
+std::atomic<Clock*> g_clock{nullptr};
+}  // namespace
+
+Clock& CurrentClock() {
+    Clock* c = g_clock.load();
+    return c ? *c : g_realClock;
+}
+
+void SetClock(Clock* clock) { g_clock.store(clock); }
+
+}  // namespace zs::sys
+
+void Sleep(DWORD ms) { zs::sys::CurrentClock().SleepMs(ms); }
+
+DWORD GetTickCount() { return static_cast<DWORD>(zs::sys::CurrentClock().NowMs()); }
