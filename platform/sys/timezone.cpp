@@ -76,6 +76,7 @@ std::optional<int> GetExportZone() {
 bool ToLocalTime(int64_t seconds, CivilTime* out) {
     const int h = g_exportZoneHours.load();
     if (h == kNoZone) return SystemLocalTime(seconds, out);
+    if (seconds > kMaxSeconds || seconds < -kMaxSeconds) return false;
     return SplitSeconds(seconds + int64_t{h} * 3600, out);
 }
 
