@@ -260,6 +260,8 @@ using namespace zs::qt;
 namespace zs::host {
 
 void CreateWidget(zs::win::Window& w) {
+    // Windows of other threads carry messages only: widgets live on the GUI thread.
+    if (!IsHostThread()) return;
     QWidget* parent = nullptr;
     if (w.parent) parent = WidgetOf(w.parent);
     QWidget* widget = CreateControlWidget(w, parent);

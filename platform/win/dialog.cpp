@@ -17,8 +17,14 @@ void BaseUnitsForFont(int pointSize, int* bx, int* by) {
     }
 }
 
+// a * b / c rounded to the nearest integer, as Windows maps dialog units.
+int MulDivRound(int a, int b, int c) {
+    long long p = static_cast<long long>(a) * b;
+    return static_cast<int>(p >= 0 ? (p + c / 2) / c : -((-p + c / 2) / c));
+}
+
 RECT DluToPixels(int bx, int by, int x, int y, int cx, int cy) {
-    return RECT{x * bx / 4, y * by / 8, (x + cx) * bx / 4, (y + cy) * by / 8};
+    return RECT{MulDivRound(x, bx, 4), MulDivRound(y, by, 8), MulDivRound(x + cx, bx, 4), MulDivRound(y + cy, by, 8)};
 }
 
 std::mutex g_scriptLock;
@@ -297,10 +303,10 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
 BOOL MapDialogRect(HWND dialog, LPRECT rect) {
     if (!rect) return FALSE;
     return WithWindow(dialog, [&](Window& w) {
-        rect->left = rect->left * w.baseX / 4;
-        rect->right = rect->right * w.baseX / 4;
-        rect->top = rect->top * w.baseY / 8;
-        rect->bottom = rect->bottom * w.baseY / 8;
+        rect->left = MulDivRound(rect->left, w.baseX, 4);
+        rect->right = MulDivRound(rect->right, w.baseX, 4);
+        rect->top = MulDivRound(rect->top, w.baseY, 8);
+        rect->bottom = MulDivRound(rect->bottom, w.baseY, 8);
     }) ? TRUE : FALSE;
 }
 
