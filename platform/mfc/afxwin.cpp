@@ -941,6 +941,11 @@ void AfxJoinThread(CWinThread*& thread) {
     delete t;
 }
 
+int AfxThreadCount() {
+    std::lock_guard<std::mutex> g(g_threadsLock);
+    return static_cast<int>(g_threads.size());
+}
+
 void AfxJoinAllThreads() {
     for (;;) {
         CWinThread* t = nullptr;

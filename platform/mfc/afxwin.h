@@ -712,6 +712,8 @@ CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int priority = THR
 void AfxJoinThread(CWinThread*& thread);
 // Joins every thread started by AfxBeginThread that nobody has joined yet.
 void AfxJoinAllThreads();
+// Threads started by AfxBeginThread and not yet joined (running or ended).
+int AfxThreadCount();
 
 // The library's string for a help or prompt id, as an empty CString when missing.
 CString AfxLoadString(UINT id);
