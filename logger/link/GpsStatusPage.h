@@ -1,0 +1,15 @@
+// The GPS status page of the older loggers.
+#pragma once
+#include "platform/mfc/afxwin.h"
+
+class CGpsStatusPage : public CDialog {
+    DECLARE_MESSAGE_MAP()
+public:
+    enum { IDD = 129 };
+    explicit CGpsStatusPage(CWnd* parent = nullptr);
+    ~CGpsStatusPage() override;
+
+protected:
+    // The main dialog's page command (WM_USER+100): wParam 0 OK, 1 Cancel, 2 apply, 3 defaults.
+    LRESULT OnPageCommand(WPARAM code, LPARAM);
+};

@@ -1,0 +1,1040 @@
+// The standard controls: each is a window class whose procedure drives a Qt widget, and each user action on
+// the widget becomes the notification Windows sends. Programmatic changes notify only where Windows does.
+#include <QAccessible>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QValidator>
+#include <cstring>
+#include "platform/qt/host.h"
+
+namespace zs::qt {
+namespace {
+
+DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE)); }
+
+QString Mnemonic(const std::string& text) {
+    // Windows marks the access key with '&'; Qt does too, so the text passes unchanged.
+    return Q(text);
+}
+
+QString Plain(const std::string& text) {
+    QString s = Q(text);
+    QString r;
+    for (int i = 0; i < s.size(); ++i) {
+        if (s[i] == '&' && i + 1 < s.size()) {
+            r += s[++i];
+            continue;
+        }
+        r += s[i];
+    }
+    return r;
+}
+
+void CopyOut(const QString& s, LPARAM buffer) {
+    QByteArray b = s.toUtf8();
+    char* out = reinterpret_cast<char*>(buffer);
+    if (!out) return;
+    std::memcpy(out, b.constData(), static_cast<size_t>(b.size()));
+    out[b.size()] = 0;
+}
+
+void SetRecordText(HWND hwnd, const QString& text) {
+    std::string t = U(text);
+    zs::win::WithWindow(hwnd, [&](zs::win::Window& w) { w.text = t; });
+}
+
+// ---------------- buttons ----------------
+
+// Radio buttons of one group: from the nearest WS_GROUP control at or before this one up to the next WS_GROUP control.
+std::vector<HWND> RadioGroup(HWND hwnd) {
+    std::vector<HWND> group;
+    HWND parent = GetParent(hwnd);
+    std::vector<HWND> siblings;
+    for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) siblings.push_back(c);
+    auto it = std::find(siblings.begin(), siblings.end(), hwnd);
+    if (it == siblings.end()) return group;
+    size_t i = static_cast<size_t>(it - siblings.begin());
+    size_t start = i;
+    while (start > 0 && !(StyleOf(siblings[start]) & WS_GROUP)) --start;
+    for (size_t k = start; k < siblings.size(); ++k) {
+        if (k != start && (StyleOf(siblings[k]) & WS_GROUP)) break;
+        group.push_back(siblings[k]);
+    }
+    return group;
+}
+
+LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    QWidget* w = WidgetOf(hwnd);
+    auto* b = qobject_cast<QAbstractButton*>(w);
+    DWORD type = StyleOf(hwnd) & BS_TYPEMASK;
+    switch (msg) {
+    case BM_GETCHECK:
+        if (b && b->isCheckable()) {
+            if (auto* cb = qobject_cast<QCheckBox*>(b); cb && cb->checkState() == Qt::PartiallyChecked)
+                return BST_INDETERMINATE;
+            return b->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+        }
+        return 0;
+    case BM_SETCHECK:
+        if (b && b->isCheckable()) {
+            if (auto* cb = qobject_cast<QCheckBox*>(b); cb && wParam == BST_INDETERMINATE) {
+                cb->setTristate(true);
+                cb->setCheckState(Qt::PartiallyChecked);
+            } else {
+                b->setChecked(wParam == BST_CHECKED);
+            }
+        }
+        return 0;
+    case BM_CLICK:
+        if (b && IsWindowEnabled(hwnd)) {
+            HandlerScope s;
+            b->click();
+        }
+        return 0;
+    case BM_SETSTYLE: {
+        DWORD st = (StyleOf(hwnd) & ~static_cast<DWORD>(BS_TYPEMASK)) | (static_cast<DWORD>(wParam) & BS_TYPEMASK);
+        SetWindowLongPtr(hwnd, GWL_STYLE, static_cast<LONG_PTR>(st));
+        if (auto* pb = qobject_cast<QPushButton*>(w)) pb->setDefault((wParam & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+        return 0;
+    }
+    case BM_SETIMAGE: {
+        if (!b) return 0;
+        LRESULT old = GetWindowLongPtr(hwnd, 0x100);
+        SetWindowLongPtr(hwnd, 0x100, lParam);
+        if (wParam == IMAGE_BITMAP) {
+            QImage* img = ImageOf(reinterpret_cast<HBITMAP>(lParam));
+            if (img) {
+                b->setIcon(QIcon(QPixmap::fromImage(*img)));
+                b->setIconSize(img->size());
+            }
+        } else {
+            QPixmap pm = PixmapOfIcon(reinterpret_cast<HICON>(lParam));
+            b->setIcon(QIcon(pm));
+            b->setIconSize(pm.size());
+        }
+        return old;
+    }
+    case BM_GETIMAGE: return GetWindowLongPtr(hwnd, 0x100);
+    case WM_SETFONT:
+        if (w) w->setFont(FontOf(reinterpret_cast<HFONT>(wParam)));
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    }
+    (void)type;
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+// A user's click: Windows toggles only the automatic kinds, then sends BN_CLICKED.
+void OnButtonClicked(HWND hwnd, QAbstractButton* b, bool wasChecked) {
+    HandlerScope s;
+    DWORD type = StyleOf(hwnd) & BS_TYPEMASK;
+    switch (type) {
+    case BS_CHECKBOX:
+    case BS_3STATE:
+    case BS_RADIOBUTTON:
+        b->setChecked(wasChecked);
+        break;
+    case BS_AUTORADIOBUTTON:
+        b->setChecked(true);
+        for (HWND other : RadioGroup(hwnd)) {
+            if (other == hwnd) continue;
+            if ((StyleOf(other) & BS_TYPEMASK) == BS_AUTORADIOBUTTON) SendMessage(other, BM_SETCHECK, BST_UNCHECKED, 0);
+        }
+        break;
+    default: break;
+    }
+    NotifyParent(hwnd, BN_CLICKED);
+}
+
+QWidget* CreateButton(zs::win::Window& w, QWidget* parent) {
+    DWORD type = w.style & BS_TYPEMASK;
+    HWND hwnd = w.handle;
+    QAbstractButton* b = nullptr;
+    switch (type) {
+    case BS_GROUPBOX: {
+        auto* g = new QGroupBox(Plain(w.text), parent);
+        g->setFlat(false);
+        g->setAttribute(Qt::WA_TransparentForMouseEvents);
+        return g;
+    }
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX:
+    case BS_3STATE:
+    case BS_AUTO3STATE: {
+        auto* c = new QCheckBox(Mnemonic(w.text), parent);
+        c->setTristate(type == BS_3STATE || type == BS_AUTO3STATE);
+        b = c;
+        break;
+    }
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON: {
+        auto* r = new QRadioButton(Mnemonic(w.text), parent);
+        r->setAutoExclusive(false);
+        b = r;
+        break;
+    }
+    default: {
+        auto* p = new QPushButton(Mnemonic(w.text), parent);
+        p->setAutoDefault(false);
+        p->setDefault(type == BS_DEFPUSHBUTTON);
+        b = p;
+        break;
+    }
+    }
+    b->setCheckable(type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON && type != BS_OWNERDRAW && type != BS_USERBUTTON);
+    // Qt has already toggled a checkable button when clicked arrives; the state before is the opposite.
+    QObject::connect(b, &QAbstractButton::clicked, b, [hwnd, b](bool checkedNow) {
+        OnButtonClicked(hwnd, b, b->isCheckable() ? !checkedNow : false);
+    });
+    b->setAccessibleName(Plain(w.text));
+    return b;
+}
+
+// ---------------- static ----------------
+
+LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto* l = qobject_cast<QLabel*>(WidgetOf(hwnd));
+    switch (msg) {
+    case STM_SETIMAGE:
+    case STM_SETICON: {
+        LRESULT old = GetWindowLongPtr(hwnd, 0x100);
+        SetWindowLongPtr(hwnd, 0x100, msg == STM_SETICON ? static_cast<LPARAM>(wParam) : lParam);
+        if (!l) return old;
+        if (msg == STM_SETIMAGE && wParam == IMAGE_BITMAP) {
+            QImage* img = ImageOf(reinterpret_cast<HBITMAP>(lParam));
+            l->setPixmap(img ? QPixmap::fromImage(*img) : QPixmap());
+        } else {
+            HICON icon = reinterpret_cast<HICON>(msg == STM_SETICON ? static_cast<LPARAM>(wParam) : lParam);
+            l->setPixmap(PixmapOfIcon(icon));
+        }
+        return old;
+    }
+    case STM_GETIMAGE:
+    case STM_GETICON: return GetWindowLongPtr(hwnd, 0x100);
+    case WM_SETFONT:
+        if (l) l->setFont(FontOf(reinterpret_cast<HFONT>(wParam)));
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+class StaticWidget : public QLabel {
+public:
+    using QLabel::QLabel;
+protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        HWND h = WindowOf(this);
+        if (StyleOf(h) & SS_NOTIFY) {
+            HandlerScope s;
+            NotifyParent(h, STN_CLICKED);
+        }
+        QLabel::mousePressEvent(e);
+    }
+};
+
+QWidget* CreateStatic(zs::win::Window& w, QWidget* parent) {
+    auto* l = new StaticWidget(parent);
+    DWORD type = w.style & SS_TYPEMASK;
+    l->setAlignment(Qt::AlignTop | (type == SS_CENTER ? Qt::AlignHCenter : type == SS_RIGHT ? Qt::AlignRight : Qt::AlignLeft));
+    if (type <= SS_RIGHT) {
+        l->setWordWrap(true);
+        l->setText(Plain(w.text));
+    } else if (type == SS_SIMPLE || type == SS_LEFTNOWORDWRAP) {
+        l->setText(Plain(w.text));
+    } else if (type == SS_BITMAP || type == SS_ICON) {
+        // The template names the picture by its resource id.
+        std::string t = w.text;
+        if (!t.empty() && t[0] == '#') t.erase(0, 1);
+        UINT id = static_cast<UINT>(std::strtoul(t.c_str(), nullptr, 10));
+        if (id) {
+            if (type == SS_BITMAP) {
+                HBITMAP bm = LoadResourceBitmap(id);
+                if (QImage* img = ImageOf(bm)) l->setPixmap(QPixmap::fromImage(*img));
+                w.extra[0x100] = reinterpret_cast<LONG_PTR>(bm);
+            } else {
+                HICON ic = LoadResourceIcon(id);
+                l->setPixmap(PixmapOfIcon(ic));
+                w.extra[0x100] = reinterpret_cast<LONG_PTR>(ic);
+            }
+        }
+        if (w.style & SS_CENTERIMAGE) l->setAlignment(Qt::AlignCenter);
+    } else if (type == SS_ETCHEDHORZ || type == SS_ETCHEDVERT || type == SS_ETCHEDFRAME || type == SS_BLACKFRAME ||
+               type == SS_GRAYFRAME || type == SS_WHITEFRAME) {
+        l->setFrameShape(type == SS_ETCHEDHORZ ? QFrame::HLine : type == SS_ETCHEDVERT ? QFrame::VLine : QFrame::Box);
+        l->setFrameShadow(type >= SS_ETCHEDHORZ ? QFrame::Sunken : QFrame::Plain);
+    }
+    if (w.style & SS_SUNKEN) l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    return l;
+}
+
+// ---------------- edit ----------------
+
+// What a user may type: digits only with ES_NUMBER, and at most the text limit (in bytes of the text).
+class EditValidator : public QValidator {
+public:
+    EditValidator(QObject* parent, HWND hwnd) : QValidator(parent), m_hwnd(hwnd) {}
+    State validate(QString& input, int&) const override {
+        DWORD style = StyleOf(m_hwnd);
+        if (style & ES_NUMBER)
+            for (QChar c : input)
+                if (!c.isDigit()) return Invalid;
+        LONG_PTR limit = GetWindowLongPtr(m_hwnd, 0x101);
+        if (limit > 0 && input.toUtf8().size() > limit) {
+            PostMessage(GetParent(m_hwnd), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(m_hwnd), EN_MAXTEXT),
+                        reinterpret_cast<LPARAM>(m_hwnd));
+            return Invalid;
+        }
+        return Acceptable;
+    }
+private:
+    HWND m_hwnd;
+};
+
+const LONG_PTR kDefaultEditLimit = 30000;
+
+LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    QWidget* w = WidgetOf(hwnd);
+    auto* le = qobject_cast<QLineEdit*>(w);
+    auto* pe = qobject_cast<QPlainTextEdit*>(w);
+    switch (msg) {
+    case WM_SETTEXT: {
+        LRESULT r = DefWindowProc(hwnd, msg, wParam, lParam);
+        // Windows reports a program's text change too.
+        NotifyParent(hwnd, EN_UPDATE);
+        NotifyParent(hwnd, EN_CHANGE);
+        return r;
+    }
+    case EM_LIMITTEXT:
+        SetWindowLongPtr(hwnd, 0x101, wParam ? static_cast<LONG_PTR>(wParam) : 0x7FFFFFFE);
+        return 0;
+    case EM_GETLIMITTEXT: return GetWindowLongPtr(hwnd, 0x101);
+    case EM_SETREADONLY:
+        if (le) le->setReadOnly(wParam != 0);
+        if (pe) pe->setReadOnly(wParam != 0);
+        SetWindowLongPtr(hwnd, GWL_STYLE, wParam ? (StyleOf(hwnd) | ES_READONLY) : (StyleOf(hwnd) & ~static_cast<DWORD>(ES_READONLY)));
+        return TRUE;
+    case EM_SETSEL: {
+        int start = static_cast<int>(wParam), end = static_cast<int>(lParam);
+        if (le) {
+            int len = le->text().size();
+            if (start < 0) {
+                le->deselect();
+                return 0;
+            }
+            if (end < 0 || end > len) end = len;
+            le->setSelection(start, end - start);
+        }
+        if (pe) {
+            QTextCursor c = pe->textCursor();
+            int len = pe->toPlainText().size();
+            if (start < 0) return 0;
+            if (end < 0 || end > len) end = len;
+            c.setPosition(std::min(start, len));
+            c.setPosition(end, QTextCursor::KeepAnchor);
+            pe->setTextCursor(c);
+        }
+        return 0;
+    }
+    case EM_GETSEL: {
+        int s = 0, e = 0;
+        if (le) {
+            s = le->hasSelectedText() ? le->selectionStart() : le->cursorPosition();
+            e = le->hasSelectedText() ? le->selectionEnd() : s;
+        }
+        if (pe) {
+            s = pe->textCursor().selectionStart();
+            e = pe->textCursor().selectionEnd();
+        }
+        if (wParam) *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(s);
+        if (lParam) *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(e);
+        return MAKELONG(s, e);
+    }
+    case EM_REPLACESEL: {
+        QString t = Q(reinterpret_cast<const char*>(lParam));
+        if (le) le->insert(t);
+        if (pe) pe->insertPlainText(t);
+        return 0;
+    }
+    case EM_GETLINECOUNT: return pe ? pe->document()->blockCount() : 1;
+    case EM_SCROLLCARET:
+        if (pe) pe->ensureCursorVisible();
+        return TRUE;
+    case EM_GETMODIFY: return le ? le->isModified() : (pe ? pe->document()->isModified() : 0);
+    case EM_SETMODIFY:
+        if (le) le->setModified(wParam != 0);
+        if (pe) pe->document()->setModified(wParam != 0);
+        return 0;
+    case WM_SETFONT:
+        if (w) w->setFont(FontOf(reinterpret_cast<HFONT>(wParam)));
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+class MultiLineEdit : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+    bool programmatic = false;
+};
+
+QWidget* CreateEdit(zs::win::Window& w, QWidget* parent) {
+    HWND hwnd = w.handle;
+    w.extra[0x101] = kDefaultEditLimit;
+    if (w.style & ES_MULTILINE) {
+        auto* e = new MultiLineEdit(parent);
+        e->setPlainText(Q(w.text));
+        e->setReadOnly(w.style & ES_READONLY);
+        e->setLineWrapMode((w.style & (WS_HSCROLL | ES_AUTOHSCROLL)) ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+        e->setFrameShape((w.style & WS_BORDER) || (w.exStyle & WS_EX_CLIENTEDGE) ? QFrame::StyledPanel : QFrame::NoFrame);
+        QObject::connect(e, &QPlainTextEdit::textChanged, e, [hwnd, e] {
+            if (e->programmatic) return;
+            HandlerScope s;
+            SetRecordText(hwnd, e->toPlainText().replace("\n", "\r\n"));
+            NotifyParent(hwnd, EN_UPDATE);
+            NotifyParent(hwnd, EN_CHANGE);
+        });
+        return e;
+    }
+    auto* e = new QLineEdit(Q(w.text), parent);
+    e->setReadOnly(w.style & ES_READONLY);
+    e->setFrame((w.style & WS_BORDER) || (w.exStyle & WS_EX_CLIENTEDGE));
+    e->setAlignment((w.style & ES_CENTER) ? Qt::AlignHCenter : (w.style & ES_RIGHT) ? Qt::AlignRight : Qt::AlignLeft);
+    if (w.style & ES_PASSWORD) e->setEchoMode(QLineEdit::Password);
+    e->setValidator(new EditValidator(e, hwnd));
+    QObject::connect(e, &QLineEdit::textEdited, e, [hwnd](const QString& text) {
+        HandlerScope s;
+        SetRecordText(hwnd, text);
+        NotifyParent(hwnd, EN_UPDATE);
+        NotifyParent(hwnd, EN_CHANGE);
+    });
+    return e;
+}
+
+// ---------------- combo box ----------------
+
+const int kItemDataRole = Qt::UserRole + 1;
+const int kComboHeight = 21;
+
+int SortedPosition(const QStringList& items, const QString& text) {
+    int i = 0;
+    while (i < items.size() && QString::compare(items[i], text, Qt::CaseInsensitive) <= 0) ++i;
+    return i;
+}
+
+int FindPrefix(const QStringList& items, int start, const QString& text, bool exact) {
+    int n = items.size();
+    for (int k = 1; k <= n; ++k) {
+        int i = (start + k) % n;
+        if (start < 0 || start >= n) i = k - 1;
+        bool hit = exact ? QString::compare(items[i], text, Qt::CaseInsensitive) == 0
+                         : items[i].startsWith(text, Qt::CaseInsensitive);
+        if (hit) return i;
+    }
+    return -1;
+}
+
+class ComboWidget : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+};
+
+void SyncComboRecord(HWND hwnd, QComboBox* c) { SetRecordText(hwnd, c->currentIndex() >= 0 || c->isEditable() ? c->currentText() : QString()); }
+
+QStringList ComboItems(QComboBox* c) {
+    QStringList l;
+    for (int i = 0; i < c->count(); ++i) l << c->itemText(i);
+    return l;
+}
+
+LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto* c = qobject_cast<QComboBox*>(WidgetOf(hwnd));
+    if (!c) return DefWindowProc(hwnd, msg, wParam, lParam);
+    bool sorted = StyleOf(hwnd) & CBS_SORT;
+    QSignalBlocker block(c);
+    switch (msg) {
+    case CB_ADDSTRING:
+    case CB_INSERTSTRING: {
+        QString t = Q(reinterpret_cast<const char*>(lParam));
+        int at = msg == CB_ADDSTRING ? (sorted ? SortedPosition(ComboItems(c), t) : c->count())
+                                     : (static_cast<int>(wParam) < 0 ? c->count() : static_cast<int>(wParam));
+        if (at > c->count()) return CB_ERR;
+        int cur = c->currentIndex();
+        c->insertItem(at, t);
+        // Windows keeps the selection where it was unless the list was empty.
+        c->setCurrentIndex(cur >= at ? cur + 1 : cur);
+        SyncComboRecord(hwnd, c);
+        return at;
+    }
+    case CB_DELETESTRING: {
+        int i = static_cast<int>(wParam);
+        if (i < 0 || i >= c->count()) return CB_ERR;
+        int cur = c->currentIndex();
+        c->removeItem(i);
+        c->setCurrentIndex(cur == i ? -1 : (cur > i ? cur - 1 : cur));
+        SyncComboRecord(hwnd, c);
+        return c->count();
+    }
+    case CB_RESETCONTENT:
+        c->clear();
+        c->setCurrentIndex(-1);
+        if (c->isEditable()) c->setEditText(QString());
+        SyncComboRecord(hwnd, c);
+        return 0;
+    case CB_GETCOUNT: return c->count();
+    case CB_GETCURSEL: return c->currentIndex();
+    case CB_SETCURSEL: {
+        int i = static_cast<int>(wParam);
+        if (i < 0 || i >= c->count()) {
+            c->setCurrentIndex(-1);
+            if (c->isEditable()) c->setEditText(QString());
+            SyncComboRecord(hwnd, c);
+            return CB_ERR;
+        }
+        c->setCurrentIndex(i);
+        SyncComboRecord(hwnd, c);
+        return i;
+    }
+    case CB_GETLBTEXT: {
+        int i = static_cast<int>(wParam);
+        if (i < 0 || i >= c->count()) return CB_ERR;
+        CopyOut(c->itemText(i), lParam);
+        return c->itemText(i).toUtf8().size();
+    }
+    case CB_GETLBTEXTLEN: {
+        int i = static_cast<int>(wParam);
+        if (i < 0 || i >= c->count()) return CB_ERR;
+        return c->itemText(i).toUtf8().size();
+    }
+    case CB_FINDSTRING:
+    case CB_FINDSTRINGEXACT:
+        return FindPrefix(ComboItems(c), static_cast<int>(wParam), Q(reinterpret_cast<const char*>(lParam)),
+                          msg == CB_FINDSTRINGEXACT);
+    case CB_SELECTSTRING: {
+        int i = FindPrefix(ComboItems(c), static_cast<int>(wParam), Q(reinterpret_cast<const char*>(lParam)), false);
+        if (i < 0) return CB_ERR;
+        c->setCurrentIndex(i);
+        SyncComboRecord(hwnd, c);
+        return i;
+    }
+    case CB_SETITEMDATA: {
+        int i = static_cast<int>(wParam);
+        if (i < 0 || i >= c->count()) return CB_ERR;
+        c->setItemData(i, QVariant::fromValue<qlonglong>(lParam), kItemDataRole);
+        return 0;
+    }
+    case CB_GETITEMDATA: {
+        int i = static_cast<int>(wParam);
+        if (i < 0 || i >= c->count()) return CB_ERR;
+        return static_cast<LRESULT>(c->itemData(i, kItemDataRole).toLongLong());
+    }
+    case CB_SHOWDROPDOWN:
+        if (wParam) c->showPopup();
+        else c->hidePopup();
+        return TRUE;
+    case CB_GETDROPPEDSTATE: return c->view() && c->view()->isVisible();
+    case CB_LIMITTEXT:
+        if (c->lineEdit()) c->lineEdit()->setMaxLength(wParam ? static_cast<int>(wParam) : 32767);
+        return TRUE;
+    case WM_SETTEXT: {
+        LRESULT r = DefWindowProc(hwnd, msg, wParam, lParam);
+        if (!c->isEditable()) {
+            // A drop-down list takes only the text of one of its items.
+            int i = c->findText(Q(reinterpret_cast<const char*>(lParam)), Qt::MatchFixedString);
+            c->setCurrentIndex(i);
+            SyncComboRecord(hwnd, c);
+            return i >= 0 ? TRUE : CB_ERR;
+        }
+        return r;
+    }
+    case WM_SETFONT:
+        c->setFont(FontOf(reinterpret_cast<HFONT>(wParam)));
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+QWidget* CreateCombo(zs::win::Window& w, QWidget* parent) {
+    HWND hwnd = w.handle;
+    auto* c = new ComboWidget(parent);
+    DWORD kind = w.style & 0x3;
+    c->setEditable(kind == CBS_DROPDOWN || kind == CBS_SIMPLE);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->setCurrentIndex(-1);
+    c->setMaxVisibleItems(std::max(1, (w.rect.bottom - w.rect.top) / 16));
+    // The template gives the height with the list dropped; the closed box is one line high.
+    w.rect.bottom = w.rect.top + kComboHeight;
+    QObject::connect(c, &QComboBox::activated, c, [hwnd, c](int) {
+        HandlerScope s;
+        SyncComboRecord(hwnd, c);
+        NotifyParent(hwnd, CBN_SELCHANGE);
+        if (IsWindow(hwnd)) NotifyParent(hwnd, CBN_SELENDOK);
+    });
+    if (c->lineEdit()) {
+        QObject::connect(c->lineEdit(), &QLineEdit::textEdited, c, [hwnd](const QString& t) {
+            HandlerScope s;
+            SetRecordText(hwnd, t);
+            NotifyParent(hwnd, CBN_EDITUPDATE);
+            NotifyParent(hwnd, CBN_EDITCHANGE);
+        });
+    }
+    return c;
+}
+
+// ---------------- list box ----------------
+
+class ListWidget : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+    int extent = 0;
+    bool programmatic = false;
+    void ApplyExtent() {
+        // The horizontal range is what the program set, not what the items measure.
+        for (int i = 0; i < count(); ++i) item(i)->setSizeHint(QSize(std::max(extent, 1), fontMetrics().height() + 1));
+    }
+};
+
+QStringList ListItems(QListWidget* l) {
+    QStringList r;
+    for (int i = 0; i < l->count(); ++i) r << l->item(i)->text();
+    return r;
+}
+
+LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto* l = dynamic_cast<ListWidget*>(WidgetOf(hwnd));
+    if (!l) return DefWindowProc(hwnd, msg, wParam, lParam);
+    bool sorted = StyleOf(hwnd) & LBS_SORT;
+    struct Guard {
+        ListWidget* l;
+        bool old;
+        explicit Guard(ListWidget* x) : l(x), old(x->programmatic) { l->programmatic = true; }
+        ~Guard() { l->programmatic = old; }
+    } guard(l);
+    switch (msg) {
+    case LB_ADDSTRING:
+    case LB_INSERTSTRING: {
+        QString t = Q(reinterpret_cast<const char*>(lParam));
+        int at = msg == LB_ADDSTRING ? (sorted ? SortedPosition(ListItems(l), t) : l->count())
+                                     : (static_cast<int>(wParam) < 0 ? l->count() : static_cast<int>(wParam));
+        if (at > l->count()) return LB_ERR;
+        auto* item = new QListWidgetItem(t);
+        if (l->extent > 0) item->setSizeHint(QSize(l->extent, l->fontMetrics().height() + 1));
+        l->insertItem(at, item);
+        return at;
+    }
+    case LB_DELETESTRING: {
+        int i = static_cast<int>(wParam);
+        if (i < 0 || i >= l->count()) return LB_ERR;
+        delete l->takeItem(i);
+        return l->count();
+    }
+    case LB_RESETCONTENT: l->clear(); return 0;
+    case LB_GETCOUNT: return l->count();
+    case LB_GETCURSEL: return l->currentItem() && l->currentItem()->isSelected() ? l->currentRow() : LB_ERR;
+    case LB_SETCURSEL: {
+        int i = static_cast<int>(wParam);
+        if (i < 0 || i >= l->count()) {
+            l->clearSelection();
+            l->setCurrentRow(-1);
+            return i == -1 ? LB_ERR : LB_ERR;
+        }
+        l->setCurrentRow(i);
+        l->scrollToItem(l->item(i));
+        return i;
+    }
+    case LB_GETTEXT: {
+        int i = static_cast<int>(wParam);
+        if (i < 0 || i >= l->count()) return LB_ERR;
+        CopyOut(l->item(i)->text(), lParam);
+        return l->item(i)->text().toUtf8().size();
+    }
+    case LB_GETTEXTLEN: {
+        int i = static_cast<int>(wParam);
+        if (i < 0 || i >= l->count()) return LB_ERR;
+        return l->item(i)->text().toUtf8().size();
+    }
+    case LB_FINDSTRING:
+    case LB_FINDSTRINGEXACT:
+        return FindPrefix(ListItems(l), static_cast<int>(wParam), Q(reinterpret_cast<const char*>(lParam)),
+                          msg == LB_FINDSTRINGEXACT);
+    case LB_SELECTSTRING: {
+        int i = FindPrefix(ListItems(l), static_cast<int>(wParam), Q(reinterpret_cast<const char*>(lParam)), false);
+        if (i >= 0) l->setCurrentRow(i);
+        return i;
+    }
+    case LB_SETITEMDATA: {
+        int i = static_cast<int>(wParam);
+        if (i < 0 || i >= l->count()) return LB_ERR;
+        l->item(i)->setData(kItemDataRole, QVariant::fromValue<qlonglong>(lParam));
+        return 0;
+    }
+    case LB_GETITEMDATA: {
+        int i = static_cast<int>(wParam);
+        if (i < 0 || i >= l->count()) return LB_ERR;
+        return static_cast<LRESULT>(l->item(i)->data(kItemDataRole).toLongLong());
+    }
+    case LB_SETHORIZONTALEXTENT:
+        l->extent = static_cast<int>(wParam);
+        l->ApplyExtent();
+        return 0;
+    case LB_GETHORIZONTALEXTENT: return l->extent;
+    case LB_SETTOPINDEX: {
+        int i = static_cast<int>(wParam);
+        if (i < 0 || i >= l->count()) return LB_ERR;
+        l->scrollToItem(l->item(i), QAbstractItemView::PositionAtTop);
+        return 0;
+    }
+    case LB_GETTOPINDEX: {
+        QListWidgetItem* it = l->itemAt(2, 2);
+        return it ? l->row(it) : 0;
+    }
+    case LB_SETSEL: {
+        int i = static_cast<int>(lParam);
+        if (i == -1) {
+            for (int k = 0; k < l->count(); ++k) l->item(k)->setSelected(wParam != 0);
+            return 0;
+        }
+        if (i < 0 || i >= l->count()) return LB_ERR;
+        l->item(i)->setSelected(wParam != 0);
+        return 0;
+    }
+    case LB_GETSEL: {
+        int i = static_cast<int>(wParam);
+        if (i < 0 || i >= l->count()) return LB_ERR;
+        return l->item(i)->isSelected() ? 1 : 0;
+    }
+    case LB_GETSELCOUNT: return static_cast<LRESULT>(l->selectedItems().size());
+    case WM_SETFONT:
+        l->setFont(FontOf(reinterpret_cast<HFONT>(wParam)));
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+QWidget* CreateList(zs::win::Window& w, QWidget* parent) {
+    HWND hwnd = w.handle;
+    auto* l = new ListWidget(parent);
+    l->setSelectionMode((w.style & LBS_NOSEL) ? QAbstractItemView::NoSelection
+                        : (w.style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) ? QAbstractItemView::ExtendedSelection
+                                                                         : QAbstractItemView::SingleSelection);
+    l->setHorizontalScrollBarPolicy((w.style & WS_HSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    l->setVerticalScrollBarPolicy((w.style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    l->setFrameShape((w.style & WS_BORDER) || (w.exStyle & WS_EX_CLIENTEDGE) ? QFrame::StyledPanel : QFrame::NoFrame);
+    QObject::connect(l, &QListWidget::itemSelectionChanged, l, [hwnd, l] {
+        if (l->programmatic || !(StyleOf(hwnd) & LBS_NOTIFY)) return;
+        HandlerScope s;
+        NotifyParent(hwnd, LBN_SELCHANGE);
+    });
+    QObject::connect(l, &QListWidget::itemDoubleClicked, l, [hwnd](QListWidgetItem*) {
+        if (!(StyleOf(hwnd) & LBS_NOTIFY)) return;
+        HandlerScope s;
+        NotifyParent(hwnd, LBN_DBLCLK);
+    });
+    return l;
+}
+
+// ---------------- progress bar ----------------
+
+struct ProgressState {
+    int low = 0, high = 100, pos = 0, step = 10;
+};
+
+class ProgressWidget : public QProgressBar {
+public:
+    using QProgressBar::QProgressBar;
+    ProgressState st;
+    void Apply() {
+        setRange(st.low, std::max(st.low, st.high));
+        setValue(std::clamp(st.pos, st.low, std::max(st.low, st.high)));
+    }
+};
+
+LRESULT ProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto* p = dynamic_cast<ProgressWidget*>(WidgetOf(hwnd));
+    if (!p) return DefWindowProc(hwnd, msg, wParam, lParam);
+    ProgressState& s = p->st;
+    auto clampPos = [&](int v) { return std::clamp(v, std::min(s.low, s.high), std::max(s.low, s.high)); };
+    LRESULT r = 0;
+    switch (msg) {
+    case PBM_SETRANGE:
+        r = MAKELONG(s.low, s.high);
+        s.low = static_cast<short>(LOWORD(lParam)) < 0 ? LOWORD(lParam) : LOWORD(lParam);
+        s.high = HIWORD(lParam);
+        s.pos = clampPos(s.pos);
+        break;
+    case PBM_SETRANGE32:
+        r = MAKELONG(s.low, s.high);
+        s.low = static_cast<int>(wParam);
+        s.high = static_cast<int>(lParam);
+        s.pos = clampPos(s.pos);
+        break;
+    case PBM_GETRANGE:
+        if (lParam) {
+            auto* pr = reinterpret_cast<PBRANGE*>(lParam);
+            pr->iLow = s.low;
+            pr->iHigh = s.high;
+        }
+        return wParam ? s.low : s.high;
+    case PBM_SETPOS: r = s.pos; s.pos = clampPos(static_cast<int>(wParam)); break;
+    case PBM_DELTAPOS: r = s.pos; s.pos = clampPos(s.pos + static_cast<int>(wParam)); break;
+    case PBM_SETSTEP: r = s.step; s.step = static_cast<int>(wParam); break;
+    case PBM_STEPIT:
+        r = s.pos;
+        s.pos += s.step;
+        if (s.pos > s.high) s.pos = s.low + (s.pos - s.high);  // wraps, as Windows does
+        s.pos = clampPos(s.pos);
+        break;
+    case PBM_GETPOS: return s.pos;
+    default: return DefWindowProc(hwnd, msg, wParam, lParam);
+    }
+    p->Apply();
+    return r;
+}
+
+QWidget* CreateProgress(zs::win::Window& w, QWidget* parent) {
+    auto* p = new ProgressWidget(parent);
+    p->setTextVisible(false);
+    p->setOrientation((w.style & PBS_VERTICAL) ? Qt::Vertical : Qt::Horizontal);
+    p->Apply();
+    return p;
+}
+
+// ---------------- up-down ----------------
+
+class UpDownWidget : public QWidget {
+public:
+    explicit UpDownWidget(QWidget* parent) : QWidget(parent) {
+        auto* lay = new QVBoxLayout(this);
+        lay->setContentsMargins(0, 0, 0, 0);
+        lay->setSpacing(0);
+        up = new QToolButton(this);
+        down = new QToolButton(this);
+        up->setArrowType(Qt::UpArrow);
+        down->setArrowType(Qt::DownArrow);
+        up->setAccessibleName("Up");
+        down->setAccessibleName("Down");
+        for (auto* b : {up, down}) b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        lay->addWidget(up);
+        lay->addWidget(down);
+    }
+    QToolButton* up;
+    QToolButton* down;
+    int lower = 100, upper = 0, pos = 0, base = 10;
+    HWND buddy = nullptr;
+};
+
+UpDownWidget* UpDownOf(HWND hwnd) { return dynamic_cast<UpDownWidget*>(WidgetOf(hwnd)); }
+
+std::string BuddyText(HWND hwnd, UpDownWidget* u) {
+    if (u->base == 16) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "0x%04X", static_cast<unsigned>(u->pos));
+        return buf;
+    }
+    std::string digits = std::to_string(std::abs(u->pos));
+    if (!(StyleOf(hwnd) & UDS_NOTHOUSANDS))
+        for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<size_t>(i), ",");
+    return (u->pos < 0 ? "-" : "") + digits;
+}
+
+void UpdateBuddy(HWND hwnd, UpDownWidget* u) {
+    if (u->buddy && (StyleOf(hwnd) & UDS_SETBUDDYINT)) SetWindowText(u->buddy, BuddyText(hwnd, u).c_str());
+}
+
+int ClampPos(UpDownWidget* u, int v) { return std::clamp(v, std::min(u->lower, u->upper), std::max(u->lower, u->upper)); }
+
+void AttachBuddy(HWND hwnd, UpDownWidget* u, HWND buddy) {
+    u->buddy = buddy;
+    if (!buddy) return;
+    DWORD style = StyleOf(hwnd);
+    if (style & (UDS_ALIGNRIGHT | UDS_ALIGNLEFT)) {
+        RECT br{}, ur{};
+        zs::win::WithWindow(buddy, [&](zs::win::Window& w) { br = w.rect; });
+        zs::win::WithWindow(hwnd, [&](zs::win::Window& w) { ur = w.rect; });
+        int width = ur.right - ur.left;
+        if (style & UDS_ALIGNRIGHT) {
+            SetWindowPos(buddy, nullptr, br.left, br.top, br.right - br.left - width, br.bottom - br.top, SWP_NOZORDER);
+            SetWindowPos(hwnd, nullptr, br.right - width, br.top, width, br.bottom - br.top, SWP_NOZORDER);
+        } else {
+            SetWindowPos(buddy, nullptr, br.left + width, br.top, br.right - br.left - width, br.bottom - br.top, SWP_NOZORDER);
+            SetWindowPos(hwnd, nullptr, br.left, br.top, width, br.bottom - br.top, SWP_NOZORDER);
+        }
+    }
+    UpdateBuddy(hwnd, u);
+}
+
+// A user's arrow click: UDN_DELTAPOS (which may refuse), the new position, the buddy's text, then WM_VSCROLL.
+void UpDownStep(HWND hwnd, bool upArrow) {
+    UpDownWidget* u = UpDownOf(hwnd);
+    if (!u || !IsWindowEnabled(hwnd)) return;
+    HandlerScope s;
+    if (u->buddy && (StyleOf(hwnd) & UDS_SETBUDDYINT)) SendMessage(hwnd, UDM_GETPOS, 0, 0);
+    int delta = (u->upper >= u->lower) == upArrow ? 1 : -1;
+    NMUPDOWN nm;
+    nm.hdr.hwndFrom = hwnd;
+    nm.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(hwnd));
+    nm.hdr.code = UDN_DELTAPOS;
+    nm.iPos = u->pos;
+    nm.iDelta = delta;
+    HWND parent = GetParent(hwnd);
+    if (SendMessage(parent, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm))) return;
+    u = UpDownOf(hwnd);
+    if (!u) return;
+    int lo = std::min(u->lower, u->upper), hi = std::max(u->lower, u->upper);
+    int next = u->pos + nm.iDelta;
+    if (next > hi) next = (StyleOf(hwnd) & UDS_WRAP) ? lo : hi;
+    if (next < lo) next = (StyleOf(hwnd) & UDS_WRAP) ? hi : lo;
+    if (next == u->pos) return;
+    u->pos = next;
+    UpdateBuddy(hwnd, u);
+    UINT scroll = (StyleOf(hwnd) & UDS_HORZ) ? WM_HSCROLL : WM_VSCROLL;
+    SendMessage(parent, scroll, MAKEWPARAM(SB_THUMBPOSITION, next), reinterpret_cast<LPARAM>(hwnd));
+    SendMessage(parent, scroll, MAKEWPARAM(SB_ENDSCROLL, next), reinterpret_cast<LPARAM>(hwnd));
+}
+
+LRESULT UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    UpDownWidget* u = UpDownOf(hwnd);
+    if (!u) return DefWindowProc(hwnd, msg, wParam, lParam);
+    switch (msg) {
+    case WM_CREATE:
+        if (StyleOf(hwnd) & UDS_AUTOBUDDY) AttachBuddy(hwnd, u, GetWindow(hwnd, GW_HWNDPREV));
+        return 0;
+    case UDM_SETRANGE:
+        u->upper = static_cast<short>(LOWORD(lParam));
+        u->lower = static_cast<short>(HIWORD(lParam));
+        return 0;
+    case UDM_SETRANGE32:
+        u->lower = static_cast<int>(wParam);
+        u->upper = static_cast<int>(lParam);
+        return 0;
+    case UDM_GETRANGE: return MAKELONG(u->upper, u->lower);
+    case UDM_GETRANGE32:
+        if (wParam) *reinterpret_cast<int*>(wParam) = u->lower;
+        if (lParam) *reinterpret_cast<int*>(lParam) = u->upper;
+        return 0;
+    case UDM_SETPOS:
+    case UDM_SETPOS32: {
+        int old = u->pos;
+        u->pos = ClampPos(u, msg == UDM_SETPOS ? static_cast<short>(LOWORD(lParam)) : static_cast<int>(lParam));
+        UpdateBuddy(hwnd, u);
+        return old;
+    }
+    case UDM_GETPOS:
+    case UDM_GETPOS32: {
+        bool error = false;
+        if (u->buddy && (StyleOf(hwnd) & UDS_SETBUDDYINT)) {
+            char buf[64];
+            GetWindowText(u->buddy, buf, sizeof buf);
+            std::string t;
+            for (char* p = buf; *p; ++p)
+                if (*p != ',') t += *p;
+            char* end = nullptr;
+            long v = std::strtol(t.c_str(), &end, u->base == 16 ? 16 : 10);
+            if (t.empty() || *end || v != ClampPos(u, static_cast<int>(v))) error = true;
+            else u->pos = static_cast<int>(v);
+        }
+        if (msg == UDM_GETPOS32) {
+            if (lParam) *reinterpret_cast<BOOL*>(lParam) = error;
+            return u->pos;
+        }
+        return MAKELONG(u->pos, error ? 1 : 0);
+    }
+    case UDM_SETBUDDY: {
+        HWND old = u->buddy;
+        AttachBuddy(hwnd, u, reinterpret_cast<HWND>(wParam));
+        return reinterpret_cast<LRESULT>(old);
+    }
+    case UDM_GETBUDDY: return reinterpret_cast<LRESULT>(u->buddy);
+    case UDM_SETBASE: {
+        int old = u->base;
+        if (wParam != 10 && wParam != 16) return 0;
+        u->base = static_cast<int>(wParam);
+        UpdateBuddy(hwnd, u);
+        return old;
+    }
+    case UDM_GETBASE: return u->base;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+QWidget* CreateUpDown(zs::win::Window& w, QWidget* parent) {
+    HWND hwnd = w.handle;
+    auto* u = new UpDownWidget(parent);
+    u->setAccessibleName("Spin");
+    QObject::connect(u->up, &QToolButton::clicked, u, [hwnd] { UpDownStep(hwnd, true); });
+    QObject::connect(u->down, &QToolButton::clicked, u, [hwnd] { UpDownStep(hwnd, false); });
+    return u;
+}
+
+// ---------------- registration ----------------
+
+struct StandardClass {
+    const char* name;
+    WNDPROC proc;
+    QWidget* (*create)(zs::win::Window&, QWidget*);
+};
+
+const StandardClass kClasses[] = {
+    {"Button", ButtonProc, CreateButton},
+    {"Static", StaticProc, CreateStatic},
+    {"Edit", EditProc, CreateEdit},
+    {"ComboBox", ComboProc, CreateCombo},
+    {"ListBox", ListProc, CreateList},
+    {"msctls_progress32", ProgressProc, CreateProgress},
+    {"msctls_updown32", UpDownProc, CreateUpDown},
+    {"SysTabControl32", TabProc, CreateTab},
+};
+
+}  // namespace
+
+QWidget* CreateControlWidget(zs::win::Window& w, QWidget* parent) {
+    for (auto& c : kClasses)
+        if (QString::compare(Q(w.className), c.name, Qt::CaseInsensitive) == 0) return c.create(w, parent);
+    return nullptr;
+}
+
+void RegisterControlClasses() {
+    for (auto& c : kClasses) {
+        WNDCLASS wc;
+        wc.lpfnWndProc = c.proc;
+        wc.lpszClassName = c.name;
+        RegisterClass(&wc);
+    }
+}
+
+void SyncControlText(HWND hwnd, QWidget* widget, const std::string& text) {
+    if (auto* b = qobject_cast<QAbstractButton*>(widget)) {
+        b->setText(Mnemonic(text));
+        b->setAccessibleName(Plain(text));
+    } else if (auto* g = qobject_cast<QGroupBox*>(widget)) {
+        g->setTitle(Plain(text));
+    } else if (auto* l = qobject_cast<QLabel*>(widget)) {
+        DWORD type = StyleOf(hwnd) & SS_TYPEMASK;
+        if (type != SS_BITMAP && type != SS_ICON) l->setText((StyleOf(hwnd) & SS_NOPREFIX) ? Q(text) : Plain(text));
+    } else if (auto* e = qobject_cast<QLineEdit*>(widget)) {
+        // Setting the text bypasses the validator, so a program may set any text, as on Windows.
+        e->setText(Q(text));
+    } else if (auto* m = dynamic_cast<MultiLineEdit*>(widget)) {
+        m->programmatic = true;
+        m->setPlainText(Q(text).replace("\r\n", "\n"));
+        m->programmatic = false;
+    } else if (auto* c = qobject_cast<QComboBox*>(widget)) {
+        if (c->isEditable()) {
+            QSignalBlocker b(c);
+            c->setEditText(Q(text));
+        }
+    }
+}
+
+}  // namespace zs::qt

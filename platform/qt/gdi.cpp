@@ -1,0 +1,699 @@
+// GDI over QPainter: device contexts, fonts, pens, brushes, bitmaps and icons. Antialiasing is off.
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include "platform/qt/host.h"
+
+namespace zs::qt {
+
+enum class Kind { Font, Pen, Brush, Bitmap, Icon };
+
+struct GdiObject {
+    explicit GdiObject(Kind k) : kind(k) {}
+    Kind kind;
+    bool stock = false;
+    QFont font;
+    QPen pen;
+    QBrush brush;
+    QImage image;
+    LOGFONT logFont{};
+};
+
+}  // namespace zs::qt
+
+struct HDC__ {
+    QPainter* painter = nullptr;
+    bool ownsPainter = false;
+    HWND hwnd = nullptr;
+    zs::qt::GdiObject* font = nullptr;
+    zs::qt::GdiObject* pen = nullptr;
+    zs::qt::GdiObject* brush = nullptr;
+    zs::qt::GdiObject* bitmap = nullptr;  // memory DCs draw into their selected bitmap
+    zs::qt::GdiObject ownBitmap{zs::qt::Kind::Bitmap};
+    COLORREF text = 0;
+    COLORREF bk = 0xFFFFFF;
+    int bkMode = OPAQUE;
+    POINT pos;
+    bool memory = false;
+    bool measureOnly = false;
+    QImage scratch;
+};
+
+namespace zs::qt {
+namespace {
+
+GdiObject* Obj(HGDIOBJ h) { return static_cast<GdiObject*>(h); }
+
+QString FamilyFor(const char* face) {
+    std::string f = face ? face : "";
+    if (f == "Courier New" || f == "Courier" || f == "Lucida Console" || f == "Terminal" || f == "Fixedsys")
+        return QStringLiteral("DejaVu Sans Mono");
+    return QStringLiteral("DejaVu Sans");
+}
+
+GdiObject* Stock(int index) {
+    static std::map<int, GdiObject*> stock;
+    static std::mutex lock;
+    std::lock_guard<std::mutex> g(lock);
+    auto it = stock.find(index);
+    if (it != stock.end()) return it->second;
+    auto* o = new GdiObject(Kind::Brush);
+    o->stock = true;
+    switch (index) {
+    case WHITE_BRUSH: o->brush = QBrush(Qt::white); break;
+    case LTGRAY_BRUSH: o->brush = QBrush(QColor(192, 192, 192)); break;
+    case GRAY_BRUSH: o->brush = QBrush(QColor(128, 128, 128)); break;
+    case DKGRAY_BRUSH: o->brush = QBrush(QColor(64, 64, 64)); break;
+    case BLACK_BRUSH: o->brush = QBrush(Qt::black); break;
+    case NULL_BRUSH: o->brush = QBrush(Qt::NoBrush); break;
+    case WHITE_PEN: o->kind = Kind::Pen; o->pen = QPen(Qt::white); break;
+    case BLACK_PEN: o->kind = Kind::Pen; o->pen = QPen(Qt::black); break;
+    case NULL_PEN: o->kind = Kind::Pen; o->pen = QPen(Qt::NoPen); break;
+    default:
+        o->kind = Kind::Font;
+        o->font = DefaultFont();
+        std::strcpy(o->logFont.lfFaceName, "MS Shell Dlg");
+        o->logFont.lfHeight = -11;
+        break;
+    }
+    stock[index] = o;
+    return o;
+}
+
+QColor SysColor(int index) {
+    switch (index) {
+    case COLOR_WINDOW: return QColor(255, 255, 255);
+    case COLOR_WINDOWTEXT: return QColor(0, 0, 0);
+    case COLOR_HIGHLIGHT: return QColor(51, 153, 255);
+    case COLOR_HIGHLIGHTTEXT: return QColor(255, 255, 255);
+    case COLOR_BTNFACE: return QColor(240, 240, 240);
+    case COLOR_BTNSHADOW: return QColor(160, 160, 160);
+    case COLOR_GRAYTEXT: return QColor(109, 109, 109);
+    case COLOR_BTNTEXT: return QColor(0, 0, 0);
+    case COLOR_BTNHIGHLIGHT: return QColor(255, 255, 255);
+    default: return QColor(0, 0, 0);
+    }
+}
+
+QPainter* PainterOf(HDC dc) {
+    if (!dc) return nullptr;
+    if (dc->painter) return dc->painter;
+    if (dc->memory && dc->bitmap && !dc->bitmap->image.isNull()) {
+        dc->painter = new QPainter(&dc->bitmap->image);
+        dc->ownsPainter = true;
+    } else {
+        // Measuring only (a DC of a window outside painting): a scratch image keeps the calls harmless.
+        if (dc->scratch.isNull()) dc->scratch = QImage(1, 1, QImage::Format_ARGB32);
+        dc->painter = new QPainter(&dc->scratch);
+        dc->ownsPainter = true;
+    }
+    dc->painter->setRenderHint(QPainter::Antialiasing, false);
+    dc->painter->setRenderHint(QPainter::TextAntialiasing, false);
+    return dc->painter;
+}
+
+void EndPainter(HDC dc) {
+    if (dc && dc->ownsPainter) {
+        delete dc->painter;
+        dc->painter = nullptr;
+        dc->ownsPainter = false;
+    }
+}
+
+QFont DcFont(HDC dc) { return dc && dc->font ? dc->font->font : (dc && dc->hwnd ? WindowFont(dc->hwnd) : DefaultFont()); }
+
+HDC NewDc(HWND hwnd) {
+    auto* dc = new HDC__;
+    dc->hwnd = hwnd;
+    dc->pen = Stock(BLACK_PEN);
+    dc->brush = Stock(WHITE_BRUSH);
+    return dc;
+}
+
+// The paint DC of the WM_PAINT in progress per window.
+thread_local std::map<HWND, HDC> t_paintDcs;
+
+}  // namespace
+
+QFont DefaultFont() {
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(11);
+    f.setStyleStrategy(QFont::NoAntialias);
+    f.setHintingPreference(QFont::PreferFullHinting);
+    return f;
+}
+
+QFont FontOf(HFONT font) {
+    GdiObject* o = Obj(font);
+    return o && o->kind == Kind::Font ? o->font : DefaultFont();
+}
+
+QFont WindowFont(HWND hwnd) { return FontOf(reinterpret_cast<HFONT>(SendMessage(hwnd, WM_GETFONT, 0, 0))); }
+
+QColor ColorOf(COLORREF c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+COLORREF RefOf(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
+
+HDC DcForPainter(QPainter* painter, HWND hwnd) {
+    HDC dc = NewDc(hwnd);
+    dc->painter = painter;
+    dc->font = nullptr;
+    painter->save();
+    return dc;
+}
+
+void ReleasePainterDc(HDC dc) {
+    if (!dc) return;
+    if (dc->painter && !dc->ownsPainter) dc->painter->restore();
+    EndPainter(dc);
+    delete dc;
+}
+
+void PaintWindow(HWND hwnd, QPainter* painter, const QRect&) {
+    HDC dc = DcForPainter(painter, hwnd);
+    t_paintDcs[hwnd] = dc;
+    SendMessage(hwnd, WM_PAINT, 0, 0);
+    t_paintDcs.erase(hwnd);
+    ReleasePainterDc(dc);
+}
+
+QImage* ImageOf(HBITMAP bitmap) {
+    GdiObject* o = Obj(bitmap);
+    return o && o->kind == Kind::Bitmap ? &o->image : nullptr;
+}
+
+HBITMAP BitmapFromImage(const QImage& image) {
+    auto* o = new GdiObject(Kind::Bitmap);
+    o->image = image.convertToFormat(QImage::Format_ARGB32);
+    return reinterpret_cast<HBITMAP>(o);
+}
+
+HBITMAP LoadResourceBitmap(UINT id) {
+    const zs::win::ResImage* r = zs::win::FindImage(id, false);
+    if (!r) return nullptr;
+    QImage img;
+    if (!img.loadFromData(r->bytes, static_cast<int>(r->size))) return nullptr;
+    return BitmapFromImage(img);
+}
+
+HICON LoadResourceIcon(UINT id) {
+    const zs::win::ResImage* r = zs::win::FindImage(id, true);
+    if (!r) return nullptr;
+    QImage img;
+    if (!img.loadFromData(r->bytes, static_cast<int>(r->size))) return nullptr;
+    auto* o = new GdiObject(Kind::Icon);
+    o->image = img.convertToFormat(QImage::Format_ARGB32);
+    return reinterpret_cast<HICON>(o);
+}
+
+QPixmap PixmapOfIcon(HICON icon) {
+    GdiObject* o = Obj(icon);
+    return o && (o->kind == Kind::Icon || o->kind == Kind::Bitmap) ? QPixmap::fromImage(o->image) : QPixmap();
+}
+
+}  // namespace zs::qt
+
+using namespace zs::qt;
+
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
+    auto it = t_paintDcs.find(hwnd);
+    HDC dc = it != t_paintDcs.end() ? it->second : nullptr;
+    if (ps) {
+        *ps = PAINTSTRUCT{};
+        ps->hdc = dc;
+        GetClientRect(hwnd, &ps->rcPaint);
+        ps->fErase = TRUE;
+    }
+    if (dc) {
+        // Windows erases the background before the paint; the toolkit has already done so.
+        SendMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    }
+    return dc;
+}
+
+BOOL EndPaint(HWND, const PAINTSTRUCT*) { return TRUE; }
+
+HDC GetDC(HWND hwnd) {
+    auto it = t_paintDcs.find(hwnd);
+    if (it != t_paintDcs.end()) return it->second;
+    HDC dc = NewDc(hwnd);
+    dc->measureOnly = true;
+    return dc;
+}
+
+int ReleaseDC(HWND hwnd, HDC dc) {
+    auto it = t_paintDcs.find(hwnd);
+    if (it != t_paintDcs.end() && it->second == dc) return 1;
+    if (!dc) return 0;
+    EndPainter(dc);
+    delete dc;
+    return 1;
+}
+
+HDC CreateCompatibleDC(HDC) {
+    HDC dc = NewDc(nullptr);
+    dc->memory = true;
+    dc->ownBitmap.image = QImage(1, 1, QImage::Format_ARGB32);
+    dc->bitmap = &dc->ownBitmap;
+    return dc;
+}
+
+BOOL DeleteDC(HDC dc) {
+    if (!dc) return FALSE;
+    EndPainter(dc);
+    delete dc;
+    return TRUE;
+}
+
+HBITMAP CreateCompatibleBitmap(HDC, int cx, int cy) {
+    QImage img(std::max(cx, 1), std::max(cy, 1), QImage::Format_ARGB32);
+    img.fill(Qt::black);
+    return BitmapFromImage(img);
+}
+
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
+    GdiObject* o = Obj(object);
+    if (!dc || !o) return nullptr;
+    GdiObject* old = nullptr;
+    switch (o->kind) {
+    case Kind::Font: old = dc->font ? dc->font : Stock(DEFAULT_GUI_FONT); dc->font = o; break;
+    case Kind::Pen: old = dc->pen; dc->pen = o; break;
+    case Kind::Brush: old = dc->brush; dc->brush = o; break;
+    case Kind::Bitmap:
+        EndPainter(dc);
+        old = dc->bitmap;
+        dc->bitmap = o;
+        break;
+    case Kind::Icon: return nullptr;
+    }
+    return old;
+}
+
+BOOL DeleteObject(HGDIOBJ object) {
+    GdiObject* o = Obj(object);
+    if (!o || o->stock) return FALSE;
+    delete o;
+    return TRUE;
+}
+
+HGDIOBJ GetStockObject(int index) { return Stock(index); }
+
+int GetObject(HGDIOBJ object, int size, LPVOID out) {
+    GdiObject* o = Obj(object);
+    if (!o) return 0;
+    if (o->kind == Kind::Bitmap && out && size >= static_cast<int>(sizeof(BITMAP))) {
+        auto* b = static_cast<BITMAP*>(out);
+        *b = BITMAP{0, o->image.width(), o->image.height(), o->image.width() * 4, 1, 32, nullptr};
+        return sizeof(BITMAP);
+    }
+    if (o->kind == Kind::Font && out && size >= static_cast<int>(sizeof(LOGFONT))) {
+        *static_cast<LOGFONT*>(out) = o->logFont;
+        return sizeof(LOGFONT);
+    }
+    return 0;
+}
+
+HFONT CreateFontIndirect(const LOGFONT* lf) {
+    if (!lf) return nullptr;
+    auto* o = new GdiObject(Kind::Font);
+    o->logFont = *lf;
+    QFont f(FamilyFor(lf->lfFaceName));
+    int px = lf->lfHeight < 0 ? -lf->lfHeight : (lf->lfHeight > 0 ? lf->lfHeight * 4 / 5 : 11);
+    f.setPixelSize(std::max(px, 1));
+    f.setBold(lf->lfWeight >= FW_BOLD);
+    f.setItalic(lf->lfItalic);
+    f.setUnderline(lf->lfUnderline);
+    f.setStrikeOut(lf->lfStrikeOut);
+    f.setStyleStrategy(QFont::NoAntialias);
+    o->font = f;
+    return reinterpret_cast<HFONT>(o);
+}
+
+HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
+                 DWORD strikeOut, DWORD charSet, DWORD, DWORD, DWORD, DWORD pitchAndFamily, LPCSTR face) {
+    LOGFONT lf;
+    lf.lfHeight = height;
+    lf.lfWidth = width;
+    lf.lfEscapement = escapement;
+    lf.lfOrientation = orientation;
+    lf.lfWeight = weight;
+    lf.lfItalic = static_cast<BYTE>(italic);
+    lf.lfUnderline = static_cast<BYTE>(underline);
+    lf.lfStrikeOut = static_cast<BYTE>(strikeOut);
+    lf.lfCharSet = static_cast<BYTE>(charSet);
+    lf.lfPitchAndFamily = static_cast<BYTE>(pitchAndFamily);
+    if (face) std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+    return CreateFontIndirect(&lf);
+}
+
+HPEN CreatePen(int style, int width, COLORREF color) {
+    auto* o = new GdiObject(Kind::Pen);
+    o->pen = QPen(ColorOf(color), std::max(width, 1));
+    o->pen.setStyle(style == PS_NULL ? Qt::NoPen : style == PS_DASH ? Qt::DashLine : style == PS_DOT ? Qt::DotLine : Qt::SolidLine);
+    return reinterpret_cast<HPEN>(o);
+}
+
+HBRUSH CreateSolidBrush(COLORREF color) {
+    auto* o = new GdiObject(Kind::Brush);
+    o->brush = QBrush(ColorOf(color));
+    return reinterpret_cast<HBRUSH>(o);
+}
+
+HBRUSH GetSysColorBrush(int index) {
+    static std::map<int, HBRUSH> brushes;
+    static std::mutex lock;
+    std::lock_guard<std::mutex> g(lock);
+    auto it = brushes.find(index);
+    if (it != brushes.end()) return it->second;
+    auto* o = new GdiObject(Kind::Brush);
+    o->stock = true;
+    o->brush = QBrush(SysColor(index));
+    return brushes[index] = reinterpret_cast<HBRUSH>(o);
+}
+
+DWORD GetSysColor(int index) { return RefOf(SysColor(index)); }
+
+COLORREF SetTextColor(HDC dc, COLORREF color) {
+    if (!dc) return CLR_INVALID;
+    COLORREF old = dc->text;
+    dc->text = color;
+    return old;
+}
+COLORREF GetTextColor(HDC dc) { return dc ? dc->text : CLR_INVALID; }
+COLORREF SetBkColor(HDC dc, COLORREF color) {
+    if (!dc) return CLR_INVALID;
+    COLORREF old = dc->bk;
+    dc->bk = color;
+    return old;
+}
+int SetBkMode(HDC dc, int mode) {
+    if (!dc) return 0;
+    int old = dc->bkMode;
+    dc->bkMode = mode;
+    return old;
+}
+
+static QString TextOf(LPCSTR text, int length) {
+    if (!text) return QString();
+    return length < 0 ? QString::fromUtf8(text) : QString::fromUtf8(text, length);
+}
+
+BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int length) {
+    QPainter* p = PainterOf(dc);
+    if (!p) return FALSE;
+    QString s = TextOf(text, length);
+    QFont f = DcFont(dc);
+    QFontMetrics fm(f);
+    p->setFont(f);
+    if (dc->bkMode == OPAQUE) p->fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.height()), ColorOf(dc->bk));
+    p->setPen(ColorOf(dc->text));
+    p->drawText(x, y + fm.ascent(), s);
+    return TRUE;
+}
+
+int DrawText(HDC dc, LPCSTR text, int length, LPRECT rect, UINT format) {
+    if (!dc || !rect) return 0;
+    QString s = TextOf(text, length);
+    QFont f = DcFont(dc);
+    QFontMetrics fm(f);
+    QString shown = s;
+    if (!(format & DT_NOPREFIX)) shown.remove(QRegularExpression(QStringLiteral("&(?=[^&])")));
+    int flags = 0;
+    flags |= (format & DT_CENTER) ? Qt::AlignHCenter : (format & DT_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
+    if (format & DT_SINGLELINE)
+        flags |= (format & DT_VCENTER) ? Qt::AlignVCenter : (format & DT_BOTTOM) ? Qt::AlignBottom : Qt::AlignTop;
+    else
+        flags |= Qt::AlignTop;
+    if (format & DT_WORDBREAK) flags |= Qt::TextWordWrap;
+    if (format & DT_SINGLELINE) flags |= Qt::TextSingleLine;
+    QRect r(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+    QRect bound = fm.boundingRect(r, flags, shown);
+    if (format & DT_CALCRECT) {
+        rect->right = rect->left + bound.width();
+        rect->bottom = rect->top + bound.height();
+        return bound.height();
+    }
+    QPainter* p = PainterOf(dc);
+    if (!p) return 0;
+    p->setFont(f);
+    if (dc->bkMode == OPAQUE) p->fillRect(bound, ColorOf(dc->bk));
+    p->setPen(ColorOf(dc->text));
+    p->drawText(r, flags, shown);
+    return bound.height();
+}
+
+BOOL GetTextExtentPoint32(HDC dc, LPCSTR text, int length, LPSIZE size) {
+    if (!dc || !size) return FALSE;
+    QFontMetrics fm(DcFont(dc));
+    QString s = TextOf(text, length);
+    size->cx = fm.horizontalAdvance(s);
+    size->cy = fm.height();
+    return TRUE;
+}
+
+BOOL GetTextMetrics(HDC dc, TEXTMETRIC* tm) {
+    if (!dc || !tm) return FALSE;
+    QFontMetrics fm(DcFont(dc));
+    tm->tmHeight = fm.height();
+    tm->tmAscent = fm.ascent();
+    tm->tmDescent = fm.descent();
+    tm->tmInternalLeading = fm.leading();
+    tm->tmExternalLeading = 0;
+    tm->tmAveCharWidth = fm.averageCharWidth();
+    tm->tmMaxCharWidth = fm.maxWidth();
+    tm->tmWeight = DcFont(dc).bold() ? FW_BOLD : FW_NORMAL;
+    return TRUE;
+}
+
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
+    QPainter* p = PainterOf(dc);
+    // A colour index + 1 in place of a brush, as Windows allows.
+    GdiObject* o = reinterpret_cast<uintptr_t>(brush) <= 64 ? Obj(GetSysColorBrush(static_cast<int>(reinterpret_cast<uintptr_t>(brush)) - 1))
+                                                          : Obj(brush);
+    if (!p || !rect || !o) return 0;
+    p->fillRect(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top), o->brush);
+    return 1;
+}
+
+int FrameRect(HDC dc, const RECT* rect, HBRUSH brush) {
+    QPainter* p = PainterOf(dc);
+    GdiObject* o = Obj(brush);
+    if (!p || !rect || !o) return 0;
+    p->setPen(QPen(o->brush.color()));
+    p->setBrush(Qt::NoBrush);
+    p->drawRect(rect->left, rect->top, rect->right - rect->left - 1, rect->bottom - rect->top - 1);
+    return 1;
+}
+
+static void UsePenBrush(HDC dc, QPainter* p) {
+    p->setPen(dc->pen ? dc->pen->pen : QPen(Qt::black));
+    p->setBrush(dc->brush ? dc->brush->brush : QBrush(Qt::white));
+}
+
+BOOL Rectangle(HDC dc, int l, int t, int r, int b) {
+    QPainter* p = PainterOf(dc);
+    if (!p) return FALSE;
+    UsePenBrush(dc, p);
+    p->drawRect(l, t, r - l - 1, b - t - 1);
+    return TRUE;
+}
+
+BOOL Ellipse(HDC dc, int l, int t, int r, int b) {
+    QPainter* p = PainterOf(dc);
+    if (!p) return FALSE;
+    UsePenBrush(dc, p);
+    p->drawEllipse(l, t, r - l - 1, b - t - 1);
+    return TRUE;
+}
+
+BOOL MoveToEx(HDC dc, int x, int y, LPPOINT previous) {
+    if (!dc) return FALSE;
+    if (previous) *previous = dc->pos;
+    dc->pos = POINT{x, y};
+    return TRUE;
+}
+
+BOOL LineTo(HDC dc, int x, int y) {
+    QPainter* p = PainterOf(dc);
+    if (!p) return FALSE;
+    p->setPen(dc->pen ? dc->pen->pen : QPen(Qt::black));
+    // GDI lines leave out their last pixel.
+    QLineF line(dc->pos.x, dc->pos.y, x, y);
+    if (line.length() >= 1) {
+        line.setLength(line.length() - 1);
+        p->drawLine(line);
+    }
+    dc->pos = POINT{x, y};
+    return TRUE;
+}
+
+BOOL Polyline(HDC dc, const POINT* pts, int count) {
+    if (!pts || count < 2) return FALSE;
+    MoveToEx(dc, pts[0].x, pts[0].y, nullptr);
+    for (int i = 1; i < count; ++i) LineTo(dc, pts[i].x, pts[i].y);
+    return TRUE;
+}
+
+BOOL Polygon(HDC dc, const POINT* pts, int count) {
+    QPainter* p = PainterOf(dc);
+    if (!p || !pts || count < 2) return FALSE;
+    UsePenBrush(dc, p);
+    QPolygon poly;
+    for (int i = 0; i < count; ++i) poly << QPoint(pts[i].x, pts[i].y);
+    p->drawPolygon(poly);
+    return TRUE;
+}
+
+COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
+    QPainter* p = PainterOf(dc);
+    if (!p) return CLR_INVALID;
+    p->setPen(ColorOf(color));
+    p->drawPoint(x, y);
+    return color;
+}
+
+COLORREF GetPixel(HDC dc, int x, int y) {
+    if (!dc || !dc->memory || !dc->bitmap) return CLR_INVALID;
+    EndPainter(dc);
+    const QImage& img = dc->bitmap->image;
+    if (x < 0 || y < 0 || x >= img.width() || y >= img.height()) return CLR_INVALID;
+    return RefOf(img.pixelColor(x, y));
+}
+
+BOOL StretchBlt(HDC dest, int x, int y, int cx, int cy, HDC src, int sx, int sy, int scx, int scy, DWORD) {
+    if (!src || !src->bitmap) return FALSE;
+    EndPainter(src);
+    QPainter* p = PainterOf(dest);
+    if (!p) return FALSE;
+    p->drawImage(QRect(x, y, cx, cy), src->bitmap->image, QRect(sx, sy, scx, scy));
+    return TRUE;
+}
+
+BOOL BitBlt(HDC dest, int x, int y, int cx, int cy, HDC src, int sx, int sy, DWORD rop) {
+    return StretchBlt(dest, x, y, cx, cy, src, sx, sy, cx, cy, rop);
+}
+
+BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
+    QPainter* p = PainterOf(dc);
+    GdiObject* o = Obj(icon);
+    if (!p || !o) return FALSE;
+    p->drawImage(x, y, o->image);
+    return TRUE;
+}
+
+BOOL DrawState(HDC dc, HBRUSH, void*, LPARAM data, WPARAM, int x, int y, int, int, UINT flags) {
+    QPainter* p = PainterOf(dc);
+    GdiObject* o = Obj(reinterpret_cast<HGDIOBJ>(data));
+    if (!p || !o) return FALSE;
+    UINT type = flags & 0x000F;
+    if (type != DST_ICON && type != DST_BITMAP) return FALSE;
+    if (flags & DSS_DISABLED) {
+        // The embossed gray picture of a disabled item.
+        QImage gray = o->image.convertToFormat(QImage::Format_ARGB32);
+        for (int yy = 0; yy < gray.height(); ++yy)
+            for (int xx = 0; xx < gray.width(); ++xx) {
+                QColor c = gray.pixelColor(xx, yy);
+                int v = qGray(c.rgb()) < 128 ? 128 : 255;
+                gray.setPixelColor(xx, yy, QColor(v, v, v, c.alpha()));
+            }
+        p->drawImage(x, y, gray);
+    } else {
+        p->drawImage(x, y, o->image);
+    }
+    return TRUE;
+}
+
+BOOL DrawEdge(HDC dc, LPRECT rect, UINT edge, UINT) {
+    QPainter* p = PainterOf(dc);
+    if (!p || !rect) return FALSE;
+    bool raised = edge == EDGE_RAISED;
+    QColor light = SysColor(COLOR_BTNHIGHLIGHT), dark = SysColor(COLOR_BTNSHADOW);
+    p->setPen(raised ? light : dark);
+    p->drawLine(rect->left, rect->top, rect->right - 1, rect->top);
+    p->drawLine(rect->left, rect->top, rect->left, rect->bottom - 1);
+    p->setPen(raised ? dark : light);
+    p->drawLine(rect->right - 1, rect->top, rect->right - 1, rect->bottom - 1);
+    p->drawLine(rect->left, rect->bottom - 1, rect->right - 1, rect->bottom - 1);
+    return TRUE;
+}
+
+BOOL DestroyIcon(HICON icon) { return DeleteObject(icon); }
+
+int GetDeviceCaps(HDC, int index) { return index == LOGPIXELSX || index == LOGPIXELSY ? 96 : 0; }
+
+int GetSystemMetrics(int index) {
+    switch (index) {
+    case SM_CXSCREEN: return 1024;
+    case SM_CYSCREEN: return 768;
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL: return 17;
+    case SM_CYCAPTION: return 22;
+    case SM_CXBORDER:
+    case SM_CYBORDER: return 1;
+    case SM_CXDLGFRAME:
+    case SM_CYDLGFRAME: return 3;
+    case SM_CXICON:
+    case SM_CYICON: return 32;
+    case SM_CXEDGE:
+    case SM_CYEDGE: return 2;
+    case SM_CXSMICON:
+    case SM_CYSMICON: return 16;
+    default: return 0;
+    }
+}
+
+HICON LoadIcon(HINSTANCE, LPCSTR name) {
+    if (!IS_INTRESOURCE(name)) return nullptr;
+    UINT id = static_cast<UINT>(reinterpret_cast<uintptr_t>(name));
+    return LoadResourceIcon(id);
+}
+
+HCURSOR LoadCursor(HINSTANCE, LPCSTR) { return nullptr; }
+
+HBITMAP LoadBitmap(HINSTANCE, LPCSTR name) {
+    if (!IS_INTRESOURCE(name)) return nullptr;
+    return LoadResourceBitmap(static_cast<UINT>(reinterpret_cast<uintptr_t>(name)));
+}
+
+// ---- image lists ----
+struct HIMAGELIST__ {
+    int cx, cy;
+    std::vector<QImage> images;
+};
+
+HIMAGELIST ImageList_Create(int cx, int cy, UINT, int, int) { return new HIMAGELIST__{cx, cy, {}}; }
+BOOL ImageList_Destroy(HIMAGELIST list) {
+    delete list;
+    return TRUE;
+}
+int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP) {
+    QImage* img = ImageOf(image);
+    if (!list || !img) return -1;
+    int first = static_cast<int>(list->images.size());
+    for (int x = 0; x + list->cx <= img->width(); x += list->cx) list->images.push_back(img->copy(x, 0, list->cx, list->cy));
+    return first;
+}
+BOOL ImageList_GetIconSize(HIMAGELIST list, int* cx, int* cy) {
+    if (!list) return FALSE;
+    if (cx) *cx = list->cx;
+    if (cy) *cy = list->cy;
+    return TRUE;
+}
+HICON ImageList_GetIcon(HIMAGELIST list, int index, UINT) {
+    if (!list || index < 0 || index >= static_cast<int>(list->images.size())) return nullptr;
+    auto* o = new GdiObject(Kind::Icon);
+    o->image = list->images[static_cast<size_t>(index)];
+    return reinterpret_cast<HICON>(o);
+}
+BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT) {
+    QPainter* p = PainterOf(dc);
+    if (!p || !list || index < 0 || index >= static_cast<int>(list->images.size())) return FALSE;
+    p->drawImage(x, y, list->images[static_cast<size_t>(index)]);
+    return TRUE;
+}
+BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX*) { return TRUE; }
+void InitCommonControls() {}

@@ -1,0 +1,757 @@
+// The Qt side of the window core: the GUI thread's event loop carries the message queue, every window has a
+// widget, and Qt's input, paint and close events become window messages.
+#include "platform/qt/host.h"
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <map>
+#include "platform/win/app.h"
+#include "platform/win/dialogs.h"
+#include "platform/win/testing.h"
+
+namespace zs::qt {
+namespace {
+
+QApplication* g_app = nullptr;
+int g_handlerDepth = 0;
+const QEvent::Type kWakeEvent = static_cast<QEvent::Type>(QEvent::User + 100);
+const QEvent::Type kTaskEvent = static_cast<QEvent::Type>(QEvent::User + 101);
+const char* kHwndProperty = "zs_hwnd";
+
+class TaskEvent : public QEvent {
+public:
+    explicit TaskEvent(std::function<void()> fn) : QEvent(kTaskEvent), m_fn(std::move(fn)) {}
+    std::function<void()> m_fn;
+};
+
+struct TimerInfo {
+    HWND hwnd;
+    UINT_PTR id;
+    TIMERPROC proc;
+};
+
+// Receives the wake-ups of the GUI thread's message queue and its timers.
+class Dispatcher : public QObject {
+public:
+    bool event(QEvent* e) override {
+        if (e->type() == kWakeEvent) {
+            HandlerScope scope;
+            zs::win::ServeSentMessages();
+            zs::win::DispatchOnePosted();
+            return true;
+        }
+        if (e->type() == kTaskEvent) {
+            HandlerScope scope;
+            static_cast<TaskEvent*>(e)->m_fn();
+            return true;
+        }
+        return QObject::event(e);
+    }
+    void timerEvent(QTimerEvent* e) override {
+        auto it = timers.find(e->timerId());
+        if (it == timers.end()) return;
+        TimerInfo t = it->second;
+        if (t.hwnd && !IsWindow(t.hwnd)) {
+            killTimer(e->timerId());
+            timers.erase(it);
+            return;
+        }
+        HandlerScope scope;
+        MSG m;
+        m.hwnd = t.hwnd;
+        m.message = WM_TIMER;
+        m.wParam = t.id;
+        m.lParam = reinterpret_cast<LPARAM>(t.proc);
+        DispatchMessage(&m);
+    }
+    std::map<int, TimerInfo> timers;
+};
+Dispatcher* g_dispatcher = nullptr;
+
+int VirtualKey(int qtKey) {
+    switch (qtKey) {
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Tab: return VK_TAB;
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_F1: return VK_F1;
+    default:
+        if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return 'A' + (qtKey - Qt::Key_A);
+        if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return '0' + (qtKey - Qt::Key_0);
+        return 0;
+    }
+}
+
+int QtKey(int vk) {
+    switch (vk) {
+    case VK_LEFT: return Qt::Key_Left;
+    case VK_RIGHT: return Qt::Key_Right;
+    case VK_UP: return Qt::Key_Up;
+    case VK_DOWN: return Qt::Key_Down;
+    case VK_RETURN: return Qt::Key_Return;
+    case VK_ESCAPE: return Qt::Key_Escape;
+    case VK_TAB: return Qt::Key_Tab;
+    case VK_BACK: return Qt::Key_Backspace;
+    case VK_SPACE: return Qt::Key_Space;
+    case VK_HOME: return Qt::Key_Home;
+    case VK_END: return Qt::Key_End;
+    case VK_DELETE: return Qt::Key_Delete;
+    case VK_PRIOR: return Qt::Key_PageUp;
+    case VK_NEXT: return Qt::Key_PageDown;
+    default:
+        if (vk >= 'A' && vk <= 'Z') return Qt::Key_A + (vk - 'A');
+        if (vk >= '0' && vk <= '9') return Qt::Key_0 + (vk - '0');
+        return 0;
+    }
+}
+
+LPARAM PointParam(const QPoint& p) { return MAKELPARAM(p.x(), p.y()); }
+
+void RecordInput(QWidget* w, const QPoint& local) {
+    QPoint g = w->mapToGlobal(local);
+    zs::win::SetLastInputPos(POINT{g.x(), g.y()});
+}
+
+// The widget of a window of a program's own class (and of dialogs): its events become messages.
+class WindowWidget : public QWidget {
+public:
+    explicit WindowWidget(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::ClickFocus); }
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setRenderHint(QPainter::TextAntialiasing, false);
+        PaintWindow(WindowOf(this), &p, e->rect());
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        HandlerScope s;
+        RecordInput(this, e->position().toPoint());
+        UINT msg = e->button() == Qt::RightButton ? WM_RBUTTONDOWN : WM_LBUTTONDOWN;
+        SendMessage(WindowOf(this), msg, e->button() == Qt::RightButton ? 2 : 1, PointParam(e->position().toPoint()));
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        HandlerScope s;
+        RecordInput(this, e->position().toPoint());
+        UINT msg = e->button() == Qt::RightButton ? WM_RBUTTONUP : WM_LBUTTONUP;
+        SendMessage(WindowOf(this), msg, 0, PointParam(e->position().toPoint()));
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        HandlerScope s;
+        RecordInput(this, e->position().toPoint());
+        SendMessage(WindowOf(this), WM_LBUTTONDBLCLK, 1, PointParam(e->position().toPoint()));
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        HandlerScope s;
+        SendMessage(WindowOf(this), WM_MOUSEMOVE, 0, PointParam(e->position().toPoint()));
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        HandlerScope s;
+        HWND h = WindowOf(this);
+        int vk = VirtualKey(e->key());
+        if (vk) SendMessage(h, WM_KEYDOWN, static_cast<WPARAM>(vk), 1);
+        if (!IsWindow(h)) return;
+        QByteArray text = e->text().toUtf8();
+        if (text.size() == 1 && static_cast<unsigned char>(text[0]) >= 0x20)
+            SendMessage(h, WM_CHAR, static_cast<unsigned char>(text[0]), 1);
+        // Dialog keys: Escape cancels, Enter presses the default button.
+        bool isDialog = false;
+        zs::win::WithWindow(h, [&](zs::win::Window& w) { isDialog = w.isDialog; });
+        if (isDialog && vk == VK_ESCAPE)
+            SendMessage(h, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(h, IDCANCEL)));
+        if (isDialog && vk == VK_RETURN)
+            SendMessage(h, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(h, IDOK)));
+    }
+    void keyReleaseEvent(QKeyEvent* e) override {
+        HandlerScope s;
+        int vk = VirtualKey(e->key());
+        if (vk) SendMessage(WindowOf(this), WM_KEYUP, static_cast<WPARAM>(vk), 1);
+    }
+    void contextMenuEvent(QContextMenuEvent* e) override {
+        HandlerScope s;
+        RecordInput(this, e->pos());
+        SendMessage(WindowOf(this), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(WindowOf(this)),
+                    PointParam(e->globalPos()));
+    }
+    void closeEvent(QCloseEvent* e) override {
+        // The title bar's close button is the system menu's Close command; the program decides.
+        e->ignore();
+        HandlerScope s;
+        SendMessage(WindowOf(this), WM_SYSCOMMAND, SC_CLOSE, 0);
+    }
+    void changeEvent(QEvent* e) override {
+        if (e->type() == QEvent::WindowStateChange) {
+            bool min = isMinimized();
+            zs::win::WithWindow(WindowOf(this), [&](zs::win::Window& w) { w.minimized = min; });
+        }
+        QWidget::changeEvent(e);
+    }
+};
+
+UINT_PTR g_pendingMenuPick = 0;
+bool g_menuPickArmed = false;
+
+}  // namespace
+
+HandlerScope::HandlerScope() { ++g_handlerDepth; }
+HandlerScope::~HandlerScope() { --g_handlerDepth; }
+
+HWND WindowOf(const QWidget* w) {
+    while (w) {
+        QVariant v = w->property(kHwndProperty);
+        if (v.isValid()) return reinterpret_cast<HWND>(static_cast<uintptr_t>(v.toULongLong()));
+        w = w->parentWidget();
+    }
+    return nullptr;
+}
+
+QWidget* WidgetOf(HWND hwnd) {
+    QWidget* r = nullptr;
+    zs::win::WithWindow(hwnd, [&](zs::win::Window& w) { r = static_cast<QWidget*>(w.host); });
+    return r;
+}
+
+void Bind(QWidget* w, HWND hwnd) {
+    w->setProperty(kHwndProperty, QVariant::fromValue<qulonglong>(reinterpret_cast<uintptr_t>(hwnd)));
+}
+
+void NotifyParent(HWND control, int code) {
+    HWND parent = GetParent(control);
+    if (!parent) return;
+    SendMessage(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), code), reinterpret_cast<LPARAM>(control));
+}
+
+}  // namespace zs::qt
+
+using namespace zs::qt;
+
+// ---- the backend calls of the core ----
+namespace zs::host {
+
+void CreateWidget(zs::win::Window& w) {
+    // Windows of other threads carry messages only: widgets live on the GUI thread.
+    if (!IsHostThread()) return;
+    QWidget* parent = nullptr;
+    if (w.parent) parent = WidgetOf(w.parent);
+    QWidget* widget = CreateControlWidget(w, parent);
+    if (!widget) {
+        widget = new WindowWidget(parent);
+        if (!parent) {
+            widget->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                   Qt::WindowCloseButtonHint);
+            widget->setWindowTitle(Q(w.text));
+        }
+    }
+    Bind(widget, w.handle);
+    widget->setFont(DefaultFont());
+    widget->hide();
+    {
+        std::lock_guard<std::recursive_mutex> g(zs::win::CoreLock());
+        w.host = widget;
+    }
+}
+
+void DestroyWidget(void* widget) {
+    auto* w = static_cast<QWidget*>(widget);
+    if (!w) return;
+    w->hide();
+    w->setProperty(kHwndProperty, QVariant());
+    // A widget whose own handler is on the stack goes later.
+    if (g_handlerDepth > 0) {
+        w->setParent(nullptr);
+        w->deleteLater();
+    } else {
+        delete w;
+    }
+}
+
+void SyncGeometry(HWND hwnd) {
+    QWidget* w = WidgetOf(hwnd);
+    RECT r{};
+    QWidget* parent = nullptr;
+    HWND parentHwnd = nullptr;
+    zs::win::WithWindow(hwnd, [&](zs::win::Window& win) {
+        r = win.rect;
+        parentHwnd = win.parent;
+    });
+    if (!w) return;
+    parent = parentHwnd ? WidgetOf(parentHwnd) : nullptr;
+    if (parentHwnd && w->parentWidget() != parent) {
+        bool vis = w->isVisibleTo(w->parentWidget() ? w->parentWidget() : w);
+        w->setParent(parent);
+        w->setVisible(vis);
+    }
+    w->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+void SyncVisible(HWND hwnd) {
+    QWidget* w = WidgetOf(hwnd);
+    bool visible = false;
+    zs::win::WithWindow(hwnd, [&](zs::win::Window& win) { visible = win.visible; });
+    if (!w) return;
+    w->setVisible(visible);
+}
+
+void SyncEnabled(HWND hwnd) {
+    QWidget* w = WidgetOf(hwnd);
+    bool enabled = true;
+    zs::win::WithWindow(hwnd, [&](zs::win::Window& win) { enabled = win.enabled; });
+    if (w) w->setEnabled(enabled);
+}
+
+void SyncText(HWND hwnd) {
+    QWidget* w = WidgetOf(hwnd);
+    std::string text;
+    zs::win::WithWindow(hwnd, [&](zs::win::Window& win) { text = win.text; });
+    if (!w) return;
+    if (w->isWindow()) w->setWindowTitle(Q(text));
+    SyncControlText(hwnd, w, text);
+}
+
+void SyncAccessibleName(HWND hwnd, const std::string& name) {
+    QWidget* w = WidgetOf(hwnd);
+    if (!w) return;
+    QString n = Q(name);
+    n.remove(QRegularExpression(QStringLiteral("&(?=[^&])")));
+    w->setAccessibleName(n);
+}
+
+void Invalidate(HWND hwnd, const RECT* rect) {
+    QWidget* w = WidgetOf(hwnd);
+    if (!w) return;
+    if (rect) w->update(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+    else w->update();
+}
+
+void Update(HWND hwnd) {
+    QWidget* w = WidgetOf(hwnd);
+    if (w && w->isVisible()) w->repaint();
+}
+
+void WakeHostThread() {
+    if (g_dispatcher) QCoreApplication::postEvent(g_dispatcher, new QEvent(kWakeEvent));
+}
+
+bool IsHostThread() { return g_app && QThread::currentThread() == g_app->thread(); }
+
+void ProcessHostEvents() {
+    if (!IsHostThread()) return;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void WaitHostEvents() {
+    if (!IsHostThread()) return;
+    // A state another thread changes without waking this one is seen within 20 ms.
+    QTimer::singleShot(20, g_dispatcher, [] {});
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+void PostTask(std::function<void()> fn) {
+    if (g_dispatcher) QCoreApplication::postEvent(g_dispatcher, new TaskEvent(std::move(fn)));
+}
+
+UINT_PTR StartTimer(HWND hwnd, UINT_PTR id, UINT ms, TIMERPROC proc) {
+    if (!g_dispatcher) return 0;
+    if (!IsHostThread()) {
+        UINT_PTR r = 0;
+        zs::win::RunOnOwnerThread(nullptr, [&]() -> LRESULT {
+            r = StartTimer(hwnd, id, ms, proc);
+            return 0;
+        });
+        return r;
+    }
+    int qid = g_dispatcher->startTimer(static_cast<int>(std::max<UINT>(ms, 1)));
+    if (qid <= 0) return 0;
+    g_dispatcher->timers[qid] = TimerInfo{hwnd, id, proc};
+    return static_cast<UINT_PTR>(qid);
+}
+
+void StopTimer(UINT_PTR hostId) {
+    if (!g_dispatcher) return;
+    if (!IsHostThread()) {
+        zs::win::RunOnOwnerThread(nullptr, [&]() -> LRESULT {
+            StopTimer(hostId);
+            return 0;
+        });
+        return;
+    }
+    int qid = static_cast<int>(hostId);
+    if (g_dispatcher->timers.erase(qid)) g_dispatcher->killTimer(qid);
+}
+
+void SetFocus(HWND hwnd) {
+    if (QWidget* w = WidgetOf(hwnd)) w->setFocus(Qt::OtherFocusReason);
+}
+
+HWND FocusWindow() {
+    if (!g_app) return nullptr;
+    return WindowOf(QApplication::focusWidget());
+}
+
+POINT ClientOrigin(HWND hwnd) {
+    QWidget* w = WidgetOf(hwnd);
+    if (!w) return POINT{};
+    QPoint p = w->mapToGlobal(QPoint(0, 0));
+    return POINT{p.x(), p.y()};
+}
+
+void ShowSystemMenu(HWND hwnd, POINT screen) {
+    HMENU menu = GetSystemMenu(hwnd, FALSE);
+    auto items = zs::win::MenuItems(menu);
+    UINT_PTR chosen = 0;
+    if (g_menuPickArmed) {
+        g_menuPickArmed = false;
+        for (auto& [flags, id, text] : items)
+            if (id == g_pendingMenuPick && !(flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED))) chosen = id;
+    } else {
+        QMenu qm(WidgetOf(hwnd));
+        for (auto& [flags, id, text] : items) {
+            if (flags & MF_SEPARATOR) {
+                qm.addSeparator();
+                continue;
+            }
+            QAction* a = qm.addAction(Q(text));
+            a->setData(QVariant::fromValue<qulonglong>(id));
+            a->setEnabled(!(flags & (MF_GRAYED | MF_DISABLED)));
+        }
+        QAction* a = qm.exec(QPoint(screen.x, screen.y));
+        if (a) chosen = static_cast<UINT_PTR>(a->data().toULongLong());
+    }
+    if (chosen && IsWindow(hwnd)) SendMessage(hwnd, WM_SYSCOMMAND, chosen, MAKELPARAM(screen.x, screen.y));
+}
+
+}  // namespace zs::host
+
+// ---- the toolkit's own dialogs (when no test script answers) ----
+namespace zs::win {
+
+static QString QtFilter(const std::string& filter) {
+    // "Text (*.txt)|*.txt|All|*.*" -> "Text (*.txt);;All (*.*)"
+    QStringList parts = Q(filter).split('|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString name = parts[i];
+        QString pattern = parts[i + 1];
+        pattern.replace(';', ' ');
+        if (!name.contains('(')) name += " (" + pattern + ")";
+        else name = name.left(name.indexOf('(')).trimmed() + " (" + pattern + ")";
+        out << name;
+    }
+    return out.join(";;");
+}
+
+DialogAnswer HostRunDialog(const DialogRequest& r, HWND owner) {
+    QWidget* parent = owner ? WidgetOf(owner) : nullptr;
+    DialogAnswer a;
+    HandlerScope scope;
+    switch (r.kind) {
+    case DialogRequest::kMessageBox: {
+        QMessageBox box(parent);
+        box.setText(Q(r.text));
+        box.setWindowTitle(Q(r.caption));
+        switch (r.type & MB_ICONMASK) {
+        case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
+        case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+        case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
+        case MB_ICONASTERISK: box.setIcon(QMessageBox::Information); break;
+        }
+        std::vector<std::pair<QAbstractButton*, int>> buttons;
+        auto add = [&](QMessageBox::StandardButton b, int id) { buttons.emplace_back(static_cast<QAbstractButton*>(box.addButton(b)), id); };
+        switch (r.type & MB_TYPEMASK) {
+        case MB_OKCANCEL: add(QMessageBox::Ok, IDOK); add(QMessageBox::Cancel, IDCANCEL); break;
+        case MB_ABORTRETRYIGNORE: add(QMessageBox::Abort, IDABORT); add(QMessageBox::Retry, IDRETRY); add(QMessageBox::Ignore, IDIGNORE); break;
+        case MB_YESNOCANCEL: add(QMessageBox::Yes, IDYES); add(QMessageBox::No, IDNO); add(QMessageBox::Cancel, IDCANCEL); break;
+        case MB_YESNO: add(QMessageBox::Yes, IDYES); add(QMessageBox::No, IDNO); break;
+        case MB_RETRYCANCEL: add(QMessageBox::Retry, IDRETRY); add(QMessageBox::Cancel, IDCANCEL); break;
+        default: add(QMessageBox::Ok, IDOK); break;
+        }
+        box.exec();
+        a.result = buttons.back().second;
+        for (auto& [b, id] : buttons)
+            if (box.clickedButton() == b) a.result = id;
+        return a;
+    }
+    case DialogRequest::kOpenFile: {
+        if (r.multiSelect) {
+            QStringList files = QFileDialog::getOpenFileNames(parent, Q(r.caption), Q(r.initialDir), QtFilter(r.filter));
+            for (auto& f : files) a.paths.push_back(U(f));
+        } else {
+            QString f = QFileDialog::getOpenFileName(parent, Q(r.caption), Q(r.initialDir), QtFilter(r.filter));
+            if (!f.isEmpty()) a.paths.push_back(U(f));
+        }
+        break;
+    }
+    case DialogRequest::kSaveFile: {
+        QString f = QFileDialog::getSaveFileName(parent, Q(r.caption), Q(r.initialDir + (r.initialDir.empty() ? "" : "/") + r.text),
+                                                 QtFilter(r.filter));
+        if (!f.isEmpty()) a.paths.push_back(U(f));
+        break;
+    }
+    case DialogRequest::kFolder: {
+        QString f = QFileDialog::getExistingDirectory(parent, Q(r.text.empty() ? r.caption : r.text));
+        if (!f.isEmpty()) a.paths.push_back(U(f));
+        break;
+    }
+    }
+    a.result = a.paths.empty() ? IDCANCEL : IDOK;
+    return a;
+}
+
+void InitGui(int& argc, char** argv) {
+    if (g_app) return;
+    // Pixels and metrics are the same on every machine: 96 DPI, no scaling.
+    qputenv("QT_FONT_DPI", "96");
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    g_app = new QApplication(argc, argv);
+    QApplication::setFont(DefaultFont());
+    g_dispatcher = new Dispatcher;
+    MarkHostThread();
+    RegisterStandardClasses();
+}
+
+void ShutdownGui() {
+    if (!g_app) return;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete g_dispatcher;
+    g_dispatcher = nullptr;
+    delete g_app;
+    g_app = nullptr;
+}
+
+bool IsGuiThread() { return zs::host::IsHostThread(); }
+
+void RunOnGuiThread(void (*fn)(void*), void* data) {
+    RunOnOwnerThread(nullptr, [&]() -> LRESULT {
+        fn(data);
+        return 0;
+    });
+}
+
+void RegisterDialogClass();
+
+void RegisterStandardClasses() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    RegisterDialogClass();
+    RegisterControlClasses();
+}
+
+}  // namespace zs::win
+
+// ---- test seams ----
+namespace zs::test {
+
+HWND FindDialog(UINT dialogId) {
+    return zs::win::NewestDialog(dialogId);
+}
+
+HWND FindControl(UINT dialogId, int controlId) { return GetDlgItem(FindDialog(dialogId), controlId); }
+
+static void SendMouse(QWidget* target, const QPoint& pos) {
+    QPoint global = target->mapToGlobal(pos);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(pos), QPointF(global), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    if (!WindowOf(target)) return;
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(pos), QPointF(global), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+}
+
+void ClickAt(HWND hwnd, int x, int y) {
+    QWidget* w = WidgetOf(hwnd);
+    if (!w || !w->isVisible() || !w->isEnabled()) return;
+    QPoint p(x, y);
+    QWidget* child = w->childAt(p);
+    // Pages and other windows inside this one take their own clicks.
+    QWidget* target = (child && WindowOf(child) == hwnd) ? child : w;
+    if (target != w) p = target->mapFrom(w, p);
+    SendMouse(target, p);
+    ProcessEvents();
+}
+
+void Click(HWND hwnd) {
+    QWidget* w = WidgetOf(hwnd);
+    if (!w) return;
+    ClickAt(hwnd, w->width() / 2, w->height() / 2);
+}
+
+static QWidget* KeyTarget(QWidget* w) {
+    if (auto* c = qobject_cast<QComboBox*>(w)) return c->isEditable() ? static_cast<QWidget*>(c->lineEdit()) : c;
+    return w;
+}
+
+void PressKey(HWND hwnd, int vk) {
+    QWidget* w = WidgetOf(hwnd);
+    if (!w || !w->isEnabled()) return;
+    QWidget* t = KeyTarget(w);
+    int key = QtKey(vk);
+    QString text;
+    if (vk == VK_RETURN) text = "\r";
+    else if (vk == VK_ESCAPE) text = QString(QChar(27));
+    else if (vk == VK_SPACE) text = " ";
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(t, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    if (WidgetOf(hwnd)) QApplication::sendEvent(t, &release);
+    ProcessEvents();
+}
+
+void TypeText(HWND hwnd, const std::string& text) {
+    QWidget* w = WidgetOf(hwnd);
+    if (!w || !w->isEnabled()) return;
+    QWidget* t = KeyTarget(w);
+    t->setFocus();
+    for (QChar ch : Q(text)) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(t, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(t, &release);
+    }
+    ProcessEvents();
+}
+
+void ChooseItem(HWND hwnd, int index) {
+    QWidget* w = WidgetOf(hwnd);
+    if (!w || !w->isEnabled()) return;
+    HandlerScope scope;
+    if (auto* c = qobject_cast<QComboBox*>(w)) {
+        if (index < 0 || index >= c->count()) return;
+        c->setCurrentIndex(index);
+        emit c->activated(index);
+    } else if (auto* l = qobject_cast<QListWidget*>(w)) {
+        if (index < 0 || index >= l->count()) return;
+        QRect r = l->visualItemRect(l->item(index));
+        l->scrollToItem(l->item(index));
+        r = l->visualItemRect(l->item(index));
+        SendMouse(l->viewport(), r.center());
+    }
+    ProcessEvents();
+}
+
+bool ChooseContextMenuItem(HWND hwnd, UINT_PTR id) {
+    QWidget* w = WidgetOf(hwnd);
+    if (!w) return false;
+    g_pendingMenuPick = id;
+    g_menuPickArmed = true;
+    QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(5, 5), w->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(w, &e);
+    bool used = !g_menuPickArmed;
+    g_menuPickArmed = false;
+    ProcessEvents();
+    return used;
+}
+
+std::string Text(HWND hwnd) {
+    char buf[4096];
+    GetWindowText(hwnd, buf, sizeof buf);
+    return buf;
+}
+
+std::string AccessibleName(HWND hwnd) {
+    QWidget* w = WidgetOf(hwnd);
+    if (!w) return "";
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    return a ? U(a->text(QAccessible::Name)) : U(w->accessibleName());
+}
+
+std::string AccessibleRole(HWND hwnd) {
+    QWidget* w = WidgetOf(hwnd);
+    if (!w) return "";
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    if (!a) return "";
+    switch (a->role()) {
+    case QAccessible::PushButton: return "button";
+    case QAccessible::CheckBox: return "check box";
+    case QAccessible::RadioButton: return "radio button";
+    case QAccessible::EditableText: return "edit";
+    case QAccessible::ComboBox: return "combo box";
+    case QAccessible::List: return "list";
+    case QAccessible::StaticText: return "text";
+    case QAccessible::Graphic: return "picture";
+    case QAccessible::Grouping: return "group";
+    case QAccessible::ProgressBar: return "progress bar";
+    case QAccessible::PageTabList: return "tab list";
+    case QAccessible::SpinBox: return "spin box";
+    case QAccessible::Dialog: return "dialog";
+    case QAccessible::Window: return "window";
+    case QAccessible::Client: return "client";
+    default: return "other";
+    }
+}
+
+bool WidgetVisible(HWND hwnd) {
+    QWidget* w = WidgetOf(hwnd);
+    return w && w->isVisible();
+}
+
+bool WidgetEnabled(HWND hwnd) {
+    QWidget* w = WidgetOf(hwnd);
+    return w && w->isEnabled();
+}
+
+bool SaveScreenshot(HWND hwnd, const std::string& path) {
+    QWidget* w = WidgetOf(hwnd);
+    if (!w) return false;
+    w->ensurePolished();
+    QPixmap pm = w->grab();
+    return pm.save(Q(path), "PNG");
+}
+
+void ProcessEvents() {
+    if (!g_app) return;
+    zs::win::ServeSentMessages();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    while (zs::win::DispatchOnePosted()) {
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+bool WaitUntil(const std::function<bool()>& pred, int rounds) {
+    for (int i = 0; i < rounds && !pred(); ++i) {
+        zs::win::ServeSentMessages();
+        while (zs::win::DispatchOnePosted()) {
+        }
+        if (pred()) break;
+        // Another thread may change pred's state without posting anything: look again within 10 ms.
+        QTimer::singleShot(10, g_dispatcher, [] {});
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return pred();
+}
+
+void OnNextModalLoop(std::function<void(HWND)> fn) { zs::win::SetModalLoopHook(std::move(fn)); }
+
+}  // namespace zs::test

@@ -1,0 +1,56 @@
+// Inside the Qt backend: the widget side of a window and helpers shared by the backend's files.
+#pragma once
+#include <QFont>
+#include <QString>
+#include <QWidget>
+#include <string>
+#include "platform/win/wincore.h"
+
+namespace zs::qt {
+
+inline QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
+inline QString Q(const char* s) { return QString::fromUtf8(s ? s : ""); }
+inline std::string U(const QString& s) { return s.toUtf8().toStdString(); }
+
+// Depth of input and signal handlers on the stack: widgets are deleted later while it is non-zero.
+struct HandlerScope {
+    HandlerScope();
+    ~HandlerScope();
+};
+
+// The window a widget belongs to (set on every widget the backend creates).
+HWND WindowOf(const QWidget* w);
+QWidget* WidgetOf(HWND hwnd);
+void Bind(QWidget* w, HWND hwnd);
+
+// The font every control starts with and the mapping of GDI fonts to installed families.
+QFont DefaultFont();
+QFont FontOf(HFONT font);   // DefaultFont() for null
+QFont WindowFont(HWND hwnd);
+QColor ColorOf(COLORREF c);
+COLORREF RefOf(const QColor& c);
+
+// Sends WM_COMMAND with a notification code to the control's parent.
+void NotifyParent(HWND control, int code);
+
+// Controls: creates the widget for a standard control class, or nullptr when the class is not a standard one.
+QWidget* CreateControlWidget(zs::win::Window& w, QWidget* parent);
+void RegisterControlClasses();
+QWidget* CreateTab(zs::win::Window& w, QWidget* parent);
+LRESULT TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+void SyncControlText(HWND hwnd, QWidget* widget, const std::string& text);
+
+// Painting: a DC over a painter that already paints on the widget (a paint event in progress).
+HDC DcForPainter(QPainter* painter, HWND hwnd);
+void ReleasePainterDc(HDC dc);
+QImage* ImageOf(HBITMAP bitmap);
+HBITMAP BitmapFromImage(const QImage& image);
+// Runs the window's WM_PAINT with this painter as the paint DC.
+void PaintWindow(HWND hwnd, QPainter* painter, const QRect& rect);
+
+// Pixmaps of resource bitmaps and icons.
+HBITMAP LoadResourceBitmap(UINT id);
+HICON LoadResourceIcon(UINT id);
+QPixmap PixmapOfIcon(HICON icon);
+
+}  // namespace zs::qt

@@ -1,0 +1,14 @@
+// Starting and stopping the GUI: the thread that calls InitGui becomes the GUI thread, whose event loop carries
+// the message queue of the windows it creates.
+#pragma once
+#include "platform/win/windef.h"
+
+namespace zs::win {
+// Starts the toolkit and registers the standard window classes. Call once, from main, before any window.
+void InitGui(int& argc, char** argv);
+// Destroys what is left of the toolkit (windows must already be destroyed).
+void ShutdownGui();
+bool IsGuiThread();
+// Runs fn on the GUI thread while the caller waits (directly when already there).
+void RunOnGuiThread(void (*fn)(void*), void* data);
+}  // namespace zs::win

@@ -1,0 +1,409 @@
+// Dialogs from templates, the default dialog procedure, modal loops, message boxes and common dialogs.
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include "platform/win/dialogs.h"
+#include "platform/win/wincore.h"
+
+namespace zs::win {
+namespace {
+
+// Fixed dialog base units per font size, as a 96 DPI system with the dialog font would report them.
+void BaseUnitsForFont(int pointSize, int* bx, int* by) {
+    switch (pointSize) {
+    case 9: *bx = 7, *by = 15; break;
+    case 10: *bx = 7, *by = 16; break;
+    default: *bx = 6, *by = 13; break;
+    }
+}
+
+// a * b / c rounded to the nearest integer, as Windows maps dialog units.
+int MulDivRound(int a, int b, int c) {
+    long long p = static_cast<long long>(a) * b;
+    return static_cast<int>(p >= 0 ? (p + c / 2) / c : -((-p + c / 2) / c));
+}
+
+RECT DluToPixels(int bx, int by, int x, int y, int cx, int cy) {
+    return RECT{MulDivRound(x, bx, 4), MulDivRound(y, by, 8), MulDivRound(x + cx, bx, 4), MulDivRound(y + cy, by, 8)};
+}
+
+std::mutex g_scriptLock;
+DialogScript g_script;
+std::vector<DialogRequest> g_log;
+
+bool IsStaticLabel(const DialogItem& item) {
+    return std::strcmp(item.className, "Static") == 0 && (item.style & SS_TYPEMASK) <= SS_RIGHT && item.text &&
+           item.text[0];
+}
+
+bool TakesLabel(const DialogItem& item) {
+    return std::strcmp(item.className, "Edit") == 0 || std::strcmp(item.className, "ComboBox") == 0 ||
+           std::strcmp(item.className, "ListBox") == 0 || std::strcmp(item.className, "msctls_progress32") == 0;
+}
+
+std::string StripMnemonic(const std::string& s) {
+    std::string r;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '&' && i + 1 < s.size()) {
+            r += s[++i];
+            continue;
+        }
+        r += s[i];
+    }
+    return r;
+}
+
+}  // namespace
+
+HWND CreateDialogFromTemplate(const DialogTemplate* tmpl, HWND parent, DLGPROC proc, LPARAM param) {
+    if (!tmpl) return nullptr;
+    int bx, by;
+    BaseUnitsForFont(tmpl->fontSize, &bx, &by);
+    DWORD style = tmpl->style;
+    bool child = (style & WS_CHILD) != 0;
+    RECT r = DluToPixels(bx, by, tmpl->x, tmpl->y, tmpl->cx, tmpl->cy);
+    if (!child && parent) {
+        POINT o{};
+        ClientToScreen(parent, &o);
+        OffsetRect(&r, o.x, o.y);
+    }
+    // The dialog is shown after WM_INITDIALOG, as Windows does.
+    HWND dlg = CreateWindowRecord(tmpl->exStyle, "#32770", tmpl->caption ? tmpl->caption : "",
+                                  style & ~static_cast<DWORD>(WS_VISIBLE), r, parent, 0, nullptr);
+    if (!dlg) return nullptr;
+    WithWindow(dlg, [&](Window& w) {
+        w.isDialog = true;
+        w.templateId = tmpl->id;
+        w.baseX = bx;
+        w.baseY = by;
+        w.extra[DWLP_DLGPROC] = reinterpret_cast<LONG_PTR>(proc);
+    });
+    HFONT font = nullptr;
+    if (tmpl->fontSize > 0) {
+        LOGFONT lf;
+        lf.lfHeight = -(tmpl->fontSize * 96 / 72);
+        lf.lfWeight = FW_NORMAL;
+        std::strncpy(lf.lfFaceName, tmpl->fontName ? tmpl->fontName : "MS Shell Dlg", LF_FACESIZE - 1);
+        font = CreateFontIndirect(&lf);
+        SendMessage(dlg, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    }
+    HWND firstTab = nullptr;
+    HWND pendingLabel = nullptr;
+    for (int i = 0; i < tmpl->itemCount; ++i) {
+        const DialogItem& it = tmpl->items[i];
+        RECT cr = DluToPixels(bx, by, it.x, it.y, it.cx, it.cy);
+        HWND c = CreateWindowRecord(it.exStyle, it.className, it.text ? it.text : "",
+                                    it.style | WS_CHILD, cr, dlg, it.id, nullptr);
+        if (!c) continue;
+        if (font) SendMessage(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        if (!firstTab && (it.style & WS_TABSTOP)) firstTab = c;
+        if (IsStaticLabel(it)) {
+            pendingLabel = c;
+            continue;
+        }
+        if (pendingLabel && TakesLabel(it)) {
+            WithWindow(pendingLabel, [&](Window& w) { w.labelFor = c; });
+            WithWindow(c, [&](Window& w) { w.label = pendingLabel; });
+            zs::host::SyncAccessibleName(c, StripMnemonic(tmpl->items[i - 1].text));
+        }
+        pendingLabel = nullptr;
+    }
+    if (!IsWindow(dlg)) return nullptr;
+    LRESULT focus = SendMessage(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTab), param);
+    if (!IsWindow(dlg)) return nullptr;
+    if (focus && firstTab) SetFocus(firstTab);
+    if (style & WS_VISIBLE) ShowWindow(dlg, SW_SHOW);
+    return dlg;
+}
+
+thread_local std::function<void(HWND)> t_modalHook;
+
+void SetModalLoopHook(std::function<void(HWND)> fn) { t_modalHook = std::move(fn); }
+
+INT_PTR RunModalLoop(HWND dialog) {
+    HWND owner = GetParent(dialog);
+    bool ownerWasEnabled = owner && IsWindowEnabled(owner);
+    if (ownerWasEnabled) EnableWindow(owner, FALSE);
+    ShowWindow(dialog, SW_SHOW);
+    if (t_modalHook) {
+        auto hook = std::move(t_modalHook);
+        t_modalHook = nullptr;
+        zs::host::PostTask([hook, dialog] { hook(dialog); });
+    }
+    auto ended = [&] {
+        bool e = true;
+        WithWindow(dialog, [&](Window& w) { e = w.modalEnded; });
+        return e;
+    };
+    WaitServing(ended);
+    INT_PTR result = -1;
+    WithWindow(dialog, [&](Window& w) { result = w.modalResult; });
+    if (ownerWasEnabled) EnableWindow(owner, TRUE);
+    return result;
+}
+
+void SetDialogScript(DialogScript script) {
+    std::lock_guard<std::mutex> g(g_scriptLock);
+    g_script = std::move(script);
+}
+
+std::vector<DialogRequest> TakeDialogLog() {
+    std::lock_guard<std::mutex> g(g_scriptLock);
+    auto r = std::move(g_log);
+    g_log.clear();
+    return r;
+}
+
+const char* MessageBoxIconName(UINT type) {
+    switch (type & MB_ICONMASK) {
+    case MB_ICONHAND: return "stop";
+    case MB_ICONQUESTION: return "question";
+    case MB_ICONEXCLAMATION: return "exclamation";
+    case MB_ICONASTERISK: return "information";
+    default: return "";
+    }
+}
+
+DialogAnswer HostRunDialog(const DialogRequest& request, HWND owner);
+
+DialogAnswer RunDialog(const DialogRequest& request, HWND owner) {
+    DialogRequest req = request;
+    req.threadId = GetCurrentThreadId();
+    DialogAnswer answer;
+    RunOnOwnerThread(nullptr, [&]() -> LRESULT {
+        DialogScript script;
+        {
+            std::lock_guard<std::mutex> g(g_scriptLock);
+            g_log.push_back(req);
+            script = g_script;
+        }
+        answer = script ? script(req) : HostRunDialog(req, IsWindow(owner) ? owner : nullptr);
+        return 0;
+    });
+    return answer;
+}
+
+struct ScriptedDialogs::Impl {
+    std::mutex lock;
+    std::deque<DialogAnswer> answers;
+    std::vector<DialogRequest> requests;
+};
+
+ScriptedDialogs::ScriptedDialogs() : m_impl(new Impl) {
+    Impl* impl = m_impl;
+    SetDialogScript([impl](const DialogRequest& r) {
+        std::lock_guard<std::mutex> g(impl->lock);
+        impl->requests.push_back(r);
+        DialogAnswer a;
+        a.result = IDOK;
+        if (r.kind == DialogRequest::kMessageBox) {
+            UINT buttons = r.type & MB_TYPEMASK;
+            if (buttons == MB_YESNO || buttons == MB_YESNOCANCEL) a.result = IDYES;
+        }
+        if (!impl->answers.empty()) {
+            a = impl->answers.front();
+            impl->answers.pop_front();
+        }
+        return a;
+    });
+}
+
+ScriptedDialogs::~ScriptedDialogs() {
+    SetDialogScript(nullptr);
+    delete m_impl;
+}
+
+void ScriptedDialogs::Answer(int result) {
+    std::lock_guard<std::mutex> g(m_impl->lock);
+    DialogAnswer a;
+    a.result = result;
+    m_impl->answers.push_back(a);
+}
+
+void ScriptedDialogs::AnswerPath(const std::string& path) { AnswerPaths({path}); }
+
+void ScriptedDialogs::AnswerPaths(const std::vector<std::string>& paths) {
+    std::lock_guard<std::mutex> g(m_impl->lock);
+    DialogAnswer a;
+    a.result = IDOK;
+    a.paths = paths;
+    m_impl->answers.push_back(a);
+}
+
+void ScriptedDialogs::Cancel() { Answer(IDCANCEL); }
+
+std::vector<DialogRequest> ScriptedDialogs::Requests() const {
+    std::lock_guard<std::mutex> g(m_impl->lock);
+    return m_impl->requests;
+}
+
+}  // namespace zs::win
+
+using namespace zs::win;
+
+LRESULT DefDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto proc = reinterpret_cast<DLGPROC>(GetWindowLongPtr(dialog, DWLP_DLGPROC));
+    if (proc) {
+        SetWindowLongPtr(dialog, DWLP_MSGRESULT, 0);
+        INT_PTR handled = proc(dialog, msg, wParam, lParam);
+        if (msg == WM_INITDIALOG) return handled;
+        if (handled) return GetWindowLongPtr(dialog, DWLP_MSGRESULT);
+    }
+    switch (msg) {
+    case WM_INITDIALOG: return TRUE;
+    case WM_CLOSE:
+        PostMessage(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                    reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+        return 0;
+    case WM_ERASEBKGND: return 1;
+    default: return DefWindowProc(dialog, msg, wParam, lParam);
+    }
+}
+
+static LRESULT DialogClassProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return DefDlgProc(dialog, msg, wParam, lParam);
+}
+
+namespace zs::win {
+void RegisterDialogClass() {
+    WNDCLASS wc;
+    wc.lpfnWndProc = DialogClassProc;
+    wc.lpszClassName = "#32770";
+    RegisterClass(&wc);
+}
+}  // namespace zs::win
+
+HWND CreateDialogParam(HINSTANCE, LPCSTR templateName, HWND parent, DLGPROC proc, LPARAM param) {
+    if (!IS_INTRESOURCE(templateName)) return nullptr;
+    return CreateDialogFromTemplate(FindDialogTemplate(static_cast<UINT>(reinterpret_cast<uintptr_t>(templateName))),
+                                    parent, proc, param);
+}
+
+INT_PTR DialogBoxParam(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC proc, LPARAM param) {
+    HWND dlg = CreateDialogParam(instance, templateName, parent, proc, param);
+    if (!dlg) return -1;
+    INT_PTR r = RunModalLoop(dlg);
+    DestroyWindow(dlg);
+    return r;
+}
+
+BOOL EndDialog(HWND dialog, INT_PTR result) {
+    std::shared_ptr<ThreadQueue> q;
+    bool ok = WithWindow(dialog, [&](Window& w) {
+        w.modalEnded = true;
+        w.modalResult = result;
+        q = w.queue;
+    });
+    if (!ok) return FALSE;
+    ShowWindow(dialog, SW_HIDE);
+    Wake(*q);
+    return TRUE;
+}
+
+BOOL MapDialogRect(HWND dialog, LPRECT rect) {
+    if (!rect) return FALSE;
+    return WithWindow(dialog, [&](Window& w) {
+        rect->left = MulDivRound(rect->left, w.baseX, 4);
+        rect->right = MulDivRound(rect->right, w.baseX, 4);
+        rect->top = MulDivRound(rect->top, w.baseY, 8);
+        rect->bottom = MulDivRound(rect->bottom, w.baseY, 8);
+    }) ? TRUE : FALSE;
+}
+
+LONG GetDialogBaseUnits() { return MAKELONG(6, 13); }
+
+int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    DialogRequest r;
+    r.kind = DialogRequest::kMessageBox;
+    r.text = text ? text : "";
+    r.caption = caption ? caption : "Error";
+    r.type = type;
+    return RunDialog(r, owner).result;
+}
+
+static std::string FilterText(const char* filter) {
+    // "Text\0*.txt\0All\0*.*\0\0" -> "Text|*.txt|All|*.*"
+    std::string r;
+    if (!filter) return r;
+    while (*filter) {
+        if (!r.empty()) r += '|';
+        r += filter;
+        filter += std::strlen(filter) + 1;
+    }
+    return r;
+}
+
+static BOOL FileDialog(LPOPENFILENAME ofn, bool save) {
+    if (!ofn || !ofn->lpstrFile || ofn->nMaxFile == 0) return FALSE;
+    DialogRequest r;
+    r.kind = save ? DialogRequest::kSaveFile : DialogRequest::kOpenFile;
+    r.text = ofn->lpstrFile;
+    r.caption = ofn->lpstrTitle ? ofn->lpstrTitle : (save ? "Save As" : "Open");
+    r.filter = FilterText(ofn->lpstrFilter);
+    r.initialDir = ofn->lpstrInitialDir ? ofn->lpstrInitialDir : "";
+    r.defExt = ofn->lpstrDefExt ? ofn->lpstrDefExt : "";
+    r.multiSelect = (ofn->Flags & OFN_ALLOWMULTISELECT) != 0;
+    DialogAnswer a = RunDialog(r, ofn->hwndOwner);
+    if (a.result != IDOK || a.paths.empty()) return FALSE;
+    std::string out;
+    if (a.paths.size() == 1 || !r.multiSelect) {
+        out = a.paths.front();
+        out.push_back('\0');
+    } else {
+        // Several files: the folder, then each name, each ended by a zero, and a final zero.
+        std::string first = a.paths.front();
+        std::string dir = first.substr(0, first.find_last_of('/') == std::string::npos ? 0 : first.find_last_of('/'));
+        out = dir;
+        out.push_back('\0');
+        for (auto& p : a.paths) {
+            out += p.substr(p.find_last_of('/') + 1);
+            out.push_back('\0');
+        }
+    }
+    out.push_back('\0');
+    if (out.size() > ofn->nMaxFile) return FALSE;
+    std::memcpy(ofn->lpstrFile, out.data(), out.size());
+    std::string first = a.paths.front();
+    size_t slash = first.find_last_of('/');
+    size_t name = slash == std::string::npos ? 0 : slash + 1;
+    ofn->nFileOffset = static_cast<WORD>(r.multiSelect && a.paths.size() > 1 ? std::strlen(ofn->lpstrFile) + 1 : name);
+    size_t dot = first.find_last_of('.');
+    ofn->nFileExtension = static_cast<WORD>(dot != std::string::npos && dot > name ? dot + 1 : 0);
+    if (ofn->lpstrFileTitle && ofn->nMaxFileTitle) {
+        std::string t = first.substr(name);
+        std::strncpy(ofn->lpstrFileTitle, t.c_str(), ofn->nMaxFileTitle - 1);
+        ofn->lpstrFileTitle[ofn->nMaxFileTitle - 1] = 0;
+    }
+    return TRUE;
+}
+
+BOOL GetOpenFileName(LPOPENFILENAME ofn) { return FileDialog(ofn, false); }
+BOOL GetSaveFileName(LPOPENFILENAME ofn) { return FileDialog(ofn, true); }
+
+LPITEMIDLIST SHBrowseForFolder(BROWSEINFO* info) {
+    DialogRequest r;
+    r.kind = DialogRequest::kFolder;
+    r.text = info && info->lpszTitle ? info->lpszTitle : "";
+    r.caption = "Browse For Folder";
+    DialogAnswer a = RunDialog(r, info ? info->hwndOwner : nullptr);
+    if (a.result != IDOK || a.paths.empty()) return nullptr;
+    const std::string& p = a.paths.front();
+    char* copy = static_cast<char*>(std::malloc(p.size() + 1));
+    std::memcpy(copy, p.c_str(), p.size() + 1);
+    if (info && info->pszDisplayName) {
+        std::string name = p.substr(p.find_last_of('/') == std::string::npos ? 0 : p.find_last_of('/') + 1);
+        std::strncpy(info->pszDisplayName, name.c_str(), MAX_PATH - 1);
+        info->pszDisplayName[MAX_PATH - 1] = 0;
+    }
+    return reinterpret_cast<LPITEMIDLIST>(copy);
+}
+
+BOOL SHGetPathFromIDList(LPCITEMIDLIST list, LPSTR path) {
+    if (!list || !path) return FALSE;
+    const char* p = reinterpret_cast<const char*>(list);
+    std::strncpy(path, p, MAX_PATH - 1);
+    path[MAX_PATH - 1] = 0;
+    return TRUE;
+}
+
+void CoTaskMemFree(void* p) { std::free(p); }

@@ -1,0 +1,1163 @@
+// The window core: handle table, classes, procedures, message delivery between threads, timers, menus.
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <unordered_map>
+#include "platform/win/wincore.h"
+
+namespace zs::win {
+namespace {
+
+std::recursive_mutex g_lock;
+std::unordered_map<uintptr_t, std::unique_ptr<Window>> g_windows;
+std::map<std::string, WindowClass> g_classes;   // names compared case-insensitively (stored lower-case)
+uintptr_t g_nextHandle = 0x10000;
+std::atomic<DWORD> g_nextThreadId{1000};
+std::mutex g_queuesLock;
+std::map<DWORD, std::weak_ptr<ThreadQueue>> g_queues;
+std::atomic<DWORD> g_guiThreadId{0};
+std::atomic<DWORD> g_lastInputPos{0};
+thread_local std::function<void(HWND)> t_createHook;
+std::atomic<void (*)(HWND)> g_destroyListener{nullptr};
+
+struct QueueHolder {
+    std::shared_ptr<ThreadQueue> q;
+    QueueHolder() {
+        q = std::make_shared<ThreadQueue>();
+        q->thread = std::this_thread::get_id();
+        q->threadId = g_nextThreadId++;
+        std::lock_guard<std::mutex> g(g_queuesLock);
+        g_queues[q->threadId] = q;
+    }
+    ~QueueHolder() {
+        std::lock_guard<std::mutex> g(g_queuesLock);
+        g_queues.erase(q->threadId);
+    }
+};
+thread_local QueueHolder t_queue;
+
+std::string Lower(const char* s) {
+    std::string r = s ? s : "";
+    for (auto& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return r;
+}
+
+struct MenuItem {
+    UINT flags;
+    UINT_PTR id;
+    std::string text;
+};
+struct Menu {
+    std::vector<MenuItem> items;
+};
+std::mutex g_menuLock;
+std::map<HMENU, std::unique_ptr<Menu>> g_menus;
+uintptr_t g_nextMenu = 0x20000;
+
+struct TimerKey {
+    HWND hwnd;
+    UINT_PTR id;
+    bool operator<(const TimerKey& o) const { return hwnd != o.hwnd ? hwnd < o.hwnd : id < o.id; }
+};
+std::map<TimerKey, UINT_PTR> g_timers;  // under g_lock
+UINT_PTR g_nextTimerId = 0x7000;
+
+}  // namespace
+
+std::recursive_mutex& CoreLock() { return g_lock; }
+
+Window* LockedFind(HWND hwnd) {
+    auto it = g_windows.find(reinterpret_cast<uintptr_t>(hwnd));
+    return it == g_windows.end() ? nullptr : it->second.get();
+}
+
+bool WithWindow(HWND hwnd, const std::function<void(Window&)>& fn) {
+    std::lock_guard<std::recursive_mutex> g(g_lock);
+    Window* w = LockedFind(hwnd);
+    if (!w) return false;
+    fn(*w);
+    return true;
+}
+
+std::shared_ptr<ThreadQueue> CurrentQueue() { return t_queue.q; }
+
+std::shared_ptr<ThreadQueue> QueueOf(DWORD threadId) {
+    std::lock_guard<std::mutex> g(g_queuesLock);
+    auto it = g_queues.find(threadId);
+    return it == g_queues.end() ? nullptr : it->second.lock();
+}
+
+DWORD GuiThreadId() { return g_guiThreadId; }
+
+void SetLastInputPos(POINT screen) {
+    g_lastInputPos = static_cast<DWORD>(MAKELONG(screen.x, screen.y));
+}
+
+void SetCreateHook(std::function<void(HWND)> hook) { t_createHook = std::move(hook); }
+void SetDestroyListener(void (*listener)(HWND)) { g_destroyListener = listener; }
+
+void Wake(ThreadQueue& q) {
+    { std::lock_guard<std::mutex> g(q.lock); }
+    q.wake.notify_all();
+    if (q.hostThread) zs::host::WakeHostThread();
+}
+
+LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    WNDPROC proc = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> g(g_lock);
+        Window* w = LockedFind(hwnd);
+        if (!w) return 0;
+        proc = w->proc;
+    }
+    return proc ? proc(hwnd, msg, wParam, lParam) : 0;
+}
+
+static void Complete(const std::shared_ptr<SentMessage>& sm, LRESULT result) {
+    auto sender = sm->sender;
+    {
+        std::lock_guard<std::mutex> g(sender->lock);
+        sm->result = result;
+        sm->done = true;
+    }
+    Wake(*sender);
+}
+
+bool ServeSentMessages() {
+    auto q = CurrentQueue();
+    bool any = false;
+    for (;;) {
+        std::shared_ptr<SentMessage> sm;
+        {
+            std::lock_guard<std::mutex> g(q->lock);
+            if (q->sent.empty()) break;
+            sm = q->sent.front();
+            q->sent.pop_front();
+        }
+        any = true;
+        LRESULT r = sm->task ? sm->task() : CallProc(sm->hwnd, sm->msg, sm->wParam, sm->lParam);
+        Complete(sm, r);
+    }
+    return any;
+}
+
+bool DispatchOnePosted() {
+    auto q = CurrentQueue();
+    MSG m;
+    bool more = false;
+    {
+        std::lock_guard<std::mutex> g(q->lock);
+        if (q->posted.empty()) return false;
+        m = q->posted.front();
+        q->posted.pop_front();
+        more = !q->posted.empty();
+    }
+    // Another wake keeps the rest moving if this dispatch enters a nested loop.
+    if (more && q->hostThread) zs::host::WakeHostThread();
+    ::DispatchMessage(&m);
+    return true;
+}
+
+// Sends to a window of another thread and waits, serving sends addressed to this thread meanwhile.
+static LRESULT SendAcross(const std::shared_ptr<ThreadQueue>& target, std::shared_ptr<SentMessage> sm) {
+    auto me = CurrentQueue();
+    sm->sender = me;
+    {
+        std::lock_guard<std::mutex> g(target->lock);
+        target->sent.push_back(sm);
+    }
+    Wake(*target);
+    for (;;) {
+        ServeSentMessages();
+        std::unique_lock<std::mutex> g(me->lock);
+        if (sm->done) return sm->result;
+        if (!me->sent.empty()) continue;
+        me->wake.wait(g, [&] { return sm->done || !me->sent.empty(); });
+        if (sm->done) return sm->result;
+    }
+}
+
+LRESULT RunOnOwnerThread(HWND hwnd, std::function<LRESULT()> task) {
+    std::shared_ptr<ThreadQueue> target;
+    if (hwnd) {
+        std::lock_guard<std::recursive_mutex> g(g_lock);
+        Window* w = LockedFind(hwnd);
+        if (w) target = w->queue;
+    }
+    if (!target) target = QueueOf(g_guiThreadId);
+    if (!target || target == CurrentQueue()) return task();
+    auto sm = std::make_shared<SentMessage>();
+    sm->task = std::move(task);
+    return SendAcross(target, sm);
+}
+
+void WaitServing(const std::function<bool()>& pred) {
+    auto me = CurrentQueue();
+    while (!pred()) {
+        ServeSentMessages();
+        if (pred()) break;
+        if (me->hostThread) {
+            zs::host::WaitHostEvents();
+        } else {
+            std::unique_lock<std::mutex> g(me->lock);
+            me->wake.wait_for(g, std::chrono::milliseconds(50), [&] { return !me->sent.empty(); });
+        }
+    }
+}
+
+// The GUI thread registers itself when the toolkit starts.
+void MarkHostThread() {
+    auto q = CurrentQueue();
+    q->hostThread = true;
+    g_guiThreadId = q->threadId;
+}
+
+
+HWND NewestDialog(UINT templateId) {
+    std::lock_guard<std::recursive_mutex> g(g_lock);
+    uintptr_t best = 0;
+    for (auto& [h, w] : g_windows)
+        if (w->isDialog && w->templateId == templateId && !w->destroying && h > best) best = h;
+    return reinterpret_cast<HWND>(best);
+}
+
+static HWND NewHandle() {
+    g_nextHandle += 4;
+    return reinterpret_cast<HWND>(g_nextHandle);
+}
+
+static void KillAllTimers(HWND hwnd) {
+    std::vector<UINT_PTR> ids;
+    {
+        std::lock_guard<std::recursive_mutex> g(g_lock);
+        for (auto it = g_timers.begin(); it != g_timers.end();) {
+            if (it->first.hwnd == hwnd) {
+                ids.push_back(it->second);
+                it = g_timers.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto id : ids) zs::host::StopTimer(id);
+}
+
+// Window creation shared by CreateWindowEx and dialogs.
+HWND CreateWindowRecord(DWORD exStyle, const char* className, const char* name, DWORD style, RECT rect, HWND parent,
+                        int id, LPVOID param) {
+    WindowClass cls;
+    {
+        std::lock_guard<std::recursive_mutex> g(g_lock);
+        auto it = g_classes.find(Lower(className));
+        if (it == g_classes.end()) {
+            SetLastError(1407);
+            return nullptr;
+        }
+        cls = it->second;
+        if (parent && !LockedFind(parent)) return nullptr;
+    }
+    auto w = std::make_unique<Window>();
+    w->className = cls.name;
+    w->proc = cls.proc;
+    w->style = style;
+    w->exStyle = exStyle;
+    w->text = name ? name : "";
+    w->rect = rect;
+    w->enabled = !(style & WS_DISABLED);
+    w->queue = CurrentQueue();
+    if (style & WS_CHILD) {
+        w->parent = parent;
+        w->id = id;
+    } else {
+        w->owner = parent;
+    }
+    HWND h;
+    {
+        std::lock_guard<std::recursive_mutex> g(g_lock);
+        h = NewHandle();
+        w->handle = h;
+        if (style & WS_CHILD) {
+            Window* p = LockedFind(parent);
+            if (p) p->children.push_back(h);
+        }
+        g_windows[reinterpret_cast<uintptr_t>(h)] = std::move(w);
+    }
+    {
+        Window* rec;
+        {
+            std::lock_guard<std::recursive_mutex> g(g_lock);
+            rec = LockedFind(h);
+        }
+        zs::host::CreateWidget(*rec);
+    }
+    if (t_createHook) {
+        auto hook = std::move(t_createHook);
+        t_createHook = nullptr;
+        hook(h);
+    }
+    CREATESTRUCT cs{param, nullptr, reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), parent,
+                    rect.bottom - rect.top, rect.right - rect.left, rect.top, rect.left,
+                    static_cast<LONG>(style), name, className, exStyle};
+    if (!SendMessage(h, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
+        DestroyWindow(h);
+        return nullptr;
+    }
+    if (SendMessage(h, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+        DestroyWindow(h);
+        return nullptr;
+    }
+    if (!IsWindow(h)) return nullptr;
+    zs::host::SyncGeometry(h);
+    zs::host::SyncEnabled(h);
+    if (style & WS_VISIBLE) ShowWindow(h, SW_SHOW);
+    if ((style & WS_CHILD) && parent && !(exStyle & WS_EX_NOPARENTNOTIFY)) {
+        // WM_PARENTNOTIFY is not needed by the programs.
+    }
+    return h;
+}
+
+}  // namespace zs::win
+
+using namespace zs::win;
+
+// ---- classes ----
+
+ATOM RegisterClass(const WNDCLASS* wc) {
+    if (!wc || !wc->lpszClassName || !wc->lpfnWndProc) return 0;
+    std::lock_guard<std::recursive_mutex> g(g_lock);
+    std::string key = Lower(wc->lpszClassName);
+    if (g_classes.count(key)) {
+        SetLastError(1410);
+        return 0;
+    }
+    WindowClass c;
+    c.name = wc->lpszClassName;
+    c.proc = wc->lpfnWndProc;
+    c.style = wc->style;
+    c.background = wc->hbrBackground;
+    c.icon = wc->hIcon;
+    c.wndExtra = wc->cbWndExtra;
+    g_classes[key] = c;
+    return static_cast<ATOM>(0xC000 + g_classes.size());
+}
+
+BOOL UnregisterClass(LPCSTR className, HINSTANCE) {
+    std::lock_guard<std::recursive_mutex> g(g_lock);
+    return g_classes.erase(Lower(className)) ? TRUE : FALSE;
+}
+
+BOOL GetClassInfo(HINSTANCE, LPCSTR className, WNDCLASS* out) {
+    std::lock_guard<std::recursive_mutex> g(g_lock);
+    auto it = g_classes.find(Lower(className));
+    if (it == g_classes.end() || !out) return FALSE;
+    *out = WNDCLASS{};
+    out->lpfnWndProc = it->second.proc;
+    out->style = it->second.style;
+    out->hbrBackground = it->second.background;
+    out->hIcon = it->second.icon;
+    out->cbWndExtra = it->second.wndExtra;
+    out->lpszClassName = it->second.name.c_str();
+    return TRUE;
+}
+
+int GetClassName(HWND hwnd, LPSTR buffer, int size) {
+    int n = 0;
+    WithWindow(hwnd, [&](Window& w) {
+        if (!buffer || size <= 0) return;
+        n = std::min<int>(size - 1, static_cast<int>(w.className.size()));
+        std::memcpy(buffer, w.className.data(), static_cast<size_t>(n));
+        buffer[n] = 0;
+    });
+    return n;
+}
+
+// ---- windows ----
+
+HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                    int height, HWND parent, HMENU menuOrId, HINSTANCE, LPVOID param) {
+    if (x == CW_USEDEFAULT) x = 0, y = 0;
+    if (width == CW_USEDEFAULT) width = 640, height = 480;
+    RECT r{x, y, x + width, y + height};
+    int id = (style & WS_CHILD) ? static_cast<int>(reinterpret_cast<intptr_t>(menuOrId)) : 0;
+    return CreateWindowRecord(exStyle, className, windowName, style, r, parent, id, param);
+}
+
+static void DestroyRecursive(HWND hwnd) {
+    std::vector<HWND> children;
+    bool already = false;
+    WithWindow(hwnd, [&](Window& w) {
+        already = w.destroying;
+        w.destroying = true;
+        children = w.children;
+    });
+    if (already) return;
+    if (IsWindowVisible(hwnd)) {
+        WithWindow(hwnd, [](Window& w) { w.visible = false; });
+        zs::host::SyncVisible(hwnd);
+    }
+    SendMessage(hwnd, WM_DESTROY, 0, 0);
+    WithWindow(hwnd, [&](Window& w) { children = w.children; });
+    for (HWND c : children) DestroyRecursive(c);
+    SendMessage(hwnd, WM_NCDESTROY, 0, 0);
+    KillAllTimers(hwnd);
+    void* widget = nullptr;
+    HMENU sysMenu = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> g(g_lock);
+        Window* w = LockedFind(hwnd);
+        if (!w) return;
+        widget = w->host;
+        sysMenu = w->sysMenu;
+        if (Window* p = LockedFind(w->parent)) {
+            auto& c = p->children;
+            c.erase(std::remove(c.begin(), c.end(), hwnd), c.end());
+        }
+        if (Window* l = LockedFind(w->label)) l->labelFor = nullptr;
+        if (Window* l = LockedFind(w->labelFor)) l->label = nullptr;
+        g_windows.erase(reinterpret_cast<uintptr_t>(hwnd));
+    }
+    if (sysMenu) DestroyMenu(sysMenu);
+    zs::host::DestroyWidget(widget);
+    if (auto listener = g_destroyListener.load()) listener(hwnd);
+}
+
+BOOL DestroyWindow(HWND hwnd) {
+    std::shared_ptr<ThreadQueue> q;
+    std::vector<HWND> owned;
+    {
+        std::lock_guard<std::recursive_mutex> g(g_lock);
+        Window* w = LockedFind(hwnd);
+        if (!w) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        q = w->queue;
+        for (auto& [k, o] : g_windows)
+            if (o->owner == hwnd) owned.push_back(o->handle);
+    }
+    if (q != CurrentQueue()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    for (HWND o : owned) DestroyWindow(o);
+    DestroyRecursive(hwnd);
+    return TRUE;
+}
+
+BOOL IsWindow(HWND hwnd) { return WithWindow(hwnd, [](Window&) {}) ? TRUE : FALSE; }
+
+BOOL IsWindowVisible(HWND hwnd) {
+    // Visible means this window and every ancestor are shown.
+    std::lock_guard<std::recursive_mutex> g(g_lock);
+    Window* w = LockedFind(hwnd);
+    if (!w) return FALSE;
+    while (w) {
+        if (!w->visible) return FALSE;
+        w = LockedFind(w->parent);
+    }
+    return TRUE;
+}
+
+BOOL IsWindowEnabled(HWND hwnd) {
+    BOOL r = FALSE;
+    WithWindow(hwnd, [&](Window& w) { r = w.enabled ? TRUE : FALSE; });
+    return r;
+}
+
+BOOL IsIconic(HWND hwnd) {
+    BOOL r = FALSE;
+    WithWindow(hwnd, [&](Window& w) { r = w.minimized ? TRUE : FALSE; });
+    return r;
+}
+
+BOOL IsChild(HWND parent, HWND hwnd) {
+    std::lock_guard<std::recursive_mutex> g(g_lock);
+    Window* w = LockedFind(hwnd);
+    while (w && w->parent) {
+        if (w->parent == parent) return TRUE;
+        w = LockedFind(w->parent);
+    }
+    return FALSE;
+}
+
+HWND GetParent(HWND hwnd) {
+    HWND r = nullptr;
+    WithWindow(hwnd, [&](Window& w) { r = (w.style & WS_CHILD) ? w.parent : w.owner; });
+    return r;
+}
+
+HWND SetParent(HWND hwnd, HWND parent) {
+    HWND old = nullptr;
+    bool ok = WithWindow(hwnd, [&](Window& w) {
+        old = w.parent;
+        if (Window* p = LockedFind(old)) {
+            auto& c = p->children;
+            c.erase(std::remove(c.begin(), c.end(), hwnd), c.end());
+        }
+        w.parent = parent;
+        if (Window* p = LockedFind(parent)) p->children.push_back(hwnd);
+    });
+    if (ok) zs::host::SyncGeometry(hwnd);
+    return old;
+}
+
+HWND GetWindow(HWND hwnd, UINT cmd) {
+    std::lock_guard<std::recursive_mutex> g(g_lock);
+    Window* w = LockedFind(hwnd);
+    if (!w) return nullptr;
+    if (cmd == GW_CHILD) return w->children.empty() ? nullptr : w->children.front();
+    if (cmd == GW_OWNER) return w->owner;
+    Window* p = LockedFind(w->parent);
+    if (!p) return nullptr;
+    auto& c = p->children;
+    auto it = std::find(c.begin(), c.end(), hwnd);
+    if (it == c.end()) return nullptr;
+    switch (cmd) {
+    case GW_HWNDFIRST: return c.front();
+    case GW_HWNDLAST: return c.back();
+    case GW_HWNDNEXT: return (it + 1) == c.end() ? nullptr : *(it + 1);
+    case GW_HWNDPREV: return it == c.begin() ? nullptr : *(it - 1);
+    }
+    return nullptr;
+}
+
+HWND GetDlgItem(HWND dialog, int id) {
+    std::lock_guard<std::recursive_mutex> g(g_lock);
+    Window* w = LockedFind(dialog);
+    if (!w) return nullptr;
+    for (HWND c : w->children) {
+        Window* cw = LockedFind(c);
+        if (cw && cw->id == id) return c;
+    }
+    return nullptr;
+}
+
+int GetDlgCtrlID(HWND hwnd) {
+    int id = 0;
+    WithWindow(hwnd, [&](Window& w) { id = w.id; });
+    return id;
+}
+
+LONG_PTR GetWindowLongPtr(HWND hwnd, int index) {
+    LONG_PTR r = 0;
+    WithWindow(hwnd, [&](Window& w) {
+        switch (index) {
+        case GWLP_WNDPROC: r = reinterpret_cast<LONG_PTR>(w.proc); break;
+        case GWLP_USERDATA: r = w.userData; break;
+        case GWL_STYLE: r = static_cast<LONG_PTR>(static_cast<LONG>(w.style)); break;
+        case GWL_EXSTYLE: r = static_cast<LONG_PTR>(static_cast<LONG>(w.exStyle)); break;
+        case GWLP_ID: r = w.id; break;
+        case GWLP_HWNDPARENT: r = reinterpret_cast<LONG_PTR>(w.parent ? w.parent : w.owner); break;
+        case GWLP_HINSTANCE: r = 0; break;
+        default: {
+            auto it = w.extra.find(index);
+            r = it == w.extra.end() ? 0 : it->second;
+        }
+        }
+    });
+    return r;
+}
+
+LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
+    LONG_PTR old = 0;
+    bool styleChanged = false;
+    WithWindow(hwnd, [&](Window& w) {
+        switch (index) {
+        case GWLP_WNDPROC:
+            old = reinterpret_cast<LONG_PTR>(w.proc);
+            w.proc = reinterpret_cast<WNDPROC>(value);
+            break;
+        case GWLP_USERDATA: old = w.userData; w.userData = value; break;
+        case GWL_STYLE:
+            old = static_cast<LONG_PTR>(static_cast<LONG>(w.style));
+            w.style = static_cast<DWORD>(value);
+            styleChanged = true;
+            break;
+        case GWL_EXSTYLE: old = static_cast<LONG_PTR>(static_cast<LONG>(w.exStyle)); w.exStyle = static_cast<DWORD>(value); break;
+        case GWLP_ID: old = w.id; w.id = static_cast<int>(value); break;
+        default:
+            old = w.extra[index];
+            w.extra[index] = value;
+        }
+    });
+    if (styleChanged) zs::host::Invalidate(hwnd, nullptr);
+    return old;
+}
+
+DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId) {
+    DWORD tid = 0;
+    WithWindow(hwnd, [&](Window& w) { tid = w.queue->threadId; });
+    if (processId) *processId = tid ? 1 : 0;
+    return tid;
+}
+
+DWORD GetCurrentThreadId() { return CurrentQueue()->threadId; }
+
+BOOL EnableWindow(HWND hwnd, BOOL enable) {
+    bool wasDisabled = false, changed = false;
+    bool ok = WithWindow(hwnd, [&](Window& w) {
+        wasDisabled = !w.enabled;
+        changed = w.enabled != (enable != FALSE);
+        w.enabled = enable != FALSE;
+        if (w.enabled) w.style &= ~static_cast<DWORD>(WS_DISABLED);
+        else w.style |= WS_DISABLED;
+    });
+    if (!ok) return FALSE;
+    if (changed) {
+        zs::host::SyncEnabled(hwnd);
+        SendMessage(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
+    }
+    return wasDisabled ? TRUE : FALSE;
+}
+
+BOOL ShowWindow(HWND hwnd, int cmd) {
+    bool wasVisible = false, changed = false;
+    bool show = cmd != SW_HIDE;
+    bool ok = WithWindow(hwnd, [&](Window& w) {
+        wasVisible = w.visible;
+        changed = w.visible != show;
+        w.visible = show;
+        if (show) w.style |= WS_VISIBLE;
+        else w.style &= ~static_cast<DWORD>(WS_VISIBLE);
+        if (cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED) w.minimized = true;
+        if (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) w.minimized = false;
+    });
+    if (!ok) return FALSE;
+    if (changed) {
+        SendMessage(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
+        zs::host::SyncVisible(hwnd);
+    }
+    return wasVisible ? TRUE : FALSE;
+}
+
+BOOL SetWindowText(HWND hwnd, LPCSTR text) {
+    if (!IsWindow(hwnd)) return FALSE;
+    return SendMessage(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : "")) ? TRUE : FALSE;
+}
+
+int GetWindowText(HWND hwnd, LPSTR buffer, int size) {
+    if (!buffer || size <= 0) return 0;
+    buffer[0] = 0;
+    return static_cast<int>(SendMessage(hwnd, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buffer)));
+}
+
+int GetWindowTextLength(HWND hwnd) { return static_cast<int>(SendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0)); }
+
+BOOL SetDlgItemText(HWND dialog, int id, LPCSTR text) { return SetWindowText(GetDlgItem(dialog, id), text); }
+
+UINT GetDlgItemText(HWND dialog, int id, LPSTR buffer, int size) {
+    return static_cast<UINT>(GetWindowText(GetDlgItem(dialog, id), buffer, size));
+}
+
+BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned) {
+    std::string s = isSigned ? std::to_string(static_cast<int>(value)) : std::to_string(value);
+    return SetDlgItemText(dialog, id, s.c_str());
+}
+
+UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned) {
+    char buf[64];
+    if (translated) *translated = FALSE;
+    HWND item = GetDlgItem(dialog, id);
+    if (!item) return 0;
+    GetWindowText(item, buf, sizeof buf);
+    char* p = buf;
+    while (*p == ' ') ++p;
+    char* end = nullptr;
+    errno = 0;
+    long long v = isSigned ? std::strtoll(p, &end, 10) : static_cast<long long>(std::strtoull(p, &end, 10));
+    if (end == p || errno) return 0;
+    while (*end == ' ') ++end;
+    if (*end) return 0;
+    if (translated) *translated = TRUE;
+    return static_cast<UINT>(v);
+}
+
+BOOL CheckDlgButton(HWND dialog, int id, UINT check) {
+    HWND b = GetDlgItem(dialog, id);
+    if (!b) return FALSE;
+    SendMessage(b, BM_SETCHECK, check, 0);
+    return TRUE;
+}
+
+UINT IsDlgButtonChecked(HWND dialog, int id) {
+    return static_cast<UINT>(SendMessage(GetDlgItem(dialog, id), BM_GETCHECK, 0, 0));
+}
+
+BOOL CheckRadioButton(HWND dialog, int first, int last, int check) {
+    for (int id = first; id <= last; ++id)
+        SendMessage(GetDlgItem(dialog, id), BM_SETCHECK, id == check ? BST_CHECKED : BST_UNCHECKED, 0);
+    return TRUE;
+}
+
+LRESULT SendDlgItemMessage(HWND dialog, int id, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return SendMessage(GetDlgItem(dialog, id), msg, wParam, lParam);
+}
+
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
+    return SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | (repaint ? 0 : SWP_NOREDRAW));
+}
+
+BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags) {
+    bool ok = WithWindow(hwnd, [&](Window& w) {
+        RECT r = w.rect;
+        if (!(flags & SWP_NOMOVE)) {
+            r.right = x + (r.right - r.left);
+            r.bottom = y + (r.bottom - r.top);
+            r.left = x;
+            r.top = y;
+        }
+        if (!(flags & SWP_NOSIZE)) {
+            r.right = r.left + std::max(0, cx);
+            r.bottom = r.top + std::max(0, cy);
+        }
+        w.rect = r;
+        if (!(flags & SWP_NOZORDER)) {
+            if (Window* p = LockedFind(w.parent)) {
+                auto& c = p->children;
+                c.erase(std::remove(c.begin(), c.end(), hwnd), c.end());
+                if (after == HWND_BOTTOM) c.push_back(hwnd);
+                else if (after == HWND_TOP || after == HWND_TOPMOST || after == HWND_NOTOPMOST) c.insert(c.begin(), hwnd);
+                else {
+                    auto it = std::find(c.begin(), c.end(), after);
+                    c.insert(it == c.end() ? c.end() : it + 1, hwnd);
+                }
+            }
+        }
+    });
+    if (!ok) return FALSE;
+    zs::host::SyncGeometry(hwnd);
+    if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, SW_SHOWNA);
+    if (flags & SWP_HIDEWINDOW) ShowWindow(hwnd, SW_HIDE);
+    if (!(flags & SWP_NOSIZE)) {
+        RECT rc;
+        GetClientRect(hwnd, &rc);
+        SendMessage(hwnd, WM_SIZE, 0, MAKELPARAM(rc.right, rc.bottom));
+    }
+    return TRUE;
+}
+
+BOOL GetClientRect(HWND hwnd, LPRECT rect) {
+    return WithWindow(hwnd, [&](Window& w) {
+        if (rect) *rect = RECT{0, 0, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top};
+    }) ? TRUE : FALSE;
+}
+
+BOOL ClientToScreen(HWND hwnd, LPPOINT point) {
+    if (!IsWindow(hwnd) || !point) return FALSE;
+    POINT o = zs::host::ClientOrigin(hwnd);
+    point->x += o.x;
+    point->y += o.y;
+    return TRUE;
+}
+
+BOOL ScreenToClient(HWND hwnd, LPPOINT point) {
+    if (!IsWindow(hwnd) || !point) return FALSE;
+    POINT o = zs::host::ClientOrigin(hwnd);
+    point->x -= o.x;
+    point->y -= o.y;
+    return TRUE;
+}
+
+BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
+    RECT rc;
+    if (!GetClientRect(hwnd, &rc) || !rect) return FALSE;
+    POINT o = zs::host::ClientOrigin(hwnd);
+    *rect = RECT{o.x, o.y, o.x + rc.right, o.y + rc.bottom};
+    return TRUE;
+}
+
+int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count) {
+    POINT a = from ? zs::host::ClientOrigin(from) : POINT{};
+    POINT b = to ? zs::host::ClientOrigin(to) : POINT{};
+    for (UINT i = 0; i < count; ++i) {
+        points[i].x += a.x - b.x;
+        points[i].y += a.y - b.y;
+    }
+    return MAKELONG(a.x - b.x, a.y - b.y);
+}
+
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL) {
+    if (!IsWindow(hwnd)) return FALSE;
+    zs::host::Invalidate(hwnd, rect);
+    return TRUE;
+}
+
+BOOL UpdateWindow(HWND hwnd) {
+    if (!IsWindow(hwnd)) return FALSE;
+    zs::host::Update(hwnd);
+    return TRUE;
+}
+
+HWND SetFocus(HWND hwnd) {
+    HWND old = zs::host::FocusWindow();
+    if (IsWindow(hwnd)) zs::host::SetFocus(hwnd);
+    return old;
+}
+
+HWND GetFocus() { return zs::host::FocusWindow(); }
+
+HWND GetActiveWindow() {
+    HWND f = GetFocus();
+    while (f && (GetWindowLongPtr(f, GWL_STYLE) & WS_CHILD)) f = GetParent(f);
+    return f;
+}
+
+BOOL SetForegroundWindow(HWND hwnd) { return IsWindow(hwnd); }
+
+// ---- messages ----
+
+LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    std::shared_ptr<ThreadQueue> target;
+    {
+        std::lock_guard<std::recursive_mutex> g(g_lock);
+        Window* w = LockedFind(hwnd);
+        if (!w) return 0;
+        target = w->queue;
+    }
+    if (target == CurrentQueue()) return CallProc(hwnd, msg, wParam, lParam);
+    auto sm = std::make_shared<SentMessage>();
+    sm->hwnd = hwnd;
+    sm->msg = msg;
+    sm->wParam = wParam;
+    sm->lParam = lParam;
+    return SendAcross(target, sm);
+}
+
+static BOOL PostTo(const std::shared_ptr<ThreadQueue>& q, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (!q) return FALSE;
+    MSG m;
+    m.hwnd = hwnd;
+    m.message = msg;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    m.time = GetTickCount();
+    {
+        std::lock_guard<std::mutex> g(q->lock);
+        q->posted.push_back(m);
+    }
+    Wake(*q);
+    return TRUE;
+}
+
+BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (!hwnd) return PostTo(CurrentQueue(), nullptr, msg, wParam, lParam);
+    std::shared_ptr<ThreadQueue> q;
+    {
+        std::lock_guard<std::recursive_mutex> g(g_lock);
+        Window* w = LockedFind(hwnd);
+        if (!w) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        q = w->queue;
+    }
+    return PostTo(q, hwnd, msg, wParam, lParam);
+}
+
+BOOL PostThreadMessage(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return PostTo(QueueOf(threadId), nullptr, msg, wParam, lParam);
+}
+
+void PostQuitMessage(int exitCode) {
+    auto q = CurrentQueue();
+    {
+        std::lock_guard<std::mutex> g(q->lock);
+        q->quit = true;
+        q->quitCode = exitCode;
+    }
+    Wake(*q);
+}
+
+static bool Matches(const MSG& m, HWND hwnd, UINT lo, UINT hi) {
+    if (hwnd && m.hwnd != hwnd) return false;
+    if (lo == 0 && hi == 0) return true;
+    return m.message >= lo && m.message <= hi;
+}
+
+BOOL PeekMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remove) {
+    auto q = CurrentQueue();
+    if (q->hostThread) zs::host::ProcessHostEvents();
+    ServeSentMessages();
+    std::lock_guard<std::mutex> g(q->lock);
+    for (auto it = q->posted.begin(); it != q->posted.end(); ++it) {
+        if (!Matches(*it, hwnd, filterMin, filterMax)) continue;
+        if (msg) *msg = *it;
+        if (remove & PM_REMOVE) q->posted.erase(it);
+        return TRUE;
+    }
+    if (q->quit) {
+        if (msg) {
+            *msg = MSG{};
+            msg->message = WM_QUIT;
+            msg->wParam = static_cast<WPARAM>(q->quitCode);
+        }
+        if (remove & PM_REMOVE) q->quit = false;
+        return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL GetMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
+    auto q = CurrentQueue();
+    for (;;) {
+        if (PeekMessage(msg, hwnd, filterMin, filterMax, PM_REMOVE)) return msg->message == WM_QUIT ? FALSE : TRUE;
+        if (q->hostThread) {
+            zs::host::WaitHostEvents();
+        } else {
+            std::unique_lock<std::mutex> g(q->lock);
+            q->wake.wait(g, [&] { return !q->posted.empty() || !q->sent.empty() || q->quit; });
+        }
+    }
+}
+
+BOOL TranslateMessage(const MSG*) { return FALSE; }
+
+LRESULT DispatchMessage(const MSG* msg) {
+    if (!msg) return 0;
+    if (msg->message == WM_TIMER && msg->lParam) {
+        auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
+        proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
+        return 0;
+    }
+    if (!msg->hwnd) return 0;
+    return CallProc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+BOOL IsDialogMessage(HWND, LPMSG) { return FALSE; }
+
+LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return proc ? proc(hwnd, msg, wParam, lParam) : 0;
+}
+
+DWORD GetMessagePos() { return g_lastInputPos; }
+LONG GetMessageTime() { return static_cast<LONG>(GetTickCount()); }
+
+// ---- timers ----
+
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
+    if (hwnd && !IsWindow(hwnd)) return 0;
+    UINT_PTR useId;
+    UINT_PTR old = 0;
+    {
+        std::lock_guard<std::recursive_mutex> g(g_lock);
+        useId = hwnd ? id : ++g_nextTimerId;
+        auto it = g_timers.find({hwnd, useId});
+        if (it != g_timers.end()) {
+            old = it->second;
+            g_timers.erase(it);
+        }
+    }
+    if (old) zs::host::StopTimer(old);
+    UINT_PTR hostId = zs::host::StartTimer(hwnd, useId, elapseMs, proc);
+    if (!hostId) return 0;
+    std::lock_guard<std::recursive_mutex> g(g_lock);
+    g_timers[{hwnd, useId}] = hostId;
+    return hwnd ? (useId ? useId : 1) : useId;
+}
+
+BOOL KillTimer(HWND hwnd, UINT_PTR id) {
+    UINT_PTR hostId = 0;
+    {
+        std::lock_guard<std::recursive_mutex> g(g_lock);
+        auto it = g_timers.find({hwnd, id});
+        if (it == g_timers.end()) return FALSE;
+        hostId = it->second;
+        g_timers.erase(it);
+    }
+    zs::host::StopTimer(hostId);
+    return TRUE;
+}
+
+// ---- menus ----
+
+HMENU CreatePopupMenu() {
+    std::lock_guard<std::mutex> g(g_menuLock);
+    g_nextMenu += 4;
+    HMENU h = reinterpret_cast<HMENU>(g_nextMenu);
+    g_menus[h] = std::make_unique<Menu>();
+    return h;
+}
+
+BOOL DestroyMenu(HMENU menu) {
+    std::lock_guard<std::mutex> g(g_menuLock);
+    return g_menus.erase(menu) ? TRUE : FALSE;
+}
+
+BOOL AppendMenu(HMENU menu, UINT flags, UINT_PTR id, LPCSTR text) {
+    std::lock_guard<std::mutex> g(g_menuLock);
+    auto it = g_menus.find(menu);
+    if (it == g_menus.end()) return FALSE;
+    it->second->items.push_back({flags, id, (flags & MF_SEPARATOR) || !text ? std::string() : std::string(text)});
+    return TRUE;
+}
+
+BOOL EnableMenuItem(HMENU menu, UINT id, UINT flags) {
+    std::lock_guard<std::mutex> g(g_menuLock);
+    auto it = g_menus.find(menu);
+    if (it == g_menus.end()) return -1;
+    auto& items = it->second->items;
+    for (size_t i = 0; i < items.size(); ++i) {
+        bool hit = (flags & MF_BYPOSITION) ? i == id : items[i].id == id;
+        if (!hit) continue;
+        UINT old = items[i].flags & (MF_GRAYED | MF_DISABLED);
+        items[i].flags = (items[i].flags & ~static_cast<UINT>(MF_GRAYED | MF_DISABLED)) | (flags & (MF_GRAYED | MF_DISABLED));
+        return static_cast<BOOL>(old);
+    }
+    return -1;
+}
+
+int GetMenuItemCount(HMENU menu) {
+    std::lock_guard<std::mutex> g(g_menuLock);
+    auto it = g_menus.find(menu);
+    return it == g_menus.end() ? -1 : static_cast<int>(it->second->items.size());
+}
+
+namespace zs::win {
+// Menu items for the host's popup: (flags, id, text).
+std::vector<std::tuple<UINT, UINT_PTR, std::string>> MenuItems(HMENU menu) {
+    std::vector<std::tuple<UINT, UINT_PTR, std::string>> r;
+    std::lock_guard<std::mutex> g(g_menuLock);
+    auto it = g_menus.find(menu);
+    if (it == g_menus.end()) return r;
+    for (auto& i : it->second->items) r.emplace_back(i.flags, i.id, i.text);
+    return r;
+}
+}  // namespace zs::win
+
+HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
+    HMENU existing = nullptr;
+    bool ok = WithWindow(hwnd, [&](Window& w) { existing = w.sysMenu; });
+    if (!ok) return nullptr;
+    if (revert) {
+        if (existing) DestroyMenu(existing);
+        WithWindow(hwnd, [&](Window& w) { w.sysMenu = nullptr; });
+        return nullptr;
+    }
+    if (existing) return existing;
+    HMENU m = CreatePopupMenu();
+    AppendMenu(m, MF_STRING, SC_MOVE, "&Move");
+    AppendMenu(m, MF_STRING, SC_MINIMIZE, "Mi&nimize");
+    AppendMenu(m, MF_SEPARATOR, 0, nullptr);
+    AppendMenu(m, MF_STRING, SC_CLOSE, "&Close");
+    WithWindow(hwnd, [&](Window& w) { w.sysMenu = m; });
+    return m;
+}
+
+BOOL TrackPopupMenu(HMENU, UINT, int, int, int, HWND, const RECT*) { return FALSE; }
+
+// ---- default procedure ----
+
+LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_NCCREATE: return TRUE;
+    case WM_SETTEXT: {
+        const char* text = reinterpret_cast<const char*>(lParam);
+        HWND labelled = nullptr;
+        if (!WithWindow(hwnd, [&](Window& w) {
+                w.text = text ? text : "";
+                labelled = w.labelFor;
+            }))
+            return FALSE;
+        zs::host::SyncText(hwnd);
+        if (labelled) zs::host::SyncAccessibleName(labelled, text ? text : "");
+        return TRUE;
+    }
+    case WM_GETTEXT: {
+        char* buf = reinterpret_cast<char*>(lParam);
+        int size = static_cast<int>(wParam);
+        int n = 0;
+        WithWindow(hwnd, [&](Window& w) {
+            if (!buf || size <= 0) return;
+            n = std::min<int>(size - 1, static_cast<int>(w.text.size()));
+            std::memcpy(buf, w.text.data(), static_cast<size_t>(n));
+            buf[n] = 0;
+        });
+        return n;
+    }
+    case WM_GETTEXTLENGTH: {
+        int n = 0;
+        WithWindow(hwnd, [&](Window& w) { n = static_cast<int>(w.text.size()); });
+        return n;
+    }
+    case WM_CLOSE: DestroyWindow(hwnd); return 0;
+    case WM_SYSCOMMAND:
+        switch (wParam & 0xFFF0) {
+        case SC_CLOSE: SendMessage(hwnd, WM_CLOSE, 0, 0); break;
+        case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
+        case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
+        }
+        return 0;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        BeginPaint(hwnd, &ps);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_ERASEBKGND: return 1;
+    case WM_SETFONT:
+        WithWindow(hwnd, [&](Window& w) { w.font = reinterpret_cast<HFONT>(wParam); });
+        if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
+        return 0;
+    case WM_GETFONT: {
+        HFONT f = nullptr;
+        WithWindow(hwnd, [&](Window& w) { f = w.font; });
+        return reinterpret_cast<LRESULT>(f);
+    }
+    case WM_SETICON: {
+        HICON old = nullptr;
+        WithWindow(hwnd, [&](Window& w) {
+            int i = wParam == ICON_BIG ? 1 : 0;
+            old = w.icons[i];
+            w.icons[i] = reinterpret_cast<HICON>(lParam);
+        });
+        return reinterpret_cast<LRESULT>(old);
+    }
+    case WM_CONTEXTMENU: {
+        // The system menu is reachable from a context menu on a top-level window with WS_SYSMENU.
+        DWORD style = static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE));
+        if (!(style & WS_CHILD) && (style & WS_SYSMENU)) {
+            POINT pt{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+            zs::host::ShowSystemMenu(hwnd, pt);
+            return 0;
+        }
+        HWND parent = GetParent(hwnd);
+        if (style & WS_CHILD) return SendMessage(parent, WM_CONTEXTMENU, wParam, lParam);
+        return 0;
+    }
+    default: return 0;
+    }
+}
+
+BOOL MessageBeep(UINT) { return TRUE; }
+
+// ---- rectangles ----
+
+BOOL SetRect(LPRECT r, int left, int top, int right, int bottom) {
+    if (!r) return FALSE;
+    *r = RECT{left, top, right, bottom};
+    return TRUE;
+}
+BOOL OffsetRect(LPRECT r, int dx, int dy) {
+    if (!r) return FALSE;
+    r->left += dx, r->right += dx, r->top += dy, r->bottom += dy;
+    return TRUE;
+}
+BOOL InflateRect(LPRECT r, int dx, int dy) {
+    if (!r) return FALSE;
+    r->left -= dx, r->right += dx, r->top -= dy, r->bottom += dy;
+    return TRUE;
+}
+BOOL PtInRect(const RECT* r, POINT p) {
+    return r && p.x >= r->left && p.x < r->right && p.y >= r->top && p.y < r->bottom;
+}
+BOOL IsRectEmpty(const RECT* r) { return !r || r->right <= r->left || r->bottom <= r->top; }
+BOOL IntersectRect(LPRECT out, const RECT* a, const RECT* b) {
+    if (!out || !a || !b) return FALSE;
+    RECT r{std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right), std::min(a->bottom, b->bottom)};
+    if (IsRectEmpty(&r)) {
+        *out = RECT{};
+        return FALSE;
+    }
+    *out = r;
+    return TRUE;
+}

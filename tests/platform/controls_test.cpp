@@ -1,0 +1,235 @@
+// Standard controls: a user's action notifies the parent as Windows does; a program's change notifies only where
+// Windows does (EN_CHANGE). Clicks and keys go through the toolkit's input events.
+#include <gtest/gtest.h>
+#include <vector>
+#include "platform/win/testing.h"
+#include "platform/win/windows.h"
+
+namespace {
+
+struct Note {
+    int id;
+    int code;
+    bool operator==(const Note& o) const { return id == o.id && code == o.code; }
+};
+std::vector<Note> g_notes;
+
+INT_PTR RecordingProc(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_COMMAND) g_notes.push_back({LOWORD(wParam), HIWORD(wParam)});
+    if (msg == WM_NOTIFY) {
+        auto* nm = reinterpret_cast<NMHDR*>(lParam);
+        g_notes.push_back({static_cast<int>(nm->idFrom), static_cast<int>(nm->code)});
+    }
+    return FALSE;
+}
+
+class Controls : public testing::Test {
+protected:
+    void SetUp() override {
+        g_notes.clear();
+        dlg = CreateDialogParam(nullptr, MAKEINTRESOURCE(200), nullptr, RecordingProc, 0);
+        ASSERT_NE(dlg, nullptr);
+        ShowWindow(dlg, SW_SHOW);
+        zs::test::ProcessEvents();
+        g_notes.clear();
+    }
+    void TearDown() override { DestroyWindow(dlg); }
+    HWND Item(int id) { return GetDlgItem(dlg, id); }
+    bool Saw(int id, int code) {
+        for (auto& n : g_notes)
+            if (n.id == id && n.code == code) return true;
+        return false;
+    }
+    HWND dlg = nullptr;
+};
+
+TEST_F(Controls, TemplateControlsAreFoundByDialogAndId) {
+    EXPECT_EQ(zs::test::FindDialog(200), dlg);
+    EXPECT_EQ(zs::test::FindControl(200, IDOK), Item(IDOK));
+    EXPECT_EQ(zs::test::Text(Item(IDOK)), "OK");
+    EXPECT_EQ(zs::test::Text(dlg), "Controls");
+    EXPECT_EQ(zs::test::AccessibleRole(Item(IDOK)), "button");
+    EXPECT_EQ(zs::test::AccessibleName(Item(IDOK)), "OK");
+    EXPECT_EQ(zs::test::AccessibleRole(Item(201)), "check box");
+    // The edit takes its name from the label before it in the template.
+    EXPECT_EQ(zs::test::AccessibleName(Item(206)), "User Name");
+    EXPECT_EQ(zs::test::AccessibleRole(Item(206)), "edit");
+    // Dialog units become pixels with the fixed base units (6 x 13 for an 8 point font), corners rounded:
+    // OK is at (243, 179) and 50 x 14 units.
+    RECT r;
+    GetWindowRect(Item(IDOK), &r);
+    POINT o{0, 0};
+    ClientToScreen(dlg, &o);
+    EXPECT_EQ(r.left - o.x, 365);        // 243 * 6 / 4 = 364.5
+    EXPECT_EQ(r.top - o.y, 291);         // 179 * 13 / 8 = 290.9
+    EXPECT_EQ(r.right - r.left, 75);
+    EXPECT_EQ(r.bottom - r.top, 23);     // 193 * 13 / 8 = 313.6, less 291
+}
+
+TEST_F(Controls, CheckBoxesToggleOnlyWhenAutomatic) {
+    zs::test::Click(Item(202));
+    EXPECT_EQ(IsDlgButtonChecked(dlg, 202), BST_CHECKED);
+    EXPECT_TRUE(Saw(202, BN_CLICKED));
+    zs::test::Click(Item(201));
+    EXPECT_TRUE(Saw(201, BN_CLICKED));
+    EXPECT_EQ(IsDlgButtonChecked(dlg, 201), BST_UNCHECKED);  // a plain check box is the program's to set
+    g_notes.clear();
+    CheckDlgButton(dlg, 201, BST_CHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(dlg, 201), BST_CHECKED);
+    EXPECT_TRUE(g_notes.empty());
+}
+
+TEST_F(Controls, AutomaticRadioButtonsAreExclusiveInTheirGroupOnly) {
+    zs::test::Click(Item(203));
+    zs::test::Click(Item(204));
+    EXPECT_EQ(IsDlgButtonChecked(dlg, 203), BST_UNCHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(dlg, 204), BST_CHECKED);
+    zs::test::Click(Item(204));  // clicking the checked one keeps it checked
+    EXPECT_EQ(IsDlgButtonChecked(dlg, 204), BST_CHECKED);
+    zs::test::Click(Item(205));  // a plain radio button does not check itself
+    EXPECT_EQ(IsDlgButtonChecked(dlg, 205), BST_UNCHECKED);
+    EXPECT_TRUE(Saw(205, BN_CLICKED));
+    EXPECT_EQ(IsDlgButtonChecked(dlg, 204), BST_CHECKED);
+}
+
+TEST_F(Controls, DisabledButtonIgnoresClicks) {
+    EnableWindow(Item(202), FALSE);
+    zs::test::Click(Item(202));
+    EXPECT_FALSE(Saw(202, BN_CLICKED));
+    EXPECT_EQ(IsDlgButtonChecked(dlg, 202), BST_UNCHECKED);
+}
+
+TEST_F(Controls, EditReportsChangesFromUserAndProgramAndKeepsItsLimits) {
+    SetDlgItemText(dlg, 206, "12");
+    EXPECT_TRUE(Saw(206, EN_CHANGE));
+    g_notes.clear();
+    SendMessage(Item(206), EM_LIMITTEXT, 4, 0);
+    SetDlgItemText(dlg, 206, "");
+    zs::test::TypeText(Item(206), "1a2345");
+    EXPECT_EQ(zs::test::Text(Item(206)), "1234");  // letters refused (ES_NUMBER), then the limit
+    EXPECT_TRUE(Saw(206, EN_CHANGE));
+    // A program may still set any text.
+    SetDlgItemText(dlg, 206, "abcdefg");
+    EXPECT_EQ(zs::test::Text(Item(206)), "abcdefg");
+}
+
+TEST_F(Controls, UpDownArrowUpdatesTheBuddyWhichReportsTheChange) {
+    HWND spin = Item(207);
+    SendMessage(spin, UDM_SETRANGE32, 0, 2000);
+    SendMessage(spin, UDM_SETPOS32, 0, 999);
+    EXPECT_EQ(zs::test::Text(Item(206)), "999");
+    g_notes.clear();
+    RECT r;
+    GetClientRect(spin, &r);
+    zs::test::ClickAt(spin, r.right / 2, 2);  // the upper arrow
+    EXPECT_EQ(SendMessage(spin, UDM_GETPOS32, 0, 0), 1000);
+    EXPECT_EQ(zs::test::Text(Item(206)), "1,000");
+    EXPECT_TRUE(Saw(207, static_cast<int>(UDN_DELTAPOS)));
+    EXPECT_TRUE(Saw(206, EN_CHANGE));
+    // The buddy was narrowed to make room for the arrows at its right edge.
+    RECT er, sr;
+    GetWindowRect(Item(206), &er);
+    GetWindowRect(spin, &sr);
+    EXPECT_EQ(er.right, sr.left);
+}
+
+TEST_F(Controls, ComboSelectionNotifiesOnlyForTheUser) {
+    HWND combo = Item(208);
+    for (const char* s : {"4800", "9600", "38400"}) SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+    SendMessage(combo, CB_SETCURSEL, 1, 0);
+    EXPECT_FALSE(Saw(208, CBN_SELCHANGE));
+    EXPECT_EQ(zs::test::Text(combo), "9600");
+    zs::test::ChooseItem(combo, 2);
+    EXPECT_TRUE(Saw(208, CBN_SELCHANGE));
+    EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), 2);
+    char buf[16];
+    EXPECT_EQ(SendMessage(combo, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(buf)), 4);
+    EXPECT_STREQ(buf, "4800");
+    EXPECT_EQ(SendMessage(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("38400")), 2);
+    EXPECT_EQ(SendMessage(combo, CB_GETLBTEXT, 7, reinterpret_cast<LPARAM>(buf)), CB_ERR);
+}
+
+TEST_F(Controls, ListBoxKeepsItsHorizontalExtent) {
+    HWND list = Item(209);
+    SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("first"));
+    SendMessage(list, LB_SETHORIZONTALEXTENT, 500, 0);
+    EXPECT_EQ(SendMessage(list, LB_GETHORIZONTALEXTENT, 0, 0), 500);
+    EXPECT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 1);
+    SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("second"));
+    SendMessage(list, LB_SETCURSEL, 1, 0);
+    EXPECT_FALSE(Saw(209, LBN_SELCHANGE));  // a program's selection
+    zs::test::ChooseItem(list, 0);
+    EXPECT_TRUE(Saw(209, LBN_SELCHANGE));   // LISTBOX has LBS_NOTIFY by default
+    EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 0);
+}
+
+TEST_F(Controls, ProgressBarReturnsThePreviousPosition) {
+    HWND p = Item(210);
+    SendMessage(p, PBM_SETRANGE32, 0, 200);
+    EXPECT_EQ(SendMessage(p, PBM_SETPOS, 50, 0), 0);
+    EXPECT_EQ(SendMessage(p, PBM_SETPOS, 300, 0), 50);
+    EXPECT_EQ(SendMessage(p, PBM_GETPOS, 0, 0), 200);
+}
+
+TEST_F(Controls, TabControlNotifiesUserChangesAndLetsTheParentRefuse) {
+    HWND tab = Item(211);
+    TCITEM item;
+    item.mask = TCIF_TEXT;
+    for (const char* t : {"One", "Two", "Three"}) {
+        item.pszText = const_cast<char*>(t);
+        SendMessage(tab, TCM_INSERTITEM, SendMessage(tab, TCM_GETITEMCOUNT, 0, 0), reinterpret_cast<LPARAM>(&item));
+    }
+    EXPECT_EQ(SendMessage(tab, TCM_GETCURSEL, 0, 0), 0);
+    EXPECT_EQ(SendMessage(tab, TCM_SETCURSEL, 1, 0), 0);
+    EXPECT_TRUE(g_notes.empty());  // a program's selection sends nothing
+    RECT r;
+    ASSERT_TRUE(SendMessage(tab, TCM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&r)));
+    zs::test::ClickAt(tab, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    ASSERT_EQ(g_notes.size(), 2u);
+    EXPECT_EQ(g_notes[0].code, static_cast<int>(TCN_SELCHANGING));
+    EXPECT_EQ(g_notes[1].code, static_cast<int>(TCN_SELCHANGE));
+    EXPECT_EQ(SendMessage(tab, TCM_GETCURSEL, 0, 0), 2);
+    TCHITTESTINFO hit;
+    hit.pt = POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    EXPECT_EQ(SendMessage(tab, TCM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), 2);
+    hit.pt = POINT{r.right + 200, r.top};
+    EXPECT_EQ(SendMessage(tab, TCM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), -1);
+    g_notes.clear();
+    zs::test::PressKey(tab, VK_LEFT);
+    EXPECT_EQ(SendMessage(tab, TCM_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(g_notes.size(), 2u);
+}
+
+TEST_F(Controls, PictureFromTheTemplateAndSetImage) {
+    HWND pic = Item(213);
+    HBITMAP bm = reinterpret_cast<HBITMAP>(SendMessage(pic, STM_GETIMAGE, IMAGE_BITMAP, 0));
+    ASSERT_NE(bm, nullptr);
+    BITMAP info;
+    ASSERT_EQ(GetObject(bm, sizeof info, &info), static_cast<int>(sizeof info));
+    EXPECT_EQ(info.bmWidth, 4);
+    EXPECT_EQ(info.bmHeight, 3);
+    HBITMAP other = LoadBitmap(nullptr, MAKEINTRESOURCE(1));
+    EXPECT_EQ(reinterpret_cast<HBITMAP>(SendMessage(pic, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(other))), bm);
+    DeleteObject(bm);
+    DestroyWindow(dlg);
+    DeleteObject(other);
+    dlg = nullptr;
+}
+
+TEST_F(Controls, SystemMenuItemIsReachableFromTheContextMenu) {
+    HMENU menu = GetSystemMenu(dlg, FALSE);
+    AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenu(menu, MF_STRING, 0x10, "&About...");
+    static UINT_PTR seen = 0;
+    WNDPROC old = reinterpret_cast<WNDPROC>(GetWindowLongPtr(dlg, GWLP_WNDPROC));
+    static WNDPROC s_old;
+    s_old = old;
+    SetWindowLongPtr(dlg, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_SYSCOMMAND) seen = w;
+        return CallWindowProc(s_old, h, m, w, l);
+    }));
+    EXPECT_TRUE(zs::test::ChooseContextMenuItem(dlg, 0x10));
+    EXPECT_EQ(seen, 0x10u);
+}
+
+}  // namespace

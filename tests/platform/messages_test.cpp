@@ -1,0 +1,180 @@
+// Message delivery between threads, destroyed handles and modal loops.
+#include <gtest/gtest.h>
+#include <atomic>
+#include <thread>
+#include "platform/win/dialogs.h"
+#include "platform/win/testing.h"
+#include "platform/win/windows.h"
+
+namespace {
+
+const UINT kAsk = WM_APP + 1;     // to the GUI window: sends kReply to the worker's window, returns its result + 1
+const UINT kReply = WM_APP + 2;   // to the worker's window: returns 40
+const UINT kWhere = WM_APP + 3;   // returns the thread id the procedure runs on
+
+HWND g_workerWindow = nullptr;
+
+LRESULT TestProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case kAsk: return SendMessage(g_workerWindow, kReply, 0, 0) + 1;
+    case kReply: return 40;
+    case kWhere: return static_cast<LRESULT>(GetCurrentThreadId());
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+void RegisterTestClass() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    WNDCLASS wc;
+    wc.lpfnWndProc = TestProc;
+    wc.lpszClassName = "ZsTestWindow";
+    ASSERT_NE(RegisterClass(&wc), 0);
+}
+
+HWND NewWindow() {
+    RegisterTestClass();
+    return CreateWindow("ZsTestWindow", "test", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+}
+
+TEST(Messages, SendFromAnotherThreadRunsOnTheOwnerThread) {
+    HWND w = NewWindow();
+    ASSERT_NE(w, nullptr);
+    std::atomic<LRESULT> result{0};
+    std::atomic<bool> done{false};
+    DWORD gui = GetCurrentThreadId();
+    std::thread t([&] {
+        result = SendMessage(w, kWhere, 0, 0);
+        done = true;
+    });
+    EXPECT_TRUE(zs::test::WaitUntil([&] { return done.load(); }));
+    t.join();
+    EXPECT_EQ(static_cast<DWORD>(result.load()), gui);
+    DestroyWindow(w);
+}
+
+TEST(Messages, TwoThreadsSendingToEachOtherDoNotDeadlock) {
+    HWND gui = NewWindow();
+    std::atomic<LRESULT> result{0};
+    std::atomic<bool> ready{false}, done{false};
+    std::thread t([&] {
+        g_workerWindow = CreateWindow("ZsTestWindow", "worker", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        ready = true;
+        // While this send waits, the GUI thread's handler sends back to this thread's window.
+        result = SendMessage(gui, kAsk, 0, 0);
+        DestroyWindow(g_workerWindow);
+        done = true;
+    });
+    EXPECT_TRUE(zs::test::WaitUntil([&] { return done.load(); }));
+    t.join();
+    EXPECT_EQ(result.load(), 41);
+    DestroyWindow(gui);
+}
+
+TEST(Messages, CallsOnADestroyedWindowDoNothing) {
+    HWND w = NewWindow();
+    ASSERT_TRUE(IsWindow(w));
+    ASSERT_TRUE(DestroyWindow(w));
+    EXPECT_FALSE(IsWindow(w));
+    EXPECT_EQ(SendMessage(w, kWhere, 0, 0), 0);
+    EXPECT_FALSE(PostMessage(w, kWhere, 0, 0));
+    char buf[8] = "x";
+    EXPECT_EQ(GetWindowText(w, buf, sizeof buf), 0);
+    EXPECT_FALSE(SetWindowText(w, "y"));
+    EXPECT_FALSE(DestroyWindow(w));
+    EXPECT_EQ(GetParent(w), nullptr);
+    EXPECT_EQ(GetDlgItem(w, 1), nullptr);
+    // From another thread too.
+    std::atomic<LRESULT> r{-1};
+    std::thread t([&] { r = SendMessage(w, kWhere, 0, 0); });
+    t.join();
+    EXPECT_EQ(r.load(), 0);
+}
+
+// A dialog whose procedure ends the modal loop when the posted message arrives.
+std::vector<UINT> g_seen;
+INT_PTR PostedDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
+    if (msg == WM_APP + 7) {
+        g_seen.push_back(static_cast<UINT>(wParam));
+        if (wParam == 2) EndDialog(dlg, 77);
+        return TRUE;
+    }
+    if (msg == WM_TIMER && wParam == 5) {
+        KillTimer(dlg, 5);
+        g_seen.push_back(100);
+        PostMessage(dlg, WM_APP + 7, 2, 0);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+TEST(Messages, ModalLoopServesPostsTimersAndSendsFromWorkers) {
+    g_seen.clear();
+    std::thread worker;
+    zs::test::OnNextModalLoop([&](HWND dlg) {
+        PostMessage(dlg, WM_APP + 7, 1, 0);
+        // A worker's send reaches the dialog while its modal loop runs.
+        worker = std::thread([dlg] { SendMessage(dlg, WM_APP + 7, 9, 0); });
+        SetTimer(dlg, 5, 10, nullptr);
+    });
+    INT_PTR r = DialogBoxParam(nullptr, MAKEINTRESOURCE(200), nullptr, PostedDlgProc, 0);
+    worker.join();
+    EXPECT_EQ(r, 77);
+    ASSERT_EQ(g_seen.size(), 4u);
+    EXPECT_EQ(g_seen.back(), 2u);  // the timer's post comes last; the dialog ended on it
+    EXPECT_NE(std::find(g_seen.begin(), g_seen.end(), 9u), g_seen.end());
+    EXPECT_NE(std::find(g_seen.begin(), g_seen.end(), 100u), g_seen.end());
+}
+
+TEST(Messages, MessageBoxFromAWorkerRunsOnTheGuiThreadAndIsRecorded) {
+    zs::win::ScriptedDialogs script;
+    script.Answer(IDNO);
+    std::atomic<int> answer{0};
+    std::atomic<bool> done{false};
+    std::thread t([&] {
+        answer = MessageBox(nullptr, "Erase all?", "Logger", MB_YESNO | MB_ICONQUESTION);
+        done = true;
+    });
+    EXPECT_TRUE(zs::test::WaitUntil([&] { return done.load(); }));
+    t.join();
+    EXPECT_EQ(answer.load(), IDNO);
+    auto reqs = script.Requests();
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_EQ(reqs[0].text, "Erase all?");
+    EXPECT_EQ(reqs[0].caption, "Logger");
+    EXPECT_STREQ(zs::win::MessageBoxIconName(reqs[0].type), "question");
+    EXPECT_NE(reqs[0].threadId, GetCurrentThreadId());
+}
+
+TEST(Messages, OpenFileAndFolderChoicesComeFromTheScript) {
+    zs::win::ScriptedDialogs script;
+    script.AnswerPath("/tmp/tracks/a.trl");
+    char file[MAX_PATH] = "";
+    OPENFILENAME ofn;
+    ofn.lpstrFilter = "Track Files (*.trl)\0*.trl\0All Files (*.*)\0*.*\0\0";
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof file;
+    ASSERT_TRUE(GetOpenFileName(&ofn));
+    EXPECT_STREQ(file, "/tmp/tracks/a.trl");
+    EXPECT_STREQ(file + ofn.nFileOffset, "a.trl");
+    script.AnswerPath("/tmp/out");
+    BROWSEINFO bi;
+    bi.lpszTitle = "Choose a folder";
+    LPITEMIDLIST list = SHBrowseForFolder(&bi);
+    ASSERT_NE(list, nullptr);
+    char path[MAX_PATH];
+    ASSERT_TRUE(SHGetPathFromIDList(list, path));
+    CoTaskMemFree(list);
+    EXPECT_STREQ(path, "/tmp/out");
+    script.Cancel();
+    file[0] = 0;
+    EXPECT_FALSE(GetOpenFileName(&ofn));
+    auto reqs = script.Requests();
+    ASSERT_EQ(reqs.size(), 3u);
+    EXPECT_EQ(reqs[0].filter, "Track Files (*.trl)|*.trl|All Files (*.*)|*.*");
+    EXPECT_EQ(reqs[1].kind, zs::win::DialogRequest::kFolder);
+    EXPECT_EQ(reqs[1].text, "Choose a folder");
+}
+
+}  // namespace

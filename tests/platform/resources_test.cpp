@@ -1,0 +1,53 @@
+// Language ids from the locale and string loading by thread language.
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include "platform/win/windows.h"
+
+namespace {
+
+TEST(Language, LocaleNamesMapToWindowsIds) {
+    struct Case {
+        const char* name;
+        LANGID id;
+    } cases[] = {
+        {"zh_TW.UTF-8", 0x0404}, {"zh_CN.UTF-8", 0x0804}, {"de_DE.UTF-8", 0x0407}, {"en_US.UTF-8", 0x0409},
+        {"de_AT.UTF-8", 0x0C07}, {"de_CH", 0x0807}, {"zh_HK.UTF-8", 0x0C04}, {"C", 0x0409}, {"POSIX", 0x0409},
+        {"", 0x0409}, {"de", 0x0407}, {"fr_FR.UTF-8@euro", 0x040C}, {"xx_YY", 0x0409},
+    };
+    for (auto& c : cases) EXPECT_EQ(zs::win::LangIdFromLocaleName(c.name), c.id) << c.name;
+}
+
+TEST(Language, SystemDefaultFollowsLcAllThenLcMessagesThenLang) {
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+    unsetenv("LANG");
+    EXPECT_EQ(GetSystemDefaultLangID(), 0x0409);
+    setenv("LANG", "de_DE.UTF-8", 1);
+    EXPECT_EQ(GetSystemDefaultLangID(), 0x0407);
+    setenv("LC_MESSAGES", "zh_CN.UTF-8", 1);
+    EXPECT_EQ(GetSystemDefaultLangID(), 0x0804);
+    setenv("LC_ALL", "zh_TW.UTF-8", 1);
+    EXPECT_EQ(GetSystemDefaultLangID(), 0x0404);
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+    unsetenv("LANG");
+}
+
+TEST(Resources, StringsComeFromTheThreadLanguageWithEnglishFallback) {
+    char buf[64];
+    SetThreadLocale(0x0407);
+    ASSERT_GT(LoadString(nullptr, 101, buf, sizeof buf), 0);
+    EXPECT_STREQ(buf, "Hallo");
+    EXPECT_GT(LoadString(nullptr, 102, buf, sizeof buf), 0);
+    EXPECT_STREQ(buf, "Only English");
+    SetThreadLocale(0x0404);
+    LoadString(nullptr, 101, buf, sizeof buf);
+    EXPECT_STREQ(buf, "你好");
+    SetThreadLocale(0x0C07);  // no Austrian table: English
+    LoadString(nullptr, 101, buf, sizeof buf);
+    EXPECT_STREQ(buf, "Hello");
+    EXPECT_EQ(LoadString(nullptr, 999, buf, sizeof buf), 0);
+    EXPECT_STREQ(buf, "");
+}
+
+}  // namespace
