@@ -223,6 +223,10 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case STM_GETIMAGE:
     case STM_GETICON: return GetWindowLongPtr(hwnd, 0x100);
+    case WM_NCDESTROY:
+        // The picture named by the template belongs to the control; pictures set by the program stay the program's.
+        if (LONG_PTR own = GetWindowLongPtr(hwnd, 0x102)) DeleteObject(reinterpret_cast<HGDIOBJ>(own));
+        return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_SETFONT:
         if (l) l->setFont(FontOf(reinterpret_cast<HFONT>(wParam)));
         return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -263,10 +267,12 @@ QWidget* CreateStatic(zs::win::Window& w, QWidget* parent) {
                 HBITMAP bm = LoadResourceBitmap(id);
                 if (QImage* img = ImageOf(bm)) l->setPixmap(QPixmap::fromImage(*img));
                 w.extra[0x100] = reinterpret_cast<LONG_PTR>(bm);
+                w.extra[0x102] = reinterpret_cast<LONG_PTR>(bm);  // loaded here, so freed here
             } else {
                 HICON ic = LoadResourceIcon(id);
                 l->setPixmap(PixmapOfIcon(ic));
                 w.extra[0x100] = reinterpret_cast<LONG_PTR>(ic);
+                w.extra[0x102] = reinterpret_cast<LONG_PTR>(ic);
             }
         }
         if (w.style & SS_CENTERIMAGE) l->setAlignment(Qt::AlignCenter);
@@ -842,10 +848,15 @@ std::string BuddyText(HWND hwnd, UpDownWidget* u) {
         std::snprintf(buf, sizeof buf, "0x%04X", static_cast<unsigned>(u->pos));
         return buf;
     }
-    std::string digits = std::to_string(std::abs(u->pos));
-    if (!(StyleOf(hwnd) & UDS_NOTHOUSANDS))
-        for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<size_t>(i), ",");
-    return (u->pos < 0 ? "-" : "") + digits;
+    std::string digits = std::to_string(std::abs(static_cast<long long>(u->pos)));
+    bool separators = !(StyleOf(hwnd) & UDS_NOTHOUSANDS);
+    std::string out = u->pos < 0 ? "-" : "";
+    for (size_t i = 0; i < digits.size(); ++i) {
+        // Thousands separators, as the control shows them unless told not to.
+        if (separators && i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
+        out.push_back(digits[i]);
+    }
+    return out;
 }
 
 void UpdateBuddy(HWND hwnd, UpDownWidget* u) {
