@@ -1,0 +1,321 @@
+#include "platform/serial/comm.h"
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <set>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#include <utility>
+
+#include "platform/serial/portmap.h"
+#include "platform/serial/tty.h"
+
+namespace {
+
+constexpr int kMaxHandles = 64;
+constexpr uintptr_t kHandleBase = 0x5E0000;   // handle values lie far from 0 and from -1
+constexpr int kWriteStallMs = 10000;          // a device that takes no byte for this long fails the write
+constexpr unsigned kPtyMajorFirst = 136, kPtyMajorLast = 143;
+
+struct Port {
+    bool used = false;
+    unsigned generation = 0;
+    int fd = -1;
+    dev_t device = 0;
+    bool exclusive = false;
+    bool pty = false;
+    DCB dcb{};
+    COMMTIMEOUTS timeouts{};
+    DWORD mask = 0;
+};
+
+std::mutex g_lock;
+Port g_ports[kMaxHandles];
+std::set<dev_t> g_unshared;   // devices held unshared by this process
+
+HANDLE MakeHandle(int slot, unsigned generation) {
+    return reinterpret_cast<HANDLE>(kHandleBase + (static_cast<uintptr_t>(generation & 0xFFFF) << 8) +
+                                    static_cast<uintptr_t>(slot) * 4);
+}
+
+// Looks the handle up; -1 when it names no open port.
+int SlotOf(HANDLE h) {
+    uintptr_t v = reinterpret_cast<uintptr_t>(h);
+    if (v < kHandleBase) return -1;
+    v -= kHandleBase;
+    if (v & 3) return -1;
+    int slot = static_cast<int>((v & 0xFF) / 4);
+    unsigned generation = static_cast<unsigned>(v >> 8);
+    if (slot >= kMaxHandles || !g_ports[slot].used || (g_ports[slot].generation & 0xFFFF) != generation) return -1;
+    return slot;
+}
+
+// Runs f(port) under the table lock; fails with ERROR_INVALID_HANDLE for unknown handles.
+template <class F>
+BOOL WithPort(HANDLE h, F f) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    int slot = SlotOf(h);
+    if (slot < 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return f(g_ports[slot]);
+}
+
+DWORD ErrnoToError(int e) {
+    switch (e) {
+    case ENOENT: case ENXIO: case ENODEV: case ENOTDIR: return ERROR_FILE_NOT_FOUND;
+    case EACCES: case EPERM: return ERROR_ACCESS_DENIED;
+    case EBUSY: case EWOULDBLOCK: return ERROR_ACCESS_DENIED;
+    default: return ERROR_INVALID_PARAMETER;
+    }
+}
+
+void DcbFromLine(const zs::serial::tty::LineSettings& s, DCB* d) {
+    d->BaudRate = s.baud;
+    d->ByteSize = static_cast<BYTE>(s.byteSize);
+    d->Parity = static_cast<BYTE>(s.parity);
+    d->StopBits = static_cast<BYTE>(s.stopBits);
+    d->Flags = (d->Flags & ~(DCB_FPARITY | DCB_FOUTXCTSFLOW | DCB_FOUTX | DCB_FINX)) | DCB_FBINARY |
+               (s.parityCheck ? DCB_FPARITY : 0) | (s.ctsFlow ? DCB_FOUTXCTSFLOW : 0) | (s.xonOut ? DCB_FOUTX : 0) |
+               (s.xonIn ? DCB_FINX : 0);
+}
+
+}  // namespace
+
+HANDLE CreateFile(LPCSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD flags,
+                  HANDLE) {
+    if (!name || !*name || disposition != OPEN_EXISTING || (flags & FILE_FLAG_OVERLAPPED)) {
+        SetLastError(name && *name ? ERROR_INVALID_PARAMETER : ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    std::string path = zs::serial::ResolvePortName(name);
+    if (path.empty()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    int mode = (access & GENERIC_READ) && (access & GENERIC_WRITE) ? O_RDWR : (access & GENERIC_WRITE) ? O_WRONLY : O_RDONLY;
+    int fd = ::open(path.c_str(), mode | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        SetLastError(ErrnoToError(errno));
+        return INVALID_HANDLE_VALUE;
+    }
+    struct stat st {};
+    fstat(fd, &st);
+    dev_t device = S_ISCHR(st.st_mode) ? st.st_rdev : st.st_ino;
+    bool unshared = shareMode == 0;
+
+    std::lock_guard<std::mutex> lock(g_lock);
+    // Unshared excludes every second opener: this process through the table, others (root too) through flock.
+    if (unshared && (g_unshared.count(device) || flock(fd, LOCK_EX | LOCK_NB) != 0)) {
+        ::close(fd);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    int slot = 0;
+    while (slot < kMaxHandles && g_ports[slot].used) ++slot;
+    if (slot == kMaxHandles) {
+        ::close(fd);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    Port& p = g_ports[slot];
+    unsigned generation = p.generation + 1;
+    p = Port{};
+    p.used = true;
+    p.generation = generation;
+    p.fd = fd;
+    p.device = device;
+    p.exclusive = unshared;
+    p.pty = S_ISCHR(st.st_mode) && major(st.st_rdev) >= kPtyMajorFirst && major(st.st_rdev) <= kPtyMajorLast;
+    if (unshared) {
+        g_unshared.insert(device);
+        zs::serial::tty::SetExclusive(fd, true);
+    }
+    p.dcb.DCBlength = sizeof(DCB);
+    p.dcb.Flags = DCB_FBINARY | (DTR_CONTROL_ENABLE << DCB_FDTRCONTROL_SHIFT) | (RTS_CONTROL_ENABLE << DCB_FRTSCONTROL_SHIFT);
+    p.dcb.XonChar = 0x11;
+    p.dcb.XoffChar = 0x13;
+    zs::serial::tty::LineSettings s;
+    if (zs::serial::tty::GetLine(fd, &s)) DcbFromLine(s, &p.dcb);
+    SetLastError(ERROR_SUCCESS);
+    return MakeHandle(slot, generation);
+}
+
+BOOL CloseHandle(HANDLE h) {
+    return WithPort(h, [](Port& p) {
+        if (p.exclusive) {
+            zs::serial::tty::SetExclusive(p.fd, false);
+            g_unshared.erase(p.device);
+        }
+        ::close(p.fd);   // releases the flock as well
+        unsigned generation = p.generation;
+        p = Port{};
+        p.generation = generation;
+        return TRUE;
+    });
+}
+
+BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPED) {
+    if (read) *read = 0;
+    int fd;
+    COMMTIMEOUTS t;
+    if (!WithPort(h, [&](Port& p) { fd = p.fd; t = p.timeouts; return TRUE; })) return FALSE;
+    if (count == 0) return TRUE;
+    bool immediate = t.ReadIntervalTimeout == MAXDWORD && t.ReadTotalTimeoutMultiplier == 0 &&
+                     t.ReadTotalTimeoutConstant == 0;
+    // Other timeout settings: wait up to the total timeout for the full count (no total: for the first byte,
+    // then for as long as bytes keep coming within the interval).
+    DWORD total = t.ReadTotalTimeoutMultiplier * count + t.ReadTotalTimeoutConstant;
+    auto start = std::chrono::steady_clock::now();
+    DWORD got = 0;
+    auto* out = static_cast<char*>(buffer);
+    for (;;) {
+        ssize_t n = ::read(fd, out + got, count - got);
+        if (n > 0) {
+            got += static_cast<DWORD>(n);
+            if (got == count || immediate) break;
+            continue;
+        }
+        if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+            // A hung-up line (the far end closed) reads as end of file or EIO.
+            if (got > 0) break;
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        if (immediate) break;
+        int waitMs;
+        if (total > 0) {
+            auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+            if (spent >= static_cast<long long>(total)) break;
+            waitMs = static_cast<int>(total - spent);
+        } else if (got > 0 && t.ReadIntervalTimeout != 0 && t.ReadIntervalTimeout != MAXDWORD) {
+            waitMs = static_cast<int>(t.ReadIntervalTimeout);
+        } else {
+            waitMs = 1000;
+        }
+        pollfd pfd{fd, POLLIN, 0};
+        int r = ::poll(&pfd, 1, waitMs);
+        if (r == 0 && got > 0 && total == 0) break;
+    }
+    if (read) *read = got;
+    return TRUE;
+}
+
+BOOL WriteFile(HANDLE h, LPCVOID buffer, DWORD count, LPDWORD written, LPOVERLAPPED) {
+    if (written) *written = 0;
+    int fd;
+    if (!WithPort(h, [&](Port& p) { fd = p.fd; return TRUE; })) return FALSE;
+    const auto* in = static_cast<const char*>(buffer);
+    DWORD done = 0;
+    while (done < count) {
+        ssize_t n = ::write(fd, in + done, count - done);
+        if (n > 0) {
+            done += static_cast<DWORD>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) {
+            pollfd pfd{fd, POLLOUT, 0};
+            if (::poll(&pfd, 1, kWriteStallMs) > 0) continue;
+        }
+        SetLastError(ERROR_INVALID_HANDLE);   // all bytes or a failure: never a silent short write
+        if (written) *written = done;
+        return FALSE;
+    }
+    if (written) *written = done;
+    return TRUE;
+}
+
+BOOL GetCommState(HANDLE h, LPDCB dcb) {
+    if (!dcb) return FALSE;
+    return WithPort(h, [&](Port& p) {
+        zs::serial::tty::LineSettings s;
+        if (!zs::serial::tty::GetLine(p.fd, &s)) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        DcbFromLine(s, &p.dcb);
+        *dcb = p.dcb;
+        return TRUE;
+    });
+}
+
+BOOL SetCommState(HANDLE h, LPDCB dcb) {
+    if (!dcb || dcb->BaudRate == 0 || dcb->ByteSize < 5 || dcb->ByteSize > 8 || dcb->Parity > SPACEPARITY ||
+        dcb->StopBits > TWOSTOPBITS) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return WithPort(h, [&](Port& p) {
+        zs::serial::tty::LineSettings s;
+        s.baud = dcb->BaudRate;
+        s.byteSize = dcb->ByteSize;
+        s.parity = dcb->Parity;
+        s.stopBits = dcb->StopBits;
+        s.ctsFlow = (dcb->Flags & DCB_FOUTXCTSFLOW) != 0;
+        s.xonOut = (dcb->Flags & DCB_FOUTX) != 0;
+        s.xonIn = (dcb->Flags & DCB_FINX) != 0;
+        s.parityCheck = (dcb->Flags & DCB_FPARITY) != 0;
+        if (!zs::serial::tty::SetLine(p.fd, s)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        DWORD dtr = (dcb->Flags & DCB_FDTRCONTROL_MASK) >> DCB_FDTRCONTROL_SHIFT;
+        DWORD rts = (dcb->Flags & DCB_FRTSCONTROL_MASK) >> DCB_FRTSCONTROL_SHIFT;
+        // A pseudo-terminal has no modem lines; that is not an error of the line settings.
+        zs::serial::tty::SetModemLines(p.fd, dtr != DTR_CONTROL_DISABLE, rts != RTS_CONTROL_DISABLE);
+        p.dcb = *dcb;
+        return TRUE;
+    });
+}
+
+BOOL SetupComm(HANDLE h, DWORD, DWORD) {
+    return WithPort(h, [](Port&) { return TRUE; });   // the kernel sizes its own queues
+}
+
+BOOL GetCommTimeouts(HANDLE h, LPCOMMTIMEOUTS timeouts) {
+    if (!timeouts) return FALSE;
+    return WithPort(h, [&](Port& p) { *timeouts = p.timeouts; return TRUE; });
+}
+
+BOOL SetCommTimeouts(HANDLE h, LPCOMMTIMEOUTS timeouts) {
+    if (!timeouts) return FALSE;
+    return WithPort(h, [&](Port& p) { p.timeouts = *timeouts; return TRUE; });
+}
+
+BOOL PurgeComm(HANDLE h, DWORD flags) {
+    return WithPort(h, [&](Port& p) {
+        bool in = (flags & PURGE_RXCLEAR) != 0;
+        // On a pseudo-terminal written bytes are already on the far side: nothing waits in a transmitter.
+        bool out = (flags & PURGE_TXCLEAR) != 0 && !p.pty;
+        zs::serial::tty::Flush(p.fd, in, out);
+        return TRUE;
+    });
+}
+
+BOOL SetCommMask(HANDLE h, DWORD mask) {
+    return WithPort(h, [&](Port& p) { p.mask = mask; return TRUE; });
+}
+
+BOOL GetCommMask(HANDLE h, LPDWORD mask) {
+    if (!mask) return FALSE;
+    return WithPort(h, [&](Port& p) { *mask = p.mask; return TRUE; });
+}
+
+namespace zs::serial {
+DWORD CurrentLineSpeed(HANDLE h) {
+    DWORD speed = 0;
+    WithPort(h, [&](Port& p) {
+        tty::LineSettings s;
+        if (tty::GetLine(p.fd, &s)) speed = s.baud;
+        return TRUE;
+    });
+    return speed;
+}
+}  // namespace zs::serial

@@ -1,0 +1,342 @@
+#include "platform/serial/portmap.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace zs::serial {
+
+namespace {
+
+constexpr const char* kSuiteFolder = "ZarvoSuite";
+constexpr int kFirstUsbNumber = 3;
+constexpr int kLastComNumber = 255;
+
+std::mutex g_mapLock;   // numbering reads and writes the map as one step
+
+std::string EnvOr(const char* name, const std::string& fallback) {
+    const char* v = std::getenv(name);
+    return (v && *v) ? std::string(v) : fallback;
+}
+
+std::string ReadTextFile(const fs::path& p) {
+    std::ifstream in(p);
+    if (!in) return {};
+    std::string s;
+    std::getline(in, s);
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
+    return s;
+}
+
+std::string Lower(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Name of the file a symbolic link points at, or of the path itself.
+std::string LinkTargetName(const fs::path& p) {
+    std::error_code ec;
+    fs::path target = fs::read_symlink(p, ec);
+    if (ec) return p.filename().string();
+    return target.filename().string();
+}
+
+std::string CanonicalOr(const fs::path& p) {
+    std::error_code ec;
+    fs::path c = fs::canonical(p, ec);
+    return ec ? p.string() : c.string();
+}
+
+struct FoundTty {
+    std::string name;        // ttyUSB0
+    std::string devNode;     // <dev>/ttyUSB0
+    std::string stableId;    // <dev>/serial/by-id/... or empty
+    bool usb = false;
+    bool uart = false;
+    std::string baseName;
+};
+
+std::string UsbProduct(const fs::path& deviceDir) {
+    std::error_code ec;
+    fs::path dir = fs::canonical(deviceDir, ec);
+    if (ec) return {};
+    for (int depth = 0; depth < 6 && !dir.empty() && dir != dir.root_path(); ++depth) {
+        if (fs::exists(dir / "idVendor", ec)) return ReadTextFile(dir / "product");
+        dir = dir.parent_path();
+    }
+    return {};
+}
+
+bool IsUsbDevice(const fs::path& deviceDir, const std::string& subsystem) {
+    if (subsystem == "usb-serial" || subsystem == "usb") return true;
+    std::error_code ec;
+    fs::path dir = fs::canonical(deviceDir, ec);
+    if (ec) return false;
+    for (int depth = 0; depth < 6 && !dir.empty() && dir != dir.root_path(); ++depth) {
+        if (fs::exists(dir / "idVendor", ec)) return true;
+        dir = dir.parent_path();
+    }
+    return false;
+}
+
+// Stable ids: <dev>/serial/by-id/<id> -> ../../ttyUSB0
+std::map<std::string, std::string> StableIds(const std::string& devRoot) {
+    std::map<std::string, std::string> ids;
+    std::error_code ec;
+    fs::path byId = fs::path(devRoot) / "serial" / "by-id";
+    for (auto it = fs::directory_iterator(byId, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::string tty = LinkTargetName(it->path());
+        if (!tty.empty()) ids[tty] = it->path().string();
+    }
+    return ids;
+}
+
+bool ScanSysfs(std::vector<FoundTty>* out) {
+    std::error_code ec;
+    fs::path classTty = fs::path(SysfsRoot()) / "class" / "tty";
+    if (!fs::is_directory(classTty, ec)) return false;
+    auto ids = StableIds(DevRoot());
+    std::vector<std::string> names;
+    for (auto it = fs::directory_iterator(classTty, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        names.push_back(it->path().filename().string());
+    if (ec) return false;
+    std::sort(names.begin(), names.end());
+    for (const auto& name : names) {
+        fs::path entry = classTty / name;
+        fs::path device = entry / "device";
+        std::error_code e2;
+        if (!fs::exists(device, e2)) continue;   // virtual terminals have no device
+        FoundTty t;
+        t.name = name;
+        t.devNode = (fs::path(DevRoot()) / name).string();
+        std::string driver = LinkTargetName(device / "driver");
+        std::string subsystem = LinkTargetName(device / "subsystem");
+        t.usb = IsUsbDevice(device, subsystem);
+        if (!t.usb) {
+            // Legacy UART slots exist whether or not hardware is there; type 0 means none.
+            std::string type = ReadTextFile(entry / "type");
+            if (name.rfind("ttyS", 0) != 0 || type.empty() || type == "0") continue;
+            t.uart = true;
+            t.baseName = "Communications Port";
+        } else if (driver == "cp210x") {
+            t.baseName = "CP210x USB to UART Bridge Controller";
+        } else if (driver == "pl2303") {
+            t.baseName = "Prolific USB-to-Serial Comm Port";
+        } else {
+            t.baseName = UsbProduct(device);
+            if (t.baseName.empty()) t.baseName = "USB Serial Device";
+        }
+        auto id = ids.find(name);
+        if (id != ids.end()) t.stableId = id->second;
+        out->push_back(std::move(t));
+    }
+    return true;
+}
+
+std::string WithPort(const std::string& base, int number) {
+    if (base.find("(COM") != std::string::npos) return base;
+    return base + " (COM" + std::to_string(number) + ")";
+}
+
+std::string StripPort(const std::string& name) {
+    size_t p = name.find(" (COM");
+    if (p != std::string::npos && p > 0 && name.back() == ')') return name.substr(0, p);
+    return name;
+}
+
+}  // namespace
+
+std::string SysfsRoot() { return EnvOr("ZS_SYSFS_ROOT", "/sys"); }
+std::string DevRoot() { return EnvOr("ZS_DEV_ROOT", "/dev"); }
+
+std::string PortMapPath() {
+    std::string file = EnvOr("ZS_PORT_MAP", "");
+    if (!file.empty()) return file;
+    std::string config = EnvOr("XDG_CONFIG_HOME", "");
+    if (config.empty()) config = EnvOr("HOME", "/tmp") + "/.config";
+    return config + "/" + kSuiteFolder + "/ports";
+}
+
+int ComNumberOfName(std::string_view name) {
+    for (std::string_view prefix : {"//.//", "\\\\.\\"})
+        if (name.substr(0, prefix.size()) == prefix) {
+            name.remove_prefix(prefix.size());
+            break;
+        }
+    if (name.size() < 4) return 0;
+    if (std::toupper(static_cast<unsigned char>(name[0])) != 'C' ||
+        std::toupper(static_cast<unsigned char>(name[1])) != 'O' ||
+        std::toupper(static_cast<unsigned char>(name[2])) != 'M')
+        return 0;
+    int n = 0;
+    for (size_t i = 3; i < name.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(name[i]))) return 0;
+        n = n * 10 + (name[i] - '0');
+        if (n > kLastComNumber) return 0;
+    }
+    return n;
+}
+
+std::vector<PortMapEntry> ReadPortMap(const std::string& file) {
+    std::vector<PortMapEntry> entries;
+    std::ifstream in(file);
+    std::string line;
+    while (in && std::getline(in, line)) {
+        size_t hash = line.find('#');
+        if (hash != std::string::npos) line.erase(hash);
+        std::istringstream words(line);
+        std::string com, path, next;
+        if (!(words >> com >> path)) continue;
+        PortMapEntry e;
+        e.number = ComNumberOfName(com);
+        if (e.number <= 0) continue;
+        e.path = path;
+        std::string rest;
+        std::getline(words, rest);
+        size_t start = rest.find_first_not_of(" \t");
+        rest = start == std::string::npos ? std::string() : rest.substr(start);
+        while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r')) rest.pop_back();
+        std::string firstWord = rest.substr(0, rest.find_first_of(" \t"));
+        if (Lower(firstWord) == "usb" || Lower(firstWord) == "uart") {
+            e.bus = Lower(firstWord);
+            rest = rest.size() > firstWord.size() ? rest.substr(rest.find_first_not_of(" \t", firstWord.size())) : "";
+        }
+        e.friendlyName = rest;
+        entries.push_back(std::move(e));
+    }
+    return entries;
+}
+
+bool WritePortMap(const std::string& file, const std::vector<PortMapEntry>& entries) {
+    std::error_code ec;
+    fs::path p(file);
+    if (p.has_parent_path()) fs::create_directories(p.parent_path(), ec);
+    std::string tmp = file + ".tmp" + std::to_string(getpid());
+    {
+        std::ofstream out(tmp, std::ios::trunc);
+        if (!out) return false;
+        out << "# COM name, device path, optional bus (usb|uart) and friendly name\n";
+        for (const auto& e : entries) {
+            out << "COM" << e.number << ' ' << e.path;
+            if (!e.bus.empty()) out << ' ' << e.bus;
+            if (!e.friendlyName.empty()) out << ' ' << e.friendlyName;
+            out << '\n';
+        }
+        if (!out) return false;
+    }
+    fs::rename(tmp, file, ec);   // atomic: a reader sees the old or the new map
+    if (ec) {
+        fs::remove(tmp, ec);
+        return false;
+    }
+    return true;
+}
+
+bool EnumerateSerialDevices(std::vector<SerialDevice>* out) {
+    std::lock_guard<std::mutex> lock(g_mapLock);
+    out->clear();
+    std::vector<FoundTty> found;
+    bool treeOk = ScanSysfs(&found);
+    std::string mapFile = PortMapPath();
+    std::vector<PortMapEntry> map = ReadPortMap(mapFile);
+
+    std::set<int> used;
+    for (const auto& e : map) used.insert(e.number);
+    for (const auto& t : found)
+        if (t.uart) used.insert(std::stoi(t.name.substr(4)) + 1);
+
+    auto mapEntryFor = [&](const FoundTty& t) -> const PortMapEntry* {
+        std::string node = CanonicalOr(t.devNode);
+        for (const auto& e : map) {
+            if (e.path == t.stableId && !t.stableId.empty()) return &e;
+            if (e.path == t.devNode || CanonicalOr(e.path) == node) return &e;
+        }
+        return nullptr;
+    };
+
+    bool mapChanged = false;
+    std::set<std::string> claimed;   // map paths already shown through a found device
+    for (const auto& t : found) {
+        SerialDevice d;
+        d.usb = t.usb;
+        d.path = t.devNode;
+        d.baseName = t.baseName;
+        d.enumerator = t.usb ? "USB" : "ACPI";
+        if (const PortMapEntry* e = mapEntryFor(t)) {
+            d.number = e->number;
+            if (!e->friendlyName.empty()) d.baseName = StripPort(e->friendlyName);
+            claimed.insert(e->path);
+        } else if (t.uart) {
+            d.number = std::stoi(t.name.substr(4)) + 1;
+        } else {
+            int n = kFirstUsbNumber;
+            while (used.count(n) && n <= kLastComNumber) ++n;
+            if (n > kLastComNumber) continue;
+            used.insert(n);
+            d.number = n;
+            PortMapEntry e;
+            e.number = n;
+            e.path = t.stableId.empty() ? t.devNode : t.stableId;
+            map.push_back(e);
+            claimed.insert(e.path);
+            mapChanged = true;
+        }
+        d.friendlyName = WithPort(d.baseName, d.number);
+        out->push_back(std::move(d));
+    }
+    // Ports the map declares itself (pseudo-terminals, devices outside the tree).
+    for (const auto& e : map) {
+        if (claimed.count(e.path)) continue;
+        std::error_code ec;
+        if (!fs::exists(e.path, ec)) continue;
+        bool dup = false;
+        for (const auto& d : *out) dup = dup || d.number == e.number;
+        if (dup) continue;
+        SerialDevice d;
+        d.number = e.number;
+        d.path = e.path;
+        d.usb = e.bus == "usb";
+        d.baseName = e.friendlyName.empty() ? (d.usb ? "USB Serial Device" : "Communications Port")
+                                            : StripPort(e.friendlyName);
+        d.enumerator = d.usb ? "USB" : (e.bus == "uart" ? "ACPI" : "ROOT");
+        d.friendlyName = WithPort(d.baseName, d.number);
+        out->push_back(std::move(d));
+    }
+    if (mapChanged) WritePortMap(mapFile, map);
+    std::sort(out->begin(), out->end(), [](const SerialDevice& a, const SerialDevice& b) { return a.number < b.number; });
+    return treeOk;
+}
+
+std::string ResolvePortName(const std::string& name) {
+    int n = ComNumberOfName(name);
+    if (n == 0) {
+        std::string_view v(name);
+        for (std::string_view prefix : {"//.//", "\\\\.\\", "\\\\?\\"})
+            if (v.substr(0, prefix.size()) == prefix) return {};   // a device name we do not know
+        return name;
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_mapLock);
+        for (const auto& e : ReadPortMap(PortMapPath())) {
+            std::error_code ec;
+            if (e.number == n && fs::exists(e.path, ec)) return e.path;
+        }
+    }
+    std::vector<SerialDevice> devices;
+    EnumerateSerialDevices(&devices);
+    for (const auto& d : devices)
+        if (d.number == n) return d.path;
+    return {};
+}
+
+}  // namespace zs::serial
