@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+#include "logger/link/TrackFiles.h"
+#include "platform/sys/timezone.h"
+#include "tests/files/TestSupport.h"
+
+namespace {
+
+using zs::test::Bytes;
+using zs::test::Point;
+using zs::test::ReadFile;
+using zs::test::RecordingStatus;
+using zs::test::TempDir;
+
+const TrackRecord kMarker = TrackRecord::FromText(kTrackStartMarker);
+
+TEST(TrackRecordTest, FieldsAndCheckByte) {
+    const TrackRecord r = Point(315626635, 25.05f, 121.5f, 123.45f);
+    EXPECT_EQ(r.RawTime(), 315626635u);
+    EXPECT_EQ(r.Latitude(), 25.05f);
+    EXPECT_EQ(r.Longitude(), 121.5f);
+    EXPECT_EQ(r.bytes[0], 0x8B);  // little-endian time
+    float alt;
+    const uint32_t bits = 0x42F6E600;  // 123.45f without its low byte
+    std::memcpy(&alt, &bits, 4);
+    EXPECT_EQ(r.Altitude(), alt);
+    EXPECT_TRUE(r.IsGood());
+    EXPECT_EQ(CalcRecordChecksum(r.bytes), r.bytes[15]);
+    for (int i = 0; i < 16; ++i) {
+        TrackRecord bad = r;
+        bad.bytes[i] ^= 0x40;
+        EXPECT_FALSE(bad.IsGood()) << i;
+    }
+    const TrackRecord late = Point(0xFFFFFFFFu);
+    EXPECT_EQ(late.Time(), 4294967295LL);
+}
+
+TEST(TrackRecordTest, RecordKinds) {
+    TrackRecord separator{};
+    std::memset(separator.bytes, 0xAA, 7);
+    std::memset(separator.bytes + 7, 0x12, 5);
+    std::memset(separator.bytes + 12, 0xBB, 4);
+    TrackRecord empty;
+    std::memset(empty.bytes, 0xFF, 16);
+    TrackRecord nearlySeparator = separator;
+    nearlySeparator.bytes[15] = 0xBC;
+    const std::pair<TrackRecord, RecordKind> cases[] = {
+        {kMarker, RecordKind::TrackStart},
+        {TrackRecord::FromText(kWaypointMarker), RecordKind::WaypointMarker},
+        {separator, RecordKind::Separator},
+        {empty, RecordKind::Empty},
+        {nearlySeparator, RecordKind::Point},
+        {Point(1206000000), RecordKind::Point},
+    };
+    for (const auto& [record, kind] : cases) EXPECT_EQ(ClassifyRecord(record), kind);
+}
+
+TEST(TrackRecordTest, ReaderSkipsBadRecordsAndAPartialTail) {
+    TempDir dir;
+    const std::vector<TrackRecord> records = {Point(1), zs::test::Corrupted(Point(2)), Point(3)};
+    zs::test::WriteFile(dir / "t.trl", Bytes(records) + std::string(10, 'x'));
+    std::vector<TrackRecord> good;
+    ASSERT_TRUE(LoadTrackFile(dir / "t.trl", &good));
+    ASSERT_EQ(good.size(), 2u);
+    EXPECT_EQ(good[0].RawTime(), 1u);
+    EXPECT_EQ(good[1].RawTime(), 3u);
+    EXPECT_FALSE(LoadTrackFile(dir / "missing.trl", &good));
+}
+
+TEST(TrackRecordTest, FileNameSafety) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"bob", "bob"},
+        {"Bob Smith-2 (x).y", "Bob Smith-2 (x).y"},
+        {"..\\..\\x", ".._.._x"},
+        {"a/b", "a_b"},
+        {"a:b*c?d\"e<f>g|h", "a_b_c_d_e_f_g_h"},
+        {std::string("a\x01\x1f\x7f" "b", 5), "a___b"},
+        {std::string("\xe9t\xe9"), "\xc3\xa9t\xc3\xa9"},  // Latin-1 in, UTF-8 out
+        {"", ""},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(MakeFileNameSafe(in), out) << in;
+}
+
+class TrackFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override { zs::sys::SetExportZone(0); }
+    void TearDown() override { zs::sys::ClearExportZone(); }
+
+    void Write(const std::vector<TrackRecord>& records, const std::vector<DWORD>& flags, int waypointMarkers,
+               bool total, const std::string& user, const std::string& folder) {
+        TrackFileInput input;
+        input.records = records;
+        input.waypointFlags = flags;
+        input.waypointMarkers = waypointMarkers;
+        input.writeTotal = total;
+        input.userName = user;
+        WriteTrackFiles(folder, input, m_status, &m_names);
+    }
+
+    TempDir m_dir;
+    RecordingStatus m_status;
+    TrackFileNames m_names;
+};
+
+TEST_F(TrackFilesTest, SplitsAtMarkersAndWritesTotalAndWaypoints) {
+    const std::vector<TrackRecord> records = {Point(1206000000), Point(1206000060), kMarker, kMarker,
+                                              Point(1206003600), Point(1206003660), Point(1206007200), kMarker};
+    const std::vector<DWORD> flags = {0, 0, 0, 0, 0, 1, 0, 0};
+    const std::string folder = m_dir.path().string() + "\\";
+    Write(records, flags, 1, true, "bob", folder);
+
+    const std::string base = m_dir.path().string() + "/";
+    const std::string track1 = base + "bob_T-580_Start_20080320-080000_Finish_20080320-080100";
+    const std::string track2 = base + "bob_T-580_Start_20080320-090000_Finish_20080320-100000";
+    const std::string total = base + "bob_T-580_Total_Start_20080320-080000_Finish_20080320-100000";
+    const std::string waypoints = base + "bob_T-580_Waypoints";
+    EXPECT_EQ(ReadFile(track1 + ".trl"), Bytes({records[0], records[1]}));
+    EXPECT_EQ(ReadFile(track2 + ".trl"), Bytes({records[4], records[6]}));
+    EXPECT_EQ(ReadFile(total + ".trl"), Bytes({records[0], records[1], records[4], records[6]}));
+    EXPECT_EQ(ReadFile(waypoints + ".trl"), Bytes({records[5]}));
+    EXPECT_EQ(zs::test::ListTree(m_dir.path()).size(), 4u);
+    EXPECT_EQ(m_status.shown, 1);
+    EXPECT_EQ(m_status.lines, (std::vector<std::string>{
+                                  "Create File OK " + track1 + ".trl",
+                                  "Create File OK " + track2 + ".trl",
+                                  "Create File OK " + total + ".trl",
+                                  "Create File OK " + waypoints + ".trl",
+                              }));
+    EXPECT_EQ(m_names.tracks, (std::vector<std::string>{track1, "", track2, ""}));
+    EXPECT_EQ(m_names.total, total);
+    EXPECT_EQ(m_names.waypoints, waypoints);
+}
+
+TEST_F(TrackFilesTest, NamesFollowTheExportZone) {
+    zs::sys::SetExportZone(8);
+    Write({Point(1206000000)}, {}, 0, false, "", m_dir.path().string());
+    EXPECT_EQ(m_names.tracks,
+              (std::vector<std::string>{m_dir / "_T-580_Start_20080320-160000_Finish_20080320-160000"}));
+}
+
+TEST_F(TrackFilesTest, NoMarkersMeansOneTrackAndNoTotalOrWaypointFile) {
+    const std::vector<TrackRecord> records = {Point(1206000000), Point(1206000060), Point(1206000120)};
+    Write(records, {}, 0, false, "bob", m_dir.path().string());
+    ASSERT_EQ(m_names.tracks.size(), 1u);
+    EXPECT_EQ(ReadFile(m_names.tracks[0] + ".trl"), Bytes(records));
+    EXPECT_EQ(m_status.lines.size(), 1u);
+    EXPECT_TRUE(m_names.total.empty());
+    EXPECT_TRUE(m_names.waypoints.empty());
+}
+
+TEST_F(TrackFilesTest, TotalWithoutAnyRunIsEmptyAndNamedWithEmptyTimes) {
+    Write({kMarker}, {}, 0, true, "bob", m_dir.path().string());
+    EXPECT_EQ(m_names.tracks, (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(m_names.total, m_dir / "bob_T-580_Total_Start__Finish_");
+    EXPECT_EQ(ReadFile(m_names.total + ".trl"), "");
+    EXPECT_EQ(m_status.lines.size(), 1u);
+}
+
+TEST_F(TrackFilesTest, SameNamedTracksGetNumberedInsteadOfReplacingEachOther) {
+    const std::vector<TrackRecord> records = {Point(1206000000), kMarker, Point(1206000000, 1.0f), kMarker,
+                                              Point(1206000000, 2.0f)};
+    Write(records, {}, 0, false, "bob", m_dir.path().string());
+    const std::string name = m_dir / "bob_T-580_Start_20080320-080000_Finish_20080320-080000";
+    EXPECT_EQ(m_names.tracks, (std::vector<std::string>{name, name + "_2", name + "_3"}));
+    EXPECT_EQ(ReadFile(name + ".trl"), Bytes({records[0]}));
+    EXPECT_EQ(ReadFile(name + "_2.trl"), Bytes({records[2]}));
+    EXPECT_EQ(ReadFile(name + "_3.trl"), Bytes({records[4]}));
+}
+
+TEST_F(TrackFilesTest, UserNamesFromTheDeviceStayInsideTheFolder) {
+    for (const char* user : {"..\\..\\x", "a/b", "../../x", "/etc/x"}) {
+        TempDir parent;
+        const std::filesystem::path folder = parent.path() / "out" / "deeper";
+        std::filesystem::create_directories(folder);
+        RecordingStatus status;
+        TrackFileInput input;
+        const std::vector<TrackRecord> records = {Point(1206000000), Point(1206000060)};
+        const std::vector<DWORD> flags = {0, 1};
+        input.records = records;
+        input.waypointFlags = flags;
+        input.waypointMarkers = 1;
+        input.writeTotal = true;
+        input.userName = user;
+        TrackFileNames names;
+        WriteTrackFiles(folder.string() + "/", input, status, &names);
+        const std::vector<std::string> tree = zs::test::ListTree(parent.path());
+        ASSERT_EQ(tree.size(), 5u) << user;  // out, out/deeper and three files in it
+        for (const std::string& entry : tree) EXPECT_EQ(entry.rfind("out", 0), 0u) << user << " " << entry;
+        EXPECT_EQ(std::filesystem::path(names.waypoints).parent_path(), folder) << user;
+    }
+}
+
+TEST_F(TrackFilesTest, AFolderThatCannotBeWrittenIsReportedWithoutCrashing) {
+    zs::test::WriteFile(m_dir / "file", "x");
+    const std::string folder = m_dir / "file";  // not a folder
+    const std::vector<TrackRecord> records = {Point(1206000000), kMarker, Point(1206003600)};
+    const std::vector<DWORD> flags = {0, 0, 1};
+    Write(records, flags, 1, true, "bob", folder);
+    ASSERT_EQ(m_status.lines.size(), 4u);  // two tracks, the total and the waypoints
+    for (const std::string& line : m_status.lines) EXPECT_EQ(line.rfind("Cannot create file " + folder + "/bob", 0), 0u) << line;
+    EXPECT_EQ(m_names.tracks, (std::vector<std::string>{"", ""}));
+    EXPECT_TRUE(m_names.total.empty());
+    EXPECT_TRUE(m_names.waypoints.empty());
+    EXPECT_EQ(zs::test::ReadFile(folder), "x");
+}
+
+TEST_F(TrackFilesTest, OneFailedFileLeavesTheOthersWhole) {
+    const std::vector<TrackRecord> records = {Point(1206000000), kMarker, Point(1206003600), kMarker,
+                                              Point(1206007200)};
+    const std::string base = m_dir.path().string() + "/";
+    const std::string first = base + "bob_T-580_Start_20080320-080000_Finish_20080320-080000";
+    const std::string second = base + "bob_T-580_Start_20080320-090000_Finish_20080320-090000";
+    const std::string third = base + "bob_T-580_Start_20080320-100000_Finish_20080320-100000";
+    const std::string total = base + "bob_T-580_Total_Start_20080320-080000_Finish_20080320-100000";
+    std::filesystem::create_directory(total + ".trl");  // cannot be opened as a file
+    const bool haveFull = std::filesystem::exists("/dev/full");
+    if (haveFull) std::filesystem::create_symlink("/dev/full", second + ".trl");  // every write fails
+    Write(records, {}, 0, true, "bob", base);
+
+    EXPECT_EQ(ReadFile(first + ".trl"), Bytes({records[0]}));
+    EXPECT_EQ(ReadFile(third + ".trl"), Bytes({records[4]}));
+    std::vector<std::string> expected = {"Create File OK " + first + ".trl"};
+    if (haveFull) {
+        expected.push_back("Cannot write file " + second + ".trl");
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(second + ".trl")));
+        EXPECT_EQ(m_names.tracks, (std::vector<std::string>{first, "", third}));
+    }
+    expected.push_back("Create File OK " + third + ".trl");
+    expected.push_back("Cannot create file " + total + ".trl");
+    if (!haveFull) expected.insert(expected.begin() + 1, "Create File OK " + second + ".trl");
+    EXPECT_EQ(m_status.lines, expected);
+    EXPECT_TRUE(m_names.total.empty());
+}
+
+TEST_F(TrackFilesTest, ManyTracksAndLongPathsAreNotLimited) {
+    std::vector<TrackRecord> records;
+    for (uint32_t i = 0; i < 10050; ++i) {
+        records.push_back(Point(1206000000 + i));
+        records.push_back(kMarker);
+    }
+    const std::string deep = (m_dir.path() / std::string(200, 'd')).string();
+    std::filesystem::create_directories(deep);
+    Write(records, {}, 0, false, std::string(60, 'u'), deep);
+    ASSERT_EQ(m_names.tracks.size(), 10051u);
+    EXPECT_EQ(m_status.lines.size(), 10050u);
+    EXPECT_GT(m_names.tracks[10049].size(), 256u);
+    EXPECT_EQ(ReadFile(m_names.tracks[10049] + ".trl"), Bytes({records[2 * 10049]}));
+    EXPECT_TRUE(m_names.tracks[10050].empty());
+}
+
+}  // namespace
