@@ -260,7 +260,7 @@ void TrackLogDownload::DrainBeforeResume() {
         m_replyFill = 0;   // what comes now is stale
         m_bufferFull = false;
         uint64_t now = Now();
-        if (Stopping() || m_abort || m_readerFailed) break;
+        if (Stopping() || m_abort) break;
         if (now - m_lastByteMs >= kResumeQuietMs || now - start >= limit) break;
         m_bufferChanged.wait_for(lock, std::chrono::milliseconds(kWaitSliceMs / 2));
     }
@@ -286,9 +286,8 @@ const char* TrackLogDownload::WaitDataReply(size_t* search, DWORD expected) {
         if (Stopping() || m_abort || !PortIsOpen()) return nullptr;
         const char* begin = m_pReplyBuffer;
         const char* end = begin + m_replyFill;
-        if (m_bufferFull || m_readerFailed) {
-            m_replyChecksumGood = m_readerFailed ? 1 : 0;   // a failed port aborts; a full buffer repeats the pass
-            if (m_readerFailed) m_abort = 1;
+        if (m_bufferFull) {
+            m_replyChecksumGood = 0;   // a full buffer repeats the pass
             return nullptr;
         }
         const char* head = FindHead(begin + std::min(*search, m_replyFill), end);
@@ -332,7 +331,6 @@ void TrackLogDownload::StartReader() {
         std::lock_guard<std::mutex> lock(m_bufferLock);
         m_replyFill = 0;
         m_bufferFull = false;
-        m_readerFailed = false;
         m_lastByteMs = Now();
     }
     g_ReaderEnabled = 0;
@@ -382,7 +380,6 @@ void TrackLogDownload::AbortFromReader() {
 void TrackLogDownload::ReadSerialLoop() {
     while (!m_readerStop) {
         DWORD got = 0;
-        bool failed = false;
         bool enabled;
         {
             std::unique_lock<std::mutex> lock(m_bufferLock);
@@ -400,7 +397,8 @@ void TrackLogDownload::ReadSerialLoop() {
                 m_bufferChanged.notify_all();
             } else {
                 char* at = m_pReplyBuffer + m_replyFill;
-                failed = !m_port->ReadPort(at, static_cast<DWORD>(std::min<size_t>(space, kReaderReadSize)), &got);
+                // An empty read and a hung-up line both fail alike here; the silence limit ends either.
+                m_port->ReadPort(at, static_cast<DWORD>(std::min<size_t>(space, kReaderReadSize)), &got);
                 for (DWORD i = 0; i < got; ++i)
                     if (at[i] == '\0') at[i] = '?';   // a zero byte has no place in a sentence
                 m_replyFill += got;
@@ -409,13 +407,8 @@ void TrackLogDownload::ReadSerialLoop() {
                     m_lastByteMs = Now();
                     m_bufferChanged.notify_all();
                 }
-                if (failed && !got) {
-                    m_readerFailed = true;   // the device is gone (hang-up, unplugged)
-                    m_bufferChanged.notify_all();
-                }
             }
         }
-        if (failed && !got) return AbortFromReader();
         if (got) continue;
         uint64_t quiet;
         {

@@ -143,7 +143,6 @@ private:
     std::condition_variable m_bufferChanged;
     size_t m_replyFill = 0;
     bool m_bufferFull = false;
-    bool m_readerFailed = false;
     uint64_t m_lastByteMs = 0;
 
     std::thread m_readerThread;
