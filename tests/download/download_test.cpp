@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <thread>
+#include "platform/serial/comm.h"
 #include "tests/download/DownloadHarness.h"
 
 using dltest::Harness;
@@ -171,7 +172,8 @@ TEST(Download, YearWindow) {
     EXPECT_EQ(h.Read(track + ".trl"), h.MemorySlots({0x210, 0x220, 0x230}));
 }
 
-// Check 5.
+// Check 5. The resumed request asks for the rest of the sector: address L + chunks done x 2048 and size
+// 0x10000 - chunks done x 2048 (0x2000 and 0xE000 here; the "F000" would run past the sector).
 TEST(Download, BadChecksumResumesOnceAfterTheOldStreamEnds) {
     Harness h;
     h.sim.memoryScript = TwoTrackSector();
@@ -183,8 +185,8 @@ TEST(Download, BadChecksumResumesOnceAfterTheOldStreamEnds) {
     ASSERT_TRUE(h.Upload());
     std::vector<std::string> s = h.logger->Sentences();
     EXPECT_EQ(s, (std::vector<std::string>{"$PQZR182,14,921600*3B", "$ZARVO580,6*77", "$PQZR182,7,0,10000*28",
-                                           "$ZARVO580,6*77", "$PQZR182,7,2000,F000*5D", "$PQZR182,14,38400*08"}));
-    EXPECT_EQ(std::count(s.begin(), s.end(), "$PQZR182,7,2000,F000*5D"), 1);
+                                           "$ZARVO580,6*77", "$PQZR182,7,2000,E000*5E", "$PQZR182,14,38400*08"}));
+    EXPECT_EQ(std::count(s.begin(), s.end(), "$PQZR182,7,2000,E000*5E"), 1);
     EXPECT_EQ(h.download->ResumedPasses(), 1);
     ExpectTwoTrackFiles(h);
 }
@@ -337,7 +339,10 @@ TEST(Download, BridgeSwitchesSpeedAndWritesInPieces) {
     EXPECT_EQ(chunks[IndexOf(chunks, "$PQZR182,7,0,100") + 1], "00*28\r\n");
     std::vector<uint32_t> speeds;
     for (const auto& l : h.logger->LinesSeen()) speeds.push_back(l.baud);
-    EXPECT_EQ(speeds, (std::vector<uint32_t>{38400, 921600, 38400}));
+    EXPECT_EQ(speeds, (std::vector<uint32_t>{38400, 921600}));
+    // Back at normal speed at the end, logger and port.
+    EXPECT_EQ(h.logger->LoggerBaud(), 38400u);
+    EXPECT_EQ(zs::serial::CurrentLineSpeed(h.port.m_hPort), 38400u);
 }
 
 TEST(Download, PlainPortStaysAtNormalSpeed) {
