@@ -2,6 +2,7 @@
 // port map as COM12, the connection page's port opened on it, and a view that records what the
 // download does to the interface.
 #pragma once
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
