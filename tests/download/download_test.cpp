@@ -432,3 +432,19 @@ TEST(Download, StopDuringTransferEndsQuietly) {
     EXPECT_FALSE(h.view.Saw("unlock"));
     h.download.reset();   // destroyed after the stop, as the page is
 }
+
+// A memory-read request that cannot be written is no empty sector: a few tries, then the interrupt.
+TEST(Download, UnwritableRequestEndsInTheInterrupt) {
+    Harness h;
+    h.sim.pacing = false;
+    h.sim.memoryScript = TwoTrackSector();
+    zs::sim::Fault f;
+    ASSERT_TRUE(f.Parse("ZARVO580,6#2:hangup"));   // the line dies before the second sector's request
+    h.sim.faults = {f};
+    ASSERT_TRUE(h.Connect(0x00300000, false));
+    ASSERT_TRUE(h.Upload(60000));
+    EXPECT_EQ(h.ReadRequests().size(), 1u);
+    EXPECT_TRUE(h.view.Saw("message:Transmission interrupt !|Zarvo Logger Utility|0"));
+    EXPECT_TRUE(h.view.Saw("disconnect"));
+    EXPECT_TRUE(h.Files().empty());
+}
