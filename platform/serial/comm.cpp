@@ -182,8 +182,13 @@ BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPED) 
             if (got == count || immediate) break;
             continue;
         }
-        if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-            // A hung-up line (the far end closed) reads as end of file or EIO.
+        // A raw tty with nothing waiting reads 0 bytes; a hung-up line (the far end closed) fails with EIO.
+        bool hungUp = false;
+        if (n == 0) {
+            pollfd check{fd, POLLIN, 0};
+            hungUp = ::poll(&check, 1, 0) > 0 && (check.revents & (POLLHUP | POLLERR));
+        }
+        if (hungUp || (n < 0 && errno != EAGAIN && errno != EINTR)) {
             if (got > 0) break;
             SetLastError(ERROR_INVALID_HANDLE);
             return FALSE;

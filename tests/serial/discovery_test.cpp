@@ -1,0 +1,162 @@
+// Port discovery on a small fake device tree and port map.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "logger/link/LoggerPort.h"
+#include "logger/link/PortDiscovery.h"
+#include "platform/serial/portmap.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class DiscoveryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/zs-disc-XXXXXX";
+        m_root = mkdtemp(tmpl);
+        m_sys = m_root + "/sys";
+        m_dev = m_root + "/dev";
+        m_map = m_root + "/ports";
+        fs::create_directories(m_sys + "/class/tty");
+        fs::create_directories(m_dev + "/serial/by-id");
+        setenv("ZS_SYSFS_ROOT", m_sys.c_str(), 1);
+        setenv("ZS_DEV_ROOT", m_dev.c_str(), 1);
+        setenv("ZS_PORT_MAP", m_map.c_str(), 1);
+    }
+    void TearDown() override {
+        fs::remove_all(m_root);
+        unsetenv("ZS_DEV_ROOT");
+    }
+    static void Write(const fs::path& p, const std::string& text) {
+        fs::create_directories(p.parent_path());
+        std::ofstream(p) << text << "\n";
+    }
+    // A USB serial port as the kernel shows it: class entry -> port device -> interface -> USB device.
+    void AddUsb(const std::string& tty, const std::string& driver, const std::string& product, const std::string& id) {
+        fs::path usbDev = fs::path(m_sys) / "devices/usb1" / ("1-" + tty);
+        fs::path port = usbDev / "1-1:1.0" / tty;
+        fs::create_directories(port);
+        Write(usbDev / "idVendor", "10c4");
+        Write(usbDev / "product", product);
+        fs::create_directories(fs::path(m_sys) / "bus/usb-serial/drivers" / driver);
+        fs::create_symlink(fs::path(m_sys) / "bus/usb-serial/drivers" / driver, port / "driver");
+        fs::create_symlink(fs::path(m_sys) / "bus/usb-serial", port / "subsystem");
+        fs::create_directories(fs::path(m_sys) / "class/tty" / tty);
+        fs::create_symlink(port, fs::path(m_sys) / "class/tty" / tty / "device");
+        Write(fs::path(m_dev) / tty, "");
+        if (!id.empty()) fs::create_symlink("../../" + tty, fs::path(m_dev) / "serial/by-id" / id);
+    }
+    void AddUart(int n, int type) {
+        std::string tty = "ttyS" + std::to_string(n);
+        fs::path port = fs::path(m_sys) / "devices/platform/serial8250" / tty;
+        fs::create_directories(port);
+        fs::create_directories(fs::path(m_sys) / "class/tty" / tty);
+        fs::create_symlink(port, fs::path(m_sys) / "class/tty" / tty / "device");
+        Write(fs::path(m_sys) / "class/tty" / tty / "type", std::to_string(type));
+        Write(fs::path(m_dev) / tty, "");
+    }
+    std::string m_root, m_sys, m_dev, m_map;
+};
+
+TEST_F(DiscoveryTest, MappedCp210xIsFoundAsItsComPortWithTheBridgeName) {
+    AddUsb("ttyUSB0", "cp210x", "CP2102 USB to UART Bridge Controller", "usb-Silicon_Labs_CP2102_0001-if00-port0");
+    Write(m_map, "COM12 " + m_dev + "/serial/by-id/usb-Silicon_Labs_CP2102_0001-if00-port0");
+    std::vector<PortInfo> ports;
+    ListSerialPorts(ports, 0);
+    ASSERT_EQ(ports.size(), 1u);
+    EXPECT_EQ(ports[0].friendlyName, "CP210x USB to UART Bridge Controller (COM12)");
+    EXPECT_EQ(ports[0].description, "CP210x USB to UART Bridge Controller");
+    EXPECT_EQ(ports[0].usb, 1);
+    EXPECT_EQ(ports[0].portName, "");
+    EXPECT_EQ(ports[0].devicePath, m_dev + "/ttyUSB0");
+
+    LoggerPort port;
+    CString name;
+    EXPECT_TRUE(port.SelectBridgePort(name));
+    EXPECT_EQ(name, "COM12");
+    port.m_portName = "//.//COM12";
+    EXPECT_TRUE(port.IsUsbBridgePort());
+    EXPECT_EQ(port.m_portName, "COM12");
+    port.m_portName = "COM3";
+    EXPECT_FALSE(port.IsUsbBridgePort());
+    port.m_portName = "";
+    EXPECT_TRUE(port.IsUsbBridgePort());
+    EXPECT_EQ(port.m_portName, "COM12");
+}
+
+TEST_F(DiscoveryTest, NewUsbDevicesTakeLowestFreeNumbersFromCom3AndKeepThem) {
+    AddUart(0, 4);
+    AddUart(1, 0);   // an empty UART slot: no port
+    AddUsb("ttyUSB0", "pl2303", "USB-Serial Controller", "usb-Prolific_0001-if00-port0");
+    AddUsb("ttyACM0", "cdc_acm", "Track Receiver", "usb-Maker_Track_Receiver-if00");
+    Write(m_map, "COM3 /dev/some-absent-device");   // taken, even though absent
+    std::vector<zs::serial::SerialDevice> devices;
+    ASSERT_TRUE(zs::serial::EnumerateSerialDevices(&devices));
+    ASSERT_EQ(devices.size(), 3u);
+    EXPECT_EQ(devices[0].friendlyName, "Communications Port (COM1)");
+    EXPECT_FALSE(devices[0].usb);
+    EXPECT_EQ(devices[1].friendlyName, "Track Receiver (COM4)");    // ttyACM0 sorts first
+    EXPECT_EQ(devices[2].friendlyName, "Prolific USB-to-Serial Comm Port (COM5)");
+    // Remembered by stable id: a second look gives the same numbers, and the map names them.
+    ASSERT_TRUE(zs::serial::EnumerateSerialDevices(&devices));
+    EXPECT_EQ(devices[1].number, 4);
+    EXPECT_EQ(devices[2].number, 5);
+    auto map = zs::serial::ReadPortMap(m_map);
+    ASSERT_EQ(map.size(), 3u);
+    EXPECT_EQ(map[1].path, m_dev + "/serial/by-id/usb-Maker_Track_Receiver-if00");
+    EXPECT_EQ(zs::serial::ResolvePortName("COM5"), m_dev + "/serial/by-id/usb-Prolific_0001-if00-port0");
+    EXPECT_EQ(zs::serial::ResolvePortName("//.//COM1"), m_dev + "/ttyS0");
+
+    // The Prolific bridge counts as a bridge port but is not the one picked.
+    LoggerPort port;
+    port.m_portName = "COM5";
+    EXPECT_TRUE(port.IsUsbBridgePort());
+    CString name;
+    EXPECT_FALSE(port.SelectBridgePort(name));
+    std::vector<PortInfo> ports;
+    ListSerialPorts(ports, 0);
+    ASSERT_EQ(ports.size(), 3u);
+    EXPECT_EQ(ports[0].description, "Communications Port");
+    EXPECT_EQ(ports[0].usb, 0);
+}
+
+TEST_F(DiscoveryTest, BrokenTreeThrowsAndMeansNoBridge) {
+    setenv("ZS_SYSFS_ROOT", (m_root + "/missing").c_str(), 1);
+    std::vector<PortInfo> ports;
+    try {
+        ListSerialPorts(ports, 0);
+        FAIL() << "no error";
+    } catch (const CString& e) {
+        EXPECT_EQ(e.Find("SetupDiGetClassDevs failed. (err="), 0) << e.c_str();
+    }
+    LoggerPort port;
+    CString name;
+    EXPECT_FALSE(port.SelectBridgePort(name));
+    port.m_portName = "";
+    EXPECT_FALSE(port.IsUsbBridgePort());
+}
+
+TEST_F(DiscoveryTest, MapLinesAndComNames) {
+    Write(m_map, "# comment\nCOM7 /dev/x usb CP210x USB to UART Bridge Controller\ncom8 /dev/y uart\nbogus line\nCOM9 /dev/z My Port (COM9)");
+    auto map = zs::serial::ReadPortMap(m_map);
+    ASSERT_EQ(map.size(), 3u);
+    EXPECT_EQ(map[0].number, 7);
+    EXPECT_EQ(map[0].bus, "usb");
+    EXPECT_EQ(map[0].friendlyName, "CP210x USB to UART Bridge Controller");
+    EXPECT_EQ(map[1].bus, "uart");
+    EXPECT_EQ(map[1].friendlyName, "");
+    EXPECT_EQ(map[2].friendlyName, "My Port (COM9)");
+    EXPECT_EQ(zs::serial::ComNumberOfName("COM10"), 10);
+    EXPECT_EQ(zs::serial::ComNumberOfName("//.//COM10"), 10);
+    EXPECT_EQ(zs::serial::ComNumberOfName("\\\\.\\COM3"), 3);
+    EXPECT_EQ(zs::serial::ComNumberOfName("COM"), 0);
+    EXPECT_EQ(zs::serial::ComNumberOfName("COM1x"), 0);
+    EXPECT_EQ(zs::serial::ComNumberOfName("/dev/ttyS0"), 0);
+}
+
+}  // namespace
