@@ -220,6 +220,7 @@ void WriteTrackFiles(const std::string& folder, const TrackFileInput& input, Tra
     CString okText;
     okText.LoadString(kIdsCreateFileOk);
     const std::string prefix = FolderPrefix(folder);
+    // Only the user name comes from the device; the rest of every name is fixed text and digits.
     const std::string user = MakeFileNameSafe(input.userName);
     const std::span<const TrackRecord> records = input.records;
     auto isWaypoint = [&](size_t i) { return i < input.waypointFlags.size() && input.waypointFlags[i] != 0; };
@@ -236,8 +237,7 @@ void WriteTrackFiles(const std::string& folder, const TrackFileInput& input, Tra
     UniqueNames unique;
     TrackOutput total, waypoints;
     if (input.writeTotal)
-        total.Start(prefix + unique.Take(MakeFileNameSafe(user + "_T-580_Total_Start_" + totalStart + "_Finish_" +
-                                                          totalFinish)));
+        total.Start(prefix + unique.Take(user + "_T-580_Total_Start_" + totalStart + "_Finish_" + totalFinish));
     if (input.waypointMarkers > 0) waypoints.Start(prefix + unique.Take(user + "_T-580_Waypoints"));
 
     for (size_t k = 0; k < runs.size(); ++k) {
@@ -246,7 +246,7 @@ void WriteTrackFiles(const std::string& folder, const TrackFileInput& input, Tra
         const std::string name = user + "_T-580_Start_" + TimeText(records[run.begin].Time()) + "_Finish_" +
                                  TimeText(records[run.end - 1].Time());
         TrackOutput track;
-        track.Start(prefix + unique.Take(MakeFileNameSafe(name)));
+        track.Start(prefix + unique.Take(name));
         for (size_t i = run.begin; i < run.end; ++i) {
             if (isWaypoint(i)) {
                 waypoints.Put(records[i]);

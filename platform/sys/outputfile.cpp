@@ -42,13 +42,10 @@ void OutputFile::Append(std::string_view text) {
         m_buffer.append(text);
     } else {
         size_t start = 0;
-        for (size_t i = 0; i < text.size(); ++i) {
-            if (text[i] != '\n') continue;
+        for (size_t i; (i = text.find('\n', start)) != std::string_view::npos; start = i + 1) {
             const bool crBefore = i > 0 ? text[i - 1] == '\r' : m_lastWasCr;
-            if (crBefore) continue;
             m_buffer.append(text.substr(start, i - start));
-            m_buffer.append("\r\n");
-            start = i + 1;
+            m_buffer.append(crBefore ? "\n" : "\r\n");
         }
         m_buffer.append(text.substr(start));
         if (!text.empty()) m_lastWasCr = text.back() == '\r';

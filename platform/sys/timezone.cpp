@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <climits>
-#include <cstdio>
 #include <ctime>
 
 namespace zs::sys {
@@ -77,6 +76,7 @@ std::optional<int> GetExportZone() {
 bool ToLocalTime(int64_t seconds, CivilTime* out) {
     const int h = g_exportZoneHours.load();
     if (h == kNoZone) return SystemLocalTime(seconds, out);
+    if (seconds > kMaxSeconds || seconds < -kMaxSeconds) return false;
     return SplitSeconds(seconds + int64_t{h} * 3600, out);
 }
 
@@ -88,10 +88,31 @@ std::string FormatDateText(const CivilTime& t) {
                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const char* day = (t.weekday >= 0 && t.weekday < 7) ? kDays[t.weekday] : "???";
     const char* month = (t.month >= 1 && t.month <= 12) ? kMonths[t.month - 1] : "???";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%s %s %02d %02d:%02d:%02d %d", day, month, t.day, t.hour, t.minute,
-                  t.second, t.year);
-    return buf;
+    // Built by hand: the writers print one of these per point.
+    std::string text;
+    text.reserve(24);
+    auto two = [&text](int v) {
+        if (v < 0 || v > 99) {
+            text += std::to_string(v);
+            return;
+        }
+        text += static_cast<char>('0' + v / 10);
+        text += static_cast<char>('0' + v % 10);
+    };
+    text += day;
+    text += ' ';
+    text += month;
+    text += ' ';
+    two(t.day);
+    text += ' ';
+    two(t.hour);
+    text += ':';
+    two(t.minute);
+    text += ':';
+    two(t.second);
+    text += ' ';
+    text += std::to_string(t.year);
+    return text;
 }
 
 int StandardZoneBiasMinutes() {

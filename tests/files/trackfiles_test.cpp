@@ -193,6 +193,16 @@ TEST_F(TrackFilesTest, UserNamesFromTheDeviceStayInsideTheFolder) {
     }
 }
 
+TEST_F(TrackFilesTest, Latin1UserNameBecomesUtf8OnceInEveryName) {
+    Write({Point(1206000000), Point(1206000060)}, {0, 1}, 1, true, "J\xfcrgen", m_dir.path().string());
+    const std::string user = "J\xc3\xbcrgen";
+    EXPECT_EQ(m_names.tracks,
+              (std::vector<std::string>{m_dir / (user + "_T-580_Start_20080320-080000_Finish_20080320-080100")}));
+    EXPECT_EQ(m_names.total, m_dir / (user + "_T-580_Total_Start_20080320-080000_Finish_20080320-080100"));
+    EXPECT_EQ(m_names.waypoints, m_dir / (user + "_T-580_Waypoints"));
+    EXPECT_TRUE(std::filesystem::exists(m_names.waypoints + ".trl"));
+}
+
 TEST_F(TrackFilesTest, AFolderThatCannotBeWrittenIsReportedWithoutCrashing) {
     zs::test::WriteFile(m_dir / "file", "x");
     const std::string folder = m_dir / "file";  // not a folder
