@@ -231,7 +231,7 @@ TrackLogDownload::PassResult TrackLogDownload::ReceiveChunks(DWORD sector, DWORD
     size_t search = 0;
     for (DWORD chunk = first; chunk < kSectorSize; chunk += kChunkSize) {
         const char* data = WaitDataReply(&search, sector + chunk);
-        if (Stopping()) return PassResult::EarlyEnd;
+        if (Stopping() || !PortIsOpen()) return PassResult::EarlyEnd;
         if (m_abort) return PassResult::Aborted;
         if (!data) {
             if (!m_replyChecksumGood) return PassResult::Resume;
@@ -380,6 +380,7 @@ void TrackLogDownload::AbortFromReader() {
 void TrackLogDownload::ReadSerialLoop() {
     while (!m_readerStop) {
         DWORD got = 0;
+        bool failed = false;
         bool enabled;
         {
             std::unique_lock<std::mutex> lock(m_bufferLock);
@@ -397,8 +398,9 @@ void TrackLogDownload::ReadSerialLoop() {
                 m_bufferChanged.notify_all();
             } else {
                 char* at = m_pReplyBuffer + m_replyFill;
-                // An empty read and a hung-up line both fail alike here; the silence limit ends either.
-                m_port->ReadPort(at, static_cast<DWORD>(std::min<size_t>(space, kReaderReadSize)), &got);
+                // A read fails only when the line is gone (hang-up, device removed); an empty read succeeds.
+                failed = !m_port->ReadPort(at, static_cast<DWORD>(std::min<size_t>(space, kReaderReadSize)), &got) &&
+                         got == 0 && PortIsOpen();
                 for (DWORD i = 0; i < got; ++i)
                     if (at[i] == '\0') at[i] = '?';   // a zero byte has no place in a sentence
                 m_replyFill += got;
@@ -409,6 +411,7 @@ void TrackLogDownload::ReadSerialLoop() {
                 }
             }
         }
+        if (failed) return AbortFromReader();
         if (got) continue;
         uint64_t quiet;
         {

@@ -373,8 +373,6 @@ TEST(Download, WriteAddressBeyondTheMemoryReadsThirtyTwoSectors) {
 }
 
 TEST(Download, HangUpEndsInTheInterrupt) {
-    dltest::JumpClock clock;
-    zs::sys::ScopedClock scoped(&clock);
     Harness h;
     h.sim.pacing = false;
     h.sim.memoryScript = TwoTrackSector();
@@ -382,12 +380,9 @@ TEST(Download, HangUpEndsInTheInterrupt) {
     ASSERT_TRUE(f.Parse("PQZR182,7#3:hangup"));
     h.sim.faults = {f};
     ASSERT_TRUE(h.Connect(0x00300000, false));
-    h.download->OnUpload();
-    for (int i = 0; i < 1200 && !h.logger->HungUp(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(h.logger->HungUp());
-    // A hung-up line reads like a silent one: the silence limit ends it, without a spin in between.
-    clock.Jump(TrackLogDownload::kSilenceLimitMs);
-    ASSERT_TRUE(h.download->JoinDownload(60000));
+    // The reader sees the line gone and ends the download at once: no wait for the silence limit, no spin.
+    ASSERT_TRUE(h.Upload(60000));
+    EXPECT_TRUE(h.logger->HungUp());
     EXPECT_TRUE(h.view.Saw("message:Transmission interrupt !|Zarvo Logger Utility|0"));
     EXPECT_TRUE(h.Files().empty());
     EXPECT_EQ(h.ReadRequests().size(), 3u);
