@@ -1,0 +1,541 @@
+#include "logger/link/TrackLogDownload.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include "logger/convert/TrackWriters.h"
+#include "logger/link/AppSettings.h"
+#include "logger/link/DataReply.h"
+#include "logger/link/LoggerProtocol.h"
+#include "platform/mfc/CString.h"
+#include "platform/serial/comm.h"
+#include "platform/sys/clock.h"
+
+std::atomic<int> g_ReaderEnabled{0};
+
+namespace {
+
+constexpr UINT kIdsAppTitle = 300;
+constexpr UINT kIdsStatusIdle = 338;        // "Upload/Clear Status Message"
+constexpr UINT kIdsStartUploading = 339;    // "Start Uploading..."
+constexpr UINT kIdsUploadSucceed = 340;     // "Upload Succeed!"
+constexpr UINT kIdsCreateFileOk = 383;      // "Create File OK"
+constexpr UINT kIdsInterrupt = 392;         // "Transmission interrupt !"
+constexpr char kNoDevice[] = "Upload Failed! No Device Connected! ";
+constexpr char kTimerFailure[] = "Unable to obtain timer";
+constexpr char kTimerCaption[] = "IDT_TIMER_0";
+constexpr UINT kMbSystemModal = 0x00001000;
+constexpr char kNoPhotoLinking[] = "Photo linking is not available yet: plain KML files were written.";
+constexpr char kLogHead[] = "$PQZR182";
+constexpr size_t kLogHeadLength = 8;
+constexpr size_t kRepliesPerSectorBytes = TrackLogDownload::kChunksPerSector * data_reply::kLength;
+
+uint64_t Now() { return zs::sys::CurrentClock().NowMs(); }
+
+// Bytes of one sentence head may sit at the end of what has arrived.
+const char* FindHead(const char* from, const char* end) {
+    if (end - from < static_cast<ptrdiff_t>(kLogHeadLength)) return nullptr;
+    const void* p = memmem(from, static_cast<size_t>(end - from), kLogHead, kLogHeadLength);
+    return static_cast<const char*>(p);
+}
+
+}  // namespace
+
+TrackLogDownload::TrackLogDownload(LoggerPort* port, DownloadView* view)
+    : LoggerSender(port),
+      m_view(view),
+      m_records(new MemoryRecords),
+      m_sector(new BYTE[kSectorSize]),
+      m_collected(new TrackRecord[MemoryRecords::kSlotsPerSector]) {}
+
+TrackLogDownload::~TrackLogDownload() { StopDownload(); }
+
+std::string TrackLogDownload::Text(UINT id) const {
+    CString s;
+    s.LoadString(id);
+    return s.str();
+}
+
+bool TrackLogDownload::PortIsOpen() const {
+    return g_PortOpen && m_port && m_port->m_hPort && m_port->m_hPort != INVALID_HANDLE_VALUE && m_pReplyBuffer;
+}
+
+DWORD TrackLogDownload::LineBaud() const {
+    if (theSettings.m_highSpeed) return kHighBaud;
+    return m_port && m_port->m_baudRate > 0 ? static_cast<DWORD>(m_port->m_baudRate) : kNormalBaud;
+}
+
+DWORD TrackLogDownload::DownloadAmount(DWORD writeAddress, bool wrapped) {
+    if (wrapped || writeAddress == 0) return kMemorySize;
+    return std::min(writeAddress, kMemorySize);
+}
+
+int TrackLogDownload::ProgressPercent(DWORD sector, DWORD chunk, DWORD amount) {
+    return static_cast<int>((static_cast<uint64_t>(sector) + chunk) * 100 / (amount | 0xFFFF));
+}
+
+// ---- Start and stop (user-interface thread) ----
+
+void TrackLogDownload::OnUpload() {
+    if (m_downloadRunning) return;
+    if (m_downloadThread.joinable()) m_downloadThread.join();
+    m_view->SetProgress(0);
+    m_view->SetStatusLine(Text(kIdsStartUploading));
+    // The status dialog exists before the thread that writes into it.
+    m_view->PrepareUpload();
+    m_stopRequested = false;
+    m_downloadRunning = true;
+    m_downloadThread = std::thread([this] {
+        DownloadLog();
+        std::lock_guard<std::mutex> lock(m_doneLock);
+        m_downloadRunning = false;
+        m_done.notify_all();
+    });
+}
+
+void TrackLogDownload::RequestStop() {
+    m_stopRequested = true;
+    m_abort = 1;
+    m_readerStop = true;
+    std::lock_guard<std::mutex> lock(m_bufferLock);
+    m_bufferChanged.notify_all();
+}
+
+bool TrackLogDownload::JoinDownload(DWORD milliseconds) {
+    {
+        std::unique_lock<std::mutex> lock(m_doneLock);
+        if (!m_done.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return !m_downloadRunning; }))
+            return false;
+    }
+    if (m_downloadThread.joinable()) m_downloadThread.join();
+    return true;
+}
+
+void TrackLogDownload::StopDownload() {
+    RequestStop();
+    // Every wait of the download has a bound and looks at the stop flag, so the join ends.
+    if (m_downloadThread.joinable()) m_downloadThread.join();
+    if (m_readerThread.joinable()) m_readerThread.join();
+}
+
+// ---- The download (download thread) ----
+
+void TrackLogDownload::DownloadLog() {
+    m_view->LockInterface();
+    m_onBridge = m_port && m_port->IsUsbBridgePort();
+    m_speedRestored = false;
+    Outcome outcome = Outcome::Completed;
+    bool transferred = false;
+    if (!PortIsOpen()) {
+        m_view->SetStatusLine(kNoDevice);
+    } else if (!m_view->RunTransformDialog(&m_options)) {
+        m_view->SetStatusLine(Text(kIdsStatusIdle));
+    } else if (Stopping()) {
+        outcome = Outcome::EarlyEnd;
+    } else {
+        outcome = RunTransfer();
+        transferred = true;
+    }
+    if (outcome == Outcome::EarlyEnd) return FinishEarly();
+    if (transferred && outcome == Outcome::Completed) FinishCompleted();
+    if (transferred && outcome == Outcome::Aborted) FinishAborted();
+    g_ReaderEnabled = 0;
+    FinishDownload();
+}
+
+TrackLogDownload::Outcome TrackLogDownload::RunTransfer() {
+    m_view->EnableKeepAlive(0);
+    Sleep(kKeepAliveStopMs);
+    m_amount = DownloadAmount(theSettings.m_writeAddress, theSettings.m_memoryWrapped != 0);
+    ResetRecordBuffers();
+    theSettings.m_commandSent = 1;
+    ClearReplyBuffer();
+    StartReader();
+    if (m_onBridge) SwitchToHighSpeed();
+    Outcome outcome = ReadSectors();
+    StopReader();
+    return outcome;
+}
+
+void TrackLogDownload::SwitchToHighSpeed() {
+    theSettings.m_highSpeed = 1;
+    SendLogCommand(14, kHighBaud, 0);
+    Sleep(kSpeedSwitchMs);
+    m_port->SetHighSpeed();
+}
+
+// Logger first, then the port: the command must reach the logger at the speed it is listening at.
+void TrackLogDownload::RestoreSpeed() {
+    theSettings.m_highSpeed = 1;   // the command goes out in pieces, as every command on a bridge
+    SendLogCommand(14, kNormalBaud, 0);
+    Sleep(kSpeedSwitchMs);
+    m_port->RestoreBaudRate();
+    theSettings.m_highSpeed = 0;
+    m_speedRestored = true;
+}
+
+TrackLogDownload::Outcome TrackLogDownload::ReadSectors() {
+    for (DWORD sector = 0; sector < m_amount; sector += kSectorSize) {
+        Outcome outcome = ReadSector(sector);
+        if (outcome != Outcome::Completed) return outcome;
+    }
+    return Outcome::Completed;
+}
+
+TrackLogDownload::Outcome TrackLogDownload::ReadSector(DWORD sector) {
+    std::memset(m_sector.get(), 0, kSectorSize);
+    m_chunksDone = 0;
+    m_resume = false;
+    m_resumesWithoutProgress = 0;
+    for (;;) {
+        if (m_resume) DrainBeforeResume();
+        if (Stopping() || !PortIsOpen()) return Outcome::EarlyEnd;
+        SendZarvoCommand(6, "");   // keep-alive; its reply is not used
+        if (m_onBridge && !m_watchdogRunning) StartWatchdog(kWatchdogMs, kWatchdogTimerId);
+        DWORD first = m_resume ? m_chunksDone * kChunkSize : 0;
+        if (!RequestChunks(sector + first, kSectorSize - first)) return Stopping() ? Outcome::EarlyEnd : Outcome::Aborted;
+        m_resume = false;
+        EnableReader();
+        PassResult result = ReceiveChunks(sector, first);
+        if (result == PassResult::Resume) {
+            m_resume = true;
+            ++m_resumedPasses;
+            if (++m_resumesWithoutProgress > kMaxResumes) {
+                DisableReader();
+                return Outcome::Aborted;
+            }
+            continue;   // the reader stays on while the line drains
+        }
+        DisableReader();
+        if (result == PassResult::EarlyEnd) return Outcome::EarlyEnd;
+        if (result == PassResult::Aborted) return Outcome::Aborted;
+        size_t collected = CollectSectorRecords(m_sector.get(), m_collected.get());
+        (void)collected;   // the raw dump that used them is not offered by the options dialog
+        ParseSectorRecords(m_sector.get());
+        return Outcome::Completed;
+    }
+}
+
+// A request that cannot be written is tried again a few times; it is never taken for an empty sector.
+bool TrackLogDownload::RequestChunks(DWORD address, DWORD size) {
+    for (int attempt = 0; attempt <= kRequestRetries; ++attempt) {
+        if (Stopping() || !PortIsOpen()) return false;
+        if (attempt > 0) Sleep(kRequestRetryMs);
+        if (SendReadCommand(7, static_cast<int>(address), static_cast<int>(size))) return true;
+    }
+    return false;
+}
+
+TrackLogDownload::PassResult TrackLogDownload::ReceiveChunks(DWORD sector, DWORD first) {
+    size_t search = 0;
+    for (DWORD chunk = first; chunk < kSectorSize; chunk += kChunkSize) {
+        const char* data = WaitDataReply(&search, sector + chunk);
+        if (Stopping() || !PortIsOpen()) return PassResult::EarlyEnd;
+        if (m_abort) return PassResult::Aborted;
+        if (!data) {
+            if (!m_replyChecksumGood) return PassResult::Resume;
+            return PortIsOpen() ? PassResult::Aborted : PassResult::EarlyEnd;
+        }
+        StoreChunk(sector, chunk, data);
+    }
+    return PassResult::Complete;
+}
+
+void TrackLogDownload::StoreChunk(DWORD sector, DWORD chunk, const char* data) {
+    for (int i = 0; i < kTimerStopTries && m_watchdogRunning; ++i) StopWatchdog(kWatchdogTimerId);
+    HexToBytes(data, m_sector.get() + chunk, static_cast<int>(kChunkSize));
+    if (!m_abort) m_view->SetProgress(ProgressPercent(sector, chunk, m_amount));
+    m_chunksDone = chunk / kChunkSize + 1;
+    m_resumesWithoutProgress = 0;
+}
+
+// Before a resumed request the logger may still be sending the rest of the interrupted one: wait until
+// the line is quiet (bounded by a whole sector's replies at the line speed), then start clean.
+void TrackLogDownload::DrainBeforeResume() {
+    const uint64_t start = Now();
+    const uint64_t limit = kRepliesPerSectorBytes * 10 * 1000 * 3 / 2 / LineBaud() + 1000;
+    std::unique_lock<std::mutex> lock(m_bufferLock);
+    for (;;) {
+        m_replyFill = 0;   // what comes now is stale
+        m_bufferFull = false;
+        uint64_t now = Now();
+        if (Stopping() || m_abort) break;
+        if (now - m_lastByteMs >= kResumeQuietMs || now - start >= limit) break;
+        m_bufferChanged.wait_for(lock, std::chrono::milliseconds(kWaitSliceMs / 2));
+    }
+    g_ReaderEnabled = 0;
+    m_replyFill = 0;
+    lock.unlock();
+    if (PortIsOpen()) m_port->PurgePort();
+}
+
+// ---- Reply wait (download thread) ----
+
+int TrackLogDownload::CheckDataReply(const char* reply, int* result) {
+    *result = data_reply::CheckDataReply(reply, data_reply::kLength);
+    return *result;
+}
+
+const char* TrackLogDownload::WaitDataReply(size_t* search, DWORD expected) {
+    using data_reply::Verdict;
+    m_replyChecksumGood = 1;
+    std::unique_lock<std::mutex> lock(m_bufferLock);
+    size_t consumed = *search;   // everything before this was a whole sentence
+    for (;;) {
+        if (Stopping() || m_abort || !PortIsOpen()) return nullptr;
+        const char* begin = m_pReplyBuffer;
+        const char* end = begin + m_replyFill;
+        if (m_bufferFull) {
+            m_replyChecksumGood = 0;   // a full buffer repeats the pass
+            return nullptr;
+        }
+        const char* head = FindHead(begin + std::min(*search, m_replyFill), end);
+        bool waitMore = true;
+        if (head) {
+            *search = static_cast<size_t>(head - begin);
+            data_reply::Examined e = data_reply::ExamineDataReply(head, static_cast<size_t>(end - head), expected);
+            switch (e.verdict) {
+            case Verdict::Expected:
+                *search += e.length;
+                return head + data_reply::kDataOffset;
+            case Verdict::NotData:
+            case Verdict::Stale:
+                *search += e.length;
+                consumed = *search;
+                waitMore = false;
+                break;
+            case Verdict::Bad:
+                m_replyChecksumGood = 0;
+                return nullptr;
+            case Verdict::Incomplete:
+                break;
+            }
+        } else if (m_replyFill > kLogHeadLength) {
+            *search = std::max(*search, m_replyFill - kLogHeadLength);   // a head may be half there
+        }
+        if (!waitMore) continue;
+        // Bytes of something that never became the expected reply, then quiet: the reply was damaged.
+        if (m_replyFill > consumed && Now() - m_lastByteMs >= kStalledReplyMs) {
+            m_replyChecksumGood = 0;
+            return nullptr;
+        }
+        m_bufferChanged.wait_for(lock, std::chrono::milliseconds(kWaitSliceMs));
+    }
+}
+
+// ---- Reader thread ----
+
+void TrackLogDownload::StartReader() {
+    {
+        std::lock_guard<std::mutex> lock(m_bufferLock);
+        m_replyFill = 0;
+        m_bufferFull = false;
+        m_lastByteMs = Now();
+    }
+    g_ReaderEnabled = 0;
+    m_readerStop = m_stopRequested.load();
+    if (m_port && m_port->m_hPort) SetCommMask(m_port->m_hPort, EV_RXCHAR);
+    m_readerThread = std::thread([this] { ReadSerialLoop(); });
+}
+
+void TrackLogDownload::StopReader() {
+    m_readerStop = true;
+    {
+        std::lock_guard<std::mutex> lock(m_bufferLock);
+        g_ReaderEnabled = 0;
+        m_bufferChanged.notify_all();
+    }
+    if (m_readerThread.joinable()) m_readerThread.join();
+}
+
+// A fill begins: the buffer is cleared and the silence is counted from now.
+void TrackLogDownload::EnableReader() {
+    std::lock_guard<std::mutex> lock(m_bufferLock);
+    m_replyFill = 0;
+    if (m_pReplyBuffer) m_pReplyBuffer[0] = '\0';
+    m_bufferFull = false;
+    m_lastByteMs = Now();
+    g_ReaderEnabled = 1;
+    m_bufferChanged.notify_all();
+}
+
+void TrackLogDownload::DisableReader() {
+    std::lock_guard<std::mutex> lock(m_bufferLock);
+    g_ReaderEnabled = 0;
+}
+
+// The comm layer offers no wait for readable data on a handle; a short pause through the clock keeps
+// the reader from spinning while it costs at most a few hundred bytes of latency at 921600 baud.
+void TrackLogDownload::WaitForPortData() { Sleep(kReaderPollMs); }
+
+void TrackLogDownload::AbortFromReader() {
+    std::lock_guard<std::mutex> lock(m_bufferLock);
+    g_ReaderEnabled = 0;
+    m_readerStop = true;
+    m_abort = 1;
+    m_bufferChanged.notify_all();
+}
+
+void TrackLogDownload::ReadSerialLoop() {
+    while (!m_readerStop) {
+        DWORD got = 0;
+        bool failed = false;
+        bool enabled;
+        {
+            std::unique_lock<std::mutex> lock(m_bufferLock);
+            enabled = g_ReaderEnabled && !m_abort && PortIsOpen();
+            if (!enabled) {
+                m_lastByteMs = Now();   // silence counts only while a fill runs
+                m_bufferChanged.wait_for(lock, std::chrono::milliseconds(kWaitSliceMs));
+                continue;
+            }
+            size_t space = kReplyBufferSize - m_replyFill;
+            if (space == 0) {
+                // Never past the buffer: the waiting pass sees it full and asks again.
+                m_bufferFull = true;
+                m_lastByteMs = Now();
+                m_bufferChanged.notify_all();
+            } else {
+                char* at = m_pReplyBuffer + m_replyFill;
+                // A read fails only when the line is gone (hang-up, device removed); an empty read succeeds.
+                failed = !m_port->ReadPort(at, static_cast<DWORD>(std::min<size_t>(space, kReaderReadSize)), &got) &&
+                         got == 0 && PortIsOpen();
+                for (DWORD i = 0; i < got; ++i)
+                    if (at[i] == '\0') at[i] = '?';   // a zero byte has no place in a sentence
+                m_replyFill += got;
+                m_pReplyBuffer[m_replyFill] = '\0';
+                if (got) {
+                    m_lastByteMs = Now();
+                    m_bufferChanged.notify_all();
+                }
+            }
+        }
+        if (failed) return AbortFromReader();
+        if (got) continue;
+        uint64_t quiet;
+        {
+            std::lock_guard<std::mutex> lock(m_bufferLock);
+            quiet = Now() - m_lastByteMs;
+        }
+        if (quiet >= kSilenceLimitMs) return AbortFromReader();
+        WaitForPortData();
+    }
+}
+
+// ---- Records ----
+
+size_t TrackLogDownload::CollectSectorRecords(const BYTE* sector, TrackRecord* out) {
+    return MemoryRecords::CollectSectorRecords(sector, out, MemoryRecords::kSlotsPerSector);
+}
+
+void TrackLogDownload::ParseSectorRecords(const BYTE* sector) { m_records->ParseSectorRecords(sector); }
+
+void TrackLogDownload::ResetRecordBuffers() {
+    m_records->Reset();
+    m_names.Clear();
+    m_resume = false;
+    m_chunksDone = 0;
+    m_replyChecksumGood = 1;
+    m_resumesWithoutProgress = 0;
+    m_resumedPasses = 0;
+    m_abort = 0;
+}
+
+// ---- Watchdog ----
+
+BOOL TrackLogDownload::StartWatchdog(UINT milliseconds, UINT id) {
+    if (!m_view->SetWatchdogTimer(id, milliseconds)) {
+        m_view->ShowMessage(kTimerFailure, kTimerCaption, kMbSystemModal);
+        return 0;
+    }
+    m_watchdogRunning = true;
+    return 1;
+}
+
+BOOL TrackLogDownload::StopWatchdog(UINT id) {
+    if (!m_view->KillWatchdogTimer(id)) return 0;
+    m_watchdogRunning = false;
+    return 1;
+}
+
+void TrackLogDownload::OnTimer(UINT id) {
+    for (int i = 0; i < kTimerStopTries && !m_view->KillWatchdogTimer(id); ++i) {
+    }
+    m_watchdogRunning = false;
+    std::lock_guard<std::mutex> lock(m_bufferLock);
+    m_abort = 1;
+    g_ReaderEnabled = 0;
+    m_readerStop = true;
+    m_bufferChanged.notify_all();
+}
+
+// ---- Endings ----
+
+void TrackLogDownload::FinishCompleted() {
+    WriteTrackFiles(m_options.trackLogFolder + "\\",
+                    TrackFileInput{m_records->Ordered(), m_records->OrderedWaypointFlags(), m_records->WaypointMarkers(),
+                                   m_options.writeTotal, theSettings.GetUserName().str()},
+                    m_view->FileStatus(), &m_names);
+    if (theSettings.m_keepAliveEnded == 1) m_view->EnableKeepAlive(1);
+    if (m_options.combinePhotos) {
+        m_options.combinePhotos = false;
+        ConvertTrackFilesWithPhotos();
+    } else {
+        ConvertTrackFiles();
+    }
+    m_view->SetProgress(100);
+    m_view->SetStatusLine(Text(kIdsUploadSucceed));
+}
+
+void TrackLogDownload::FinishAborted() {
+    for (int i = 0; i < kTimerStopTries && m_watchdogRunning; ++i) StopWatchdog(kWatchdogTimerId);
+    // The logger goes back to its normal speed while the port is still open.
+    if (m_onBridge) RestoreSpeed();
+    m_view->ShowMessage(Text(kIdsInterrupt), Text(kIdsAppTitle), 0);
+    m_view->DisconnectQuiet();
+    m_view->ShowConnectionPage();
+    m_abort = 0;
+}
+
+void TrackLogDownload::FinishDownload() {
+    if (m_onBridge && !m_speedRestored) {
+        m_view->EnableKeepAlive(0);
+        Sleep(kKeepAliveStopMs);
+        RestoreSpeed();
+        Sleep(kAfterRestoreMs);
+    }
+    if (theSettings.m_keepAliveEnded == 1) m_view->EnableKeepAlive(1);
+    m_view->UnlockInterface();
+    m_view->EnableFileStatusOk();
+}
+
+// The program is closing: nothing more on the interface.
+void TrackLogDownload::FinishEarly() {
+    StopReader();
+    g_ReaderEnabled = 0;
+    if (!Stopping()) Sleep(kEarlyEndMs);
+}
+
+// ---- Conversions ----
+
+void TrackLogDownload::ConvertOne(const std::string& base) {
+    if (base.empty()) return;
+    const std::string output = MakeOutputName(base + ".trl", 1);
+    if (ConvertTrackFile(base + ".trl", output, TrackFormat::Kml, zs::sys::FileMode::Text))
+        m_view->FileStatus().AddLine(Text(kIdsCreateFileOk) + " " + output);
+    else
+        m_view->FileStatus().AddLine("Cannot create file " + output);
+}
+
+void TrackLogDownload::ConvertTrackFiles() {
+    for (const std::string& base : m_names.tracks) ConvertOne(base);
+    ConvertOne(m_names.total);
+    ConvertOne(m_names.waypoints);
+}
+
+// Photo linking belongs to the photo page, which does not exist yet: plain KML, and the user is told.
+void TrackLogDownload::ConvertTrackFilesWithPhotos() {
+    m_view->FileStatus().AddLine(kNoPhotoLinking);
+    ConvertTrackFiles();
+}

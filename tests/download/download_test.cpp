@@ -1,0 +1,445 @@
+// Whole downloads against the logger simulator: the exact sentences the logger received, the files
+// written and what the interface was told.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+#include "platform/serial/comm.h"
+#include "tests/download/DownloadHarness.h"
+
+using dltest::Harness;
+using dltest::RecordLine;
+
+namespace {
+
+uint32_t Jan2Noon(int year) {
+    int64_t days = 0;
+    for (int y = 1970; y < year; ++y) days += (y % 4 == 0 && (y % 100 != 0 || y % 400 == 0)) ? 366 : 365;
+    return static_cast<uint32_t>((days + 1) * 86400 + 12 * 3600);
+}
+
+const int Y = MemoryRecords::CurrentUtcYear();
+const uint32_t T = Jan2Noon(Y);
+
+TrackRecord Point(uint32_t t, float lat = 24.5f) { return TrackRecord::Make(t, lat, 121.25f, 88.0f); }
+TrackRecord Marker() { return TrackRecord::FromText(kTrackStartMarker); }
+TrackRecord WaypointMarker() { return TrackRecord::FromText(kWaypointMarker); }
+
+std::string TrackName(uint32_t start, uint32_t finish) {
+    auto text = [](uint32_t t) {
+        time_t v = t;
+        struct tm tm;
+        gmtime_r(&v, &tm);
+        char b[32];
+        std::snprintf(b, sizeof b, "%04d%02d%02d-%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                      tm.tm_min, tm.tm_sec);
+        return std::string(b);
+    };
+    return "alice_T-580_Start_" + text(start) + "_Finish_" + text(finish);
+}
+
+bool IsCrLfText(const std::string& s) {
+    if (s.empty()) return false;
+    for (size_t i = 0; i < s.size(); ++i)
+        if (s[i] == '\n' && (i == 0 || s[i - 1] != '\r')) return false;
+    return s.find("\r\n") != std::string::npos;
+}
+
+// One sector with two tracks; the header slots hold marker-like bytes that must be ignored.
+std::vector<std::string> TwoTrackSector() {
+    std::vector<std::string> script;
+    for (uint32_t slot = 0; slot < 32; ++slot) script.push_back(RecordLine(slot * 16, slot % 2 ? WaypointMarker() : Marker()));
+    script.push_back(RecordLine(0x200, Marker()));
+    script.push_back(RecordLine(0x210, Point(T)));
+    script.push_back(RecordLine(0x220, Point(T + 10)));
+    script.push_back(RecordLine(0x230, Point(T + 20)));
+    const BYTE separator[16] = {0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0x13, 0x00, 0xFF, 0x7E, 0x42, 0xBB, 0xBB, 0xBB, 0xBB};
+    script.push_back(dltest::BytesLine(0x240, separator, 16));
+    script.push_back(RecordLine(0x250, Marker()));
+    script.push_back(RecordLine(0x260, Point(T + 100)));
+    script.push_back(RecordLine(0x270, Point(T + 110)));
+    return script;
+}
+
+const std::string kFirstTrack = TrackName(T, T + 20);
+const std::string kSecondTrack = TrackName(T + 100, T + 110);
+
+// The outcome of the two-track sector, whatever happened on the line.
+void ExpectTwoTrackFiles(const Harness& h) {
+    EXPECT_EQ(h.Files(), (std::vector<std::string>{kFirstTrack + ".kml", kFirstTrack + ".trl", kSecondTrack + ".kml",
+                                                   kSecondTrack + ".trl"}));
+    EXPECT_EQ(h.Read(kFirstTrack + ".trl"), h.MemorySlots({0x210, 0x220, 0x230}));
+    EXPECT_EQ(h.Read(kSecondTrack + ".trl"), h.MemorySlots({0x260, 0x270}));
+    EXPECT_TRUE(IsCrLfText(h.Read(kFirstTrack + ".kml")));
+    EXPECT_TRUE(IsCrLfText(h.Read(kSecondTrack + ".kml")));
+    EXPECT_EQ(h.view.Status(), "Upload Succeed!");
+    ASSERT_FALSE(h.view.Progress().empty());
+    EXPECT_EQ(h.view.Progress().back(), 100);
+    const std::string ok = "Create File OK " + h.out + "/";
+    EXPECT_EQ(h.view.Lines(), (std::vector<std::string>{ok + kFirstTrack + ".trl", ok + kSecondTrack + ".trl",
+                                                        ok + kFirstTrack + ".kml", ok + kSecondTrack + ".kml"}));
+}
+
+size_t IndexOf(const std::vector<std::string>& v, const std::string& s) {
+    return static_cast<size_t>(std::find(v.begin(), v.end(), s) - v.begin());
+}
+
+}  // namespace
+
+// Check 1.
+TEST(Download, OneSectorTwoTracks) {
+    Harness h;
+    h.sim.memoryScript = TwoTrackSector();
+    ASSERT_TRUE(h.Connect(0x400, false));
+    ASSERT_TRUE(h.Upload());
+    ASSERT_TRUE(h.logger->WaitForSentences(4, 5000));
+    EXPECT_EQ(h.logger->Sentences(), (std::vector<std::string>{"$PQZR182,14,921600*3B", "$ZARVO580,6*77",
+                                                              "$PQZR182,7,0,10000*28", "$PQZR182,14,38400*08"}));
+    ExpectTwoTrackFiles(h);
+    // The status dialog exists before the download thread locks the interface.
+    EXPECT_LT(IndexOf(h.view.Events(), "prepare"), IndexOf(h.view.Events(), "lock"));
+    EXPECT_TRUE(h.view.Saw("status-ok"));
+    EXPECT_TRUE(h.view.Saw("unlock"));
+    EXPECT_FALSE(h.view.Saw("disconnect"));
+    EXPECT_EQ(theSettings.m_highSpeed, 0);
+    EXPECT_EQ(h.download->ResumedPasses(), 0);
+}
+
+// Check 2.
+TEST(Download, WrappedMemoryIsReadWholeAndOrderedFromTheOldest) {
+    Harness h;
+    h.sim.pacing = false;
+    const uint32_t slots = 32 * 4064;
+    // Starts mid-memory, runs past its end and overwrites its own oldest records (and its marker).
+    h.sim.memoryScript = {"log " + std::to_string(slots + 700) + " from 0x100200 start " + std::to_string(T) + " step 5"};
+    ASSERT_TRUE(h.Connect(0x100200, true));
+    ASSERT_TRUE(h.Upload());
+    std::vector<std::string> reads = h.ReadRequests();
+    ASSERT_EQ(reads.size(), 32u);
+    EXPECT_EQ(reads[0], "$PQZR182,7,0,10000*28");
+    EXPECT_EQ(reads[1], "$PQZR182,7,10000,10000*29");
+    EXPECT_EQ(reads[31], "$PQZR182,7,1F0000,10000*6F");
+    std::vector<std::string> files = h.Files();
+    ASSERT_EQ(files.size(), 2u);
+    std::string trl = h.Read(files[1]);
+    ASSERT_EQ(trl.size(), slots * 16);
+    uint32_t previous = 0;
+    bool ordered = true;
+    for (size_t i = 0; i < slots; ++i) {
+        TrackRecord r;
+        std::memcpy(r.bytes, trl.data() + i * 16, 16);
+        ordered = ordered && r.IsGood() && r.RawTime() == T + 5 * (700 + static_cast<uint32_t>(i)) &&
+                  (i == 0 || r.RawTime() > previous);
+        previous = r.RawTime();
+    }
+    EXPECT_TRUE(ordered);
+    EXPECT_EQ(files[1], TrackName(T + 5 * 700, T + 5 * (slots + 699)) + ".trl");
+}
+
+// Check 3.
+TEST(Download, WaypointAfterMarkerAndBadCheckByte) {
+    Harness h;
+    TrackRecord bad = Point(T + 10);
+    bad.bytes[15] ^= 0x5A;
+    h.sim.memoryScript = {RecordLine(0x200, Point(T)), RecordLine(0x210, WaypointMarker()), RecordLine(0x220, bad),
+                          RecordLine(0x230, Point(T + 20)), RecordLine(0x240, Point(T + 30))};
+    h.view.options.writeTotal = true;
+    ASSERT_TRUE(h.Connect(0x400, false));
+    ASSERT_TRUE(h.Upload());
+    const std::string track = TrackName(T, T + 30);
+    const std::string total = "alice_T-580_Total_Start_" + track.substr(std::string("alice_T-580_Start_").size());
+    EXPECT_EQ(h.Read("alice_T-580_Waypoints.trl"), h.MemorySlots({0x230}));
+    EXPECT_EQ(h.Read(track + ".trl"), h.MemorySlots({0x200, 0x240}));
+    EXPECT_EQ(h.Read(total + ".trl"), h.MemorySlots({0x200, 0x240}));
+    EXPECT_EQ(h.Files().size(), 6u);
+}
+
+// Check 4.
+TEST(Download, YearWindow) {
+    Harness h;
+    std::vector<std::string> script;
+    uint32_t address = 0x200;
+    for (int d : {-4, -3, 0, 3, 4}) {
+        script.push_back(RecordLine(address, Point(Jan2Noon(Y + d))));
+        address += 16;
+    }
+    h.sim.memoryScript = script;
+    ASSERT_TRUE(h.Connect(0x400, false));
+    ASSERT_TRUE(h.Upload());
+    const std::string track = TrackName(Jan2Noon(Y - 3), Jan2Noon(Y + 3));
+    EXPECT_EQ(h.Files(), (std::vector<std::string>{track + ".kml", track + ".trl"}));
+    EXPECT_EQ(h.Read(track + ".trl"), h.MemorySlots({0x210, 0x220, 0x230}));
+}
+
+// Check 5. The resumed request asks for the rest of the sector: address L + chunks done x 2048 and size
+// 0x10000 - chunks done x 2048 (0x2000 and 0xE000 here; the "F000" would run past the sector).
+TEST(Download, BadChecksumResumesOnceAfterTheOldStreamEnds) {
+    Harness h;
+    h.sim.memoryScript = TwoTrackSector();
+    zs::sim::Fault bad, keep;
+    ASSERT_TRUE(bad.Parse("data@0x2000#1:bad-checksum"));
+    ASSERT_TRUE(keep.Parse("PQZR182,7#1:keep-streaming"));
+    h.sim.faults = {bad, keep};
+    ASSERT_TRUE(h.Connect(0x400, false));
+    ASSERT_TRUE(h.Upload());
+    std::vector<std::string> s = h.logger->Sentences();
+    EXPECT_EQ(s, (std::vector<std::string>{"$PQZR182,14,921600*3B", "$ZARVO580,6*77", "$PQZR182,7,0,10000*28",
+                                           "$ZARVO580,6*77", "$PQZR182,7,2000,E000*5E", "$PQZR182,14,38400*08"}));
+    EXPECT_EQ(std::count(s.begin(), s.end(), "$PQZR182,7,2000,E000*5E"), 1);
+    EXPECT_EQ(h.download->ResumedPasses(), 1);
+    ExpectTwoTrackFiles(h);
+}
+
+// Check 7.
+TEST(Download, LostReplyIsAskedForAgain) {
+    Harness h;
+    h.sim.memoryScript = TwoTrackSector();
+    zs::sim::Fault lost;
+    ASSERT_TRUE(lost.Parse("data@0x3800#1:lost"));
+    h.sim.faults = {lost};
+    ASSERT_TRUE(h.Connect(0x400, false));
+    ASSERT_TRUE(h.Upload());
+    EXPECT_EQ(h.ReadRequests(), (std::vector<std::string>{"$PQZR182,7,0,10000*28", "$PQZR182,7,3800,C800*59"}));
+    ExpectTwoTrackFiles(h);
+}
+
+// Damaged replies of any kind lead to a resumed pass, and the files come out whole.
+TEST(Download, DamagedRepliesAreAskedForAgain) {
+    struct Case {
+        const char* fault;
+        const char* resumed;
+    } cases[] = {
+        {"data@0x800#1:damage-head", "$PQZR182,7,800,F800*24"},
+        {"data@0x1000#1:drop-bytes=300", "$PQZR182,7,1000,F000*5E"},
+        {"data@0xF800#1:drop-bytes=300", "$PQZR182,7,F800,800*24"},   // the sector's last reply
+        {"data@0x1800#1:lower-checksum", "$PQZR182,7,1800,E800*24"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        Harness h;
+        h.sim.memoryScript = TwoTrackSector();
+        zs::sim::Fault f;
+        ASSERT_TRUE(f.Parse(c.fault));
+        h.sim.faults = {f};
+        ASSERT_TRUE(h.Connect(0x400, false));
+        ASSERT_TRUE(h.Upload());
+        std::vector<std::string> reads = h.ReadRequests();
+        ASSERT_EQ(reads.size(), 2u);
+        EXPECT_EQ(reads[1].substr(0, reads[1].find('*')), std::string(c.resumed).substr(0, std::string(c.resumed).find('*')));
+        ExpectTwoTrackFiles(h);
+    }
+}
+
+// An unrelated $PQZR182 sentence between replies is skipped, not taken for a bad chunk.
+TEST(Download, UnrelatedSentenceBetweenRepliesIsSkipped) {
+    Harness h;
+    h.sim.memoryScript = TwoTrackSector();
+    zs::sim::Fault f;
+    ASSERT_TRUE(f.Parse("data@0x4000#1:unrelated"));
+    h.sim.faults = {f};
+    ASSERT_TRUE(h.Connect(0x400, false));
+    ASSERT_TRUE(h.Upload());
+    EXPECT_EQ(h.ReadRequests().size(), 1u);
+    ExpectTwoTrackFiles(h);
+}
+
+// A logger that answers every request with a bad chunk: five resumed passes, then the interrupt.
+TEST(Download, ResumedPassesAreLimited) {
+    Harness h;
+    h.sim.memoryScript = TwoTrackSector();
+    zs::sim::Fault f;
+    ASSERT_TRUE(f.Parse("data@0x1000:bad-checksum"));
+    h.sim.faults = {f};
+    ASSERT_TRUE(h.Connect(0x400, false));
+    ASSERT_TRUE(h.Upload());
+    EXPECT_EQ(h.ReadRequests().size(), 1u + TrackLogDownload::kMaxResumes);
+    EXPECT_TRUE(h.view.Saw("message:Transmission interrupt !|Zarvo Logger Utility|0"));
+    EXPECT_TRUE(h.Files().empty());
+}
+
+// Check 8.
+TEST(Download, SilenceMidSectorEndsInTheInterruptAtNormalSpeed) {
+    dltest::JumpClock clock;
+    zs::sys::ScopedClock scoped(&clock);
+    Harness h;
+    h.sim.memoryScript = TwoTrackSector();
+    zs::sim::Fault f;
+    ASSERT_TRUE(f.Parse("PQZR182,7#1:stall=10"));
+    h.sim.faults = {f};
+    ASSERT_TRUE(h.Connect(0x400, false));
+    h.download->OnUpload();
+    // Ten replies, then nothing: let the silence limit pass at once.
+    for (int i = 0; i < 600 && h.logger->DataRepliesSent() < 10; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(h.logger->DataRepliesSent(), 10);
+    ASSERT_TRUE(h.logger->WaitIdle(300, 10000));
+    clock.Jump(TrackLogDownload::kSilenceLimitMs);
+    ASSERT_TRUE(h.download->JoinDownload(60000));
+    std::vector<std::string> s = h.logger->Sentences();
+    size_t restore = IndexOf(s, "$PQZR182,14,38400*08");
+    size_t goodbye = IndexOf(s, "$ZARVO580,2*73");
+    ASSERT_LT(restore, s.size());
+    ASSERT_LT(goodbye, s.size());
+    EXPECT_LT(restore, goodbye);
+    EXPECT_EQ(std::count(s.begin(), s.end(), "$PQZR182,14,38400*08"), 1);
+    EXPECT_EQ(h.logger->LinesSeen().back().baud, 38400u);
+    EXPECT_EQ(h.logger->LoggerBaud(), 38400u);
+    EXPECT_TRUE(h.Files().empty());
+    EXPECT_TRUE(h.view.Saw("message:Transmission interrupt !|Zarvo Logger Utility|0"));
+    EXPECT_TRUE(h.view.Saw("connection-page"));
+    EXPECT_EQ(h.view.Status(), "Start Uploading...");
+    EXPECT_TRUE(h.view.Saw("status-ok"));
+}
+
+// The watchdog ends a sector whose first reply never comes.
+TEST(Download, WatchdogEndsASilentSectorStart) {
+    Harness h;
+    h.sim.memoryScript = TwoTrackSector();
+    zs::sim::Fault f;
+    ASSERT_TRUE(f.Parse("PQZR182,7#1:silent"));
+    h.sim.faults = {f};
+    ASSERT_TRUE(h.Connect(0x400, false));
+    h.download->OnUpload();
+    for (int i = 0; i < 600 && h.ReadRequests().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(h.ReadRequests().size(), 1u);
+    ASSERT_TRUE(h.view.TimerRunning());
+    EXPECT_TRUE(h.view.Saw("timer:1324:15000"));
+    h.download->OnTimer(TrackLogDownload::kWatchdogTimerId);
+    ASSERT_TRUE(h.download->JoinDownload(60000));
+    EXPECT_TRUE(h.view.Saw("message:Transmission interrupt !|Zarvo Logger Utility|0"));
+    EXPECT_FALSE(h.view.TimerRunning());
+    EXPECT_EQ(h.logger->LoggerBaud(), 38400u);
+    EXPECT_TRUE(h.Files().empty());
+}
+
+// Check 9: Cancel on a bridge.
+TEST(Download, CancelOnABridgeRestoresNormalSpeedOnly) {
+    Harness h;
+    h.view.cancel = true;
+    ASSERT_TRUE(h.Connect(0x400, false));
+    ASSERT_TRUE(h.Upload());
+    ASSERT_TRUE(h.logger->WaitForSentences(1, 5000));
+    EXPECT_EQ(h.logger->Sentences(), (std::vector<std::string>{"$PQZR182,14,38400*08"}));
+    EXPECT_EQ(h.logger->Chunks(), (std::vector<std::string>{"$PQZR182,14,3840", "0*08\r\n"}));
+    EXPECT_EQ(h.view.Status(), "Upload/Clear Status Message");
+    EXPECT_TRUE(h.view.Saw("status-ok"));
+}
+
+// Check 9: the speed switch and the pieces of each request on a bridge.
+TEST(Download, BridgeSwitchesSpeedAndWritesInPieces) {
+    Harness h;
+    h.sim.memoryScript = TwoTrackSector();
+    ASSERT_TRUE(h.Connect(0x400, false));
+    ASSERT_TRUE(h.Upload());
+    std::vector<std::string> chunks = h.logger->Chunks();
+    ASSERT_GE(chunks.size(), 2u);
+    EXPECT_EQ(chunks[0], "$PQZR182,14,9216");
+    EXPECT_EQ(chunks[1], "00*3B\r\n");
+    EXPECT_NE(IndexOf(chunks, "$PQZR182,7,0,100"), chunks.size());
+    EXPECT_EQ(chunks[IndexOf(chunks, "$PQZR182,7,0,100") + 1], "00*28\r\n");
+    std::vector<uint32_t> speeds;
+    for (const auto& l : h.logger->LinesSeen()) speeds.push_back(l.baud);
+    EXPECT_EQ(speeds, (std::vector<uint32_t>{38400, 921600}));
+    // Back at normal speed at the end, logger and port.
+    EXPECT_EQ(h.logger->LoggerBaud(), 38400u);
+    EXPECT_EQ(zs::serial::CurrentLineSpeed(h.port.m_hPort), 38400u);
+}
+
+TEST(Download, PlainPortStaysAtNormalSpeed) {
+    Harness h;
+    h.sim.bridge = false;
+    h.sim.pacing = false;
+    h.sim.memoryScript = TwoTrackSector();
+    ASSERT_TRUE(h.Connect(0x400, false));
+    ASSERT_TRUE(h.Upload());
+    EXPECT_EQ(h.logger->Sentences(), (std::vector<std::string>{"$ZARVO580,6*77", "$PQZR182,7,0,10000*28"}));
+    EXPECT_NE(IndexOf(h.logger->Chunks(), "$PQZR182,7,0,10000*28\r\n"), h.logger->Chunks().size());
+    for (const auto& l : h.logger->LinesSeen()) EXPECT_EQ(l.baud, 38400u);
+    EXPECT_FALSE(h.view.Saw("timer:1324:15000"));
+    ExpectTwoTrackFiles(h);
+}
+
+// Check 10.
+TEST(Download, WriteAddressBeyondTheMemoryReadsThirtyTwoSectors) {
+    Harness h;
+    h.sim.pacing = false;
+    h.sim.memoryScript = TwoTrackSector();
+    ASSERT_TRUE(h.Connect(0x00300000, false));
+    ASSERT_TRUE(h.Upload());
+    std::vector<std::string> reads = h.ReadRequests();
+    EXPECT_EQ(reads.size(), 32u);
+    EXPECT_EQ(reads.back(), "$PQZR182,7,1F0000,10000*6F");
+    ExpectTwoTrackFiles(h);
+}
+
+TEST(Download, HangUpEndsInTheInterrupt) {
+    Harness h;
+    h.sim.pacing = false;
+    h.sim.memoryScript = TwoTrackSector();
+    zs::sim::Fault f;
+    ASSERT_TRUE(f.Parse("PQZR182,7#3:hangup"));
+    h.sim.faults = {f};
+    ASSERT_TRUE(h.Connect(0x00300000, false));
+    // The reader sees the line gone and ends the download at once: no wait for the silence limit, no spin.
+    ASSERT_TRUE(h.Upload(60000));
+    EXPECT_TRUE(h.logger->HungUp());
+    EXPECT_TRUE(h.view.Saw("message:Transmission interrupt !|Zarvo Logger Utility|0"));
+    EXPECT_TRUE(h.Files().empty());
+    EXPECT_EQ(h.ReadRequests().size(), 3u);
+}
+
+// Combining photos: plain KML, and the status dialog says why.
+TEST(Download, CombinePhotosWritesPlainKmlAndSaysSo) {
+    Harness h;
+    h.sim.memoryScript = TwoTrackSector();
+    h.view.options.combinePhotos = true;
+    h.view.options.photoFolder = "/nowhere";
+    ASSERT_TRUE(h.Connect(0x400, false));
+    ASSERT_TRUE(h.Upload());
+    std::vector<std::string> lines = h.view.Lines();
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[2], "Photo linking is not available yet: plain KML files were written.");
+    EXPECT_EQ(h.Files().size(), 4u);
+}
+
+TEST(Download, NoPortSaysSoAndReadsNothing) {
+    Harness h;
+    ASSERT_TRUE(h.Connect(0x400, false));
+    h.port.ClosePort();
+    g_PortOpen = 0;
+    ASSERT_TRUE(h.Upload());
+    EXPECT_EQ(h.view.Status(), "Upload Failed! No Device Connected! ");
+    EXPECT_FALSE(h.view.Saw("transform:ok"));
+    EXPECT_TRUE(h.view.Saw("status-ok"));
+}
+
+// Check 11 (engine side): the page's destructor stops a running download; no message on that path.
+TEST(Download, StopDuringTransferEndsQuietly) {
+    Harness h;
+    h.sim.memoryScript = TwoTrackSector();
+    ASSERT_TRUE(h.Connect(0x00300000, false));
+    h.download->OnUpload();
+    for (int i = 0; i < 600 && h.logger->DataRepliesSent() < 5; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_GE(h.logger->DataRepliesSent(), 5);
+    h.download->StopDownload();
+    EXPECT_FALSE(h.download->IsDownloading());
+    for (const auto& e : h.view.Events()) EXPECT_EQ(e.rfind("message:", 0), std::string::npos) << e;
+    EXPECT_FALSE(h.view.Saw("unlock"));
+    h.download.reset();   // destroyed after the stop, as the page is
+}
+
+// A memory-read request that cannot be written is no empty sector: a few tries, then the interrupt.
+TEST(Download, UnwritableRequestEndsInTheInterrupt) {
+    Harness h;
+    h.sim.pacing = false;
+    h.sim.memoryScript = TwoTrackSector();
+    zs::sim::Fault f;
+    ASSERT_TRUE(f.Parse("ZARVO580,6#2:hangup"));   // the line dies before the second sector's request
+    h.sim.faults = {f};
+    ASSERT_TRUE(h.Connect(0x00300000, false));
+    ASSERT_TRUE(h.Upload(60000));
+    EXPECT_EQ(h.ReadRequests().size(), 1u);
+    EXPECT_TRUE(h.view.Saw("message:Transmission interrupt !|Zarvo Logger Utility|0"));
+    EXPECT_TRUE(h.view.Saw("disconnect"));
+    EXPECT_TRUE(h.Files().empty());
+}
