@@ -152,7 +152,7 @@ def draw_logger(c, x, y, size, led):
     c.circle(x + w * 0.5, y + h * 0.74, size * 0.065, led)
 
 
-BANNER_W, BANNER_H = 460, 58
+BANNER_W, BANNER_H = 570, 58
 
 
 def banner(model, top, bottom, led):

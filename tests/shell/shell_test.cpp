@@ -343,8 +343,9 @@ TEST_P(ShellClosing, EndsCleanlyWithTheKeepAliveRunning) {
 
 INSTANTIATE_TEST_SUITE_P(ClosePaths, ShellClosing, testing::Values(0, 1, 2, 3));
 
-TEST(ShellScreenshot, MainDialogInEnglishAndTraditionalChinese) {
-    for (auto [lang, file] : {std::pair{"en_US.UTF-8", "main_dialog_en.png"}, std::pair{"zh_TW.UTF-8", "main_dialog_zh_TW.png"}}) {
+TEST(ShellScreenshot, MainDialogInEveryLanguage) {
+    for (auto [lang, file] : {std::pair{"en_US.UTF-8", "main_dialog_en.png"}, std::pair{"zh_TW.UTF-8", "main_dialog_zh_TW.png"},
+                                      std::pair{"de_DE.UTF-8", "main_dialog_de.png"}, std::pair{"zh_CN.UTF-8", "main_dialog_zh_CN.png"}}) {
         UseLocale(lang);
         CLoggerUtilityDlg dlg;
         ASSERT_TRUE(dlg.Create(CLoggerUtilityDlg::IDD));
