@@ -128,7 +128,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, EchoTest,
                                            EchoCase{"PQZR182,2,8:split=17,100", 8, 0x12340},
                                            EchoCase{"PQZR182,2,8#1:damage-head", 8, 0x12340},
                                            EchoCase{"PQZR182,2,3:lower-checksum", 3, 50},
-                                           EchoCase{"PQZR182,2,3#1:late=2500", 3, 50}));
+                                           EchoCase{"PQZR182,2,3#1:late=2500", 3, 50}),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(SenderTest, EchoOnlyLoggerIsNotTakenForAnAnswer) {
     StartSim({"--fault", "PQZR182,2,1:echo-only"});
@@ -245,7 +246,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WrapCase{{"--memory", "bytes 0x1F000F 00"}, 1}, WrapCase{{"--memory", "bytes 0x1F0010 00"}, 0},
                       WrapCase{{"--fault", "PQZR182,7:split=30,150"}, 0},
                       WrapCase{{"--fault", "PQZR182,7#1:echo"}, 0},
-                      WrapCase{{"--fault", "PQZR182,7#1:bad-checksum", "--memory", "log 10 from 0x1F0000"}, 1}));
+                      WrapCase{{"--fault", "PQZR182,7#1:bad-checksum", "--memory", "log 10 from 0x1F0000"}, 1}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(SenderTest, WrapProbeGivesUpAfterThreeRoundsAndAssumesWrapped) {
     // Every answer arrives whole but with bytes lost inside its data: no round gives 16 bytes.
