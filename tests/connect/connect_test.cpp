@@ -231,6 +231,8 @@ struct MemoryCase {
     uint32_t kept;
 };
 
+void PrintTo(const MemoryCase& c, std::ostream* os) { *os << c.address; }
+
 class MemoryUsage : public ConnectTest, public testing::WithParamInterface<MemoryCase> {};
 
 TEST_P(MemoryUsage, FreeRecordsFollowTheWriteAddress) {
