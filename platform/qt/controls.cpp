@@ -223,6 +223,10 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case STM_GETIMAGE:
     case STM_GETICON: return GetWindowLongPtr(hwnd, 0x100);
+    case WM_NCDESTROY:
+        // The picture named by the template belongs to the control; pictures set by the program stay the program's.
+        if (LONG_PTR own = GetWindowLongPtr(hwnd, 0x102)) DeleteObject(reinterpret_cast<HGDIOBJ>(own));
+        return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_SETFONT:
         if (l) l->setFont(FontOf(reinterpret_cast<HFONT>(wParam)));
         return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -263,10 +267,12 @@ QWidget* CreateStatic(zs::win::Window& w, QWidget* parent) {
                 HBITMAP bm = LoadResourceBitmap(id);
                 if (QImage* img = ImageOf(bm)) l->setPixmap(QPixmap::fromImage(*img));
                 w.extra[0x100] = reinterpret_cast<LONG_PTR>(bm);
+                w.extra[0x102] = reinterpret_cast<LONG_PTR>(bm);  // loaded here, so freed here
             } else {
                 HICON ic = LoadResourceIcon(id);
                 l->setPixmap(PixmapOfIcon(ic));
                 w.extra[0x100] = reinterpret_cast<LONG_PTR>(ic);
+                w.extra[0x102] = reinterpret_cast<LONG_PTR>(ic);
             }
         }
         if (w.style & SS_CENTERIMAGE) l->setAlignment(Qt::AlignCenter);

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include "platform/qt/host.h"
 
@@ -57,11 +58,11 @@ QString FamilyFor(const char* face) {
 }
 
 GdiObject* Stock(int index) {
-    static std::map<int, GdiObject*> stock;
+    static std::map<int, std::unique_ptr<GdiObject>> stock;
     static std::mutex lock;
     std::lock_guard<std::mutex> g(lock);
     auto it = stock.find(index);
-    if (it != stock.end()) return it->second;
+    if (it != stock.end()) return it->second.get();
     auto* o = new GdiObject(Kind::Brush);
     o->stock = true;
     switch (index) {
@@ -81,7 +82,7 @@ GdiObject* Stock(int index) {
         o->logFont.lfHeight = -11;
         break;
     }
-    stock[index] = o;
+    stock[index].reset(o);
     return o;
 }
 
@@ -364,15 +365,16 @@ HBRUSH CreateSolidBrush(COLORREF color) {
 }
 
 HBRUSH GetSysColorBrush(int index) {
-    static std::map<int, HBRUSH> brushes;
+    static std::map<int, std::unique_ptr<GdiObject>> brushes;
     static std::mutex lock;
     std::lock_guard<std::mutex> g(lock);
-    auto it = brushes.find(index);
-    if (it != brushes.end()) return it->second;
-    auto* o = new GdiObject(Kind::Brush);
-    o->stock = true;
-    o->brush = QBrush(SysColor(index));
-    return brushes[index] = reinterpret_cast<HBRUSH>(o);
+    auto& o = brushes[index];
+    if (!o) {
+        o = std::make_unique<GdiObject>(Kind::Brush);
+        o->stock = true;
+        o->brush = QBrush(SysColor(index));
+    }
+    return reinterpret_cast<HBRUSH>(o.get());
 }
 
 DWORD GetSysColor(int index) { return RefOf(SysColor(index)); }

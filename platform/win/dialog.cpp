@@ -1,6 +1,7 @@
 // Dialogs from templates, the default dialog procedure, modal loops, message boxes and common dialogs.
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include "platform/win/dialogs.h"
 #include "platform/win/wincore.h"
@@ -26,6 +27,29 @@ int MulDivRound(int a, int b, int c) {
 RECT DluToPixels(int bx, int by, int x, int y, int cx, int cy) {
     return RECT{MulDivRound(x, bx, 4), MulDivRound(y, by, 8), MulDivRound(x + cx, bx, 4), MulDivRound(y + cy, by, 8)};
 }
+
+// Dialog fonts, one per size and face, shared by every dialog for the life of the program.
+class DialogFonts {
+public:
+    ~DialogFonts() {
+        for (auto& [key, font] : m_fonts) DeleteObject(font);
+    }
+    HFONT Get(int size, const char* face) {
+        std::lock_guard<std::mutex> g(m_lock);
+        auto key = std::make_pair(size, std::string(face ? face : "MS Shell Dlg"));
+        auto it = m_fonts.find(key);
+        if (it != m_fonts.end()) return it->second;
+        LOGFONT lf;
+        lf.lfHeight = -(size * 96 / 72);
+        lf.lfWeight = FW_NORMAL;
+        std::strncpy(lf.lfFaceName, key.second.c_str(), LF_FACESIZE - 1);
+        return m_fonts[key] = CreateFontIndirect(&lf);
+    }
+private:
+    std::mutex m_lock;
+    std::map<std::pair<int, std::string>, HFONT> m_fonts;
+};
+DialogFonts g_dialogFonts;
 
 std::mutex g_scriptLock;
 DialogScript g_script;
@@ -80,11 +104,7 @@ HWND CreateDialogFromTemplate(const DialogTemplate* tmpl, HWND parent, DLGPROC p
     });
     HFONT font = nullptr;
     if (tmpl->fontSize > 0) {
-        LOGFONT lf;
-        lf.lfHeight = -(tmpl->fontSize * 96 / 72);
-        lf.lfWeight = FW_NORMAL;
-        std::strncpy(lf.lfFaceName, tmpl->fontName ? tmpl->fontName : "MS Shell Dlg", LF_FACESIZE - 1);
-        font = CreateFontIndirect(&lf);
+        font = g_dialogFonts.Get(tmpl->fontSize, tmpl->fontName);
         SendMessage(dlg, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     }
     HWND firstTab = nullptr;

@@ -210,7 +210,7 @@ TEST_F(Controls, PictureFromTheTemplateAndSetImage) {
     EXPECT_EQ(info.bmHeight, 3);
     HBITMAP other = LoadBitmap(nullptr, MAKEINTRESOURCE(1));
     EXPECT_EQ(reinterpret_cast<HBITMAP>(SendMessage(pic, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(other))), bm);
-    DeleteObject(bm);
+    // The template's picture belongs to the control and goes with it; the program's own stays the program's.
     DestroyWindow(dlg);
     DeleteObject(other);
     dlg = nullptr;
