@@ -21,6 +21,12 @@ protected:
         PagesTest::TearDown();
     }
     HWND C(int id) { return Control(CConvertPage::IDD, id); }
+    // A click on a check box's square, where a user clicks it.
+    void Tick(int id) {
+        RECT r;
+        GetClientRect(C(id), &r);
+        zs::test::ClickAt(C(id), 6, (r.bottom - r.top) / 2);
+    }
     void ShowPage() { ClickTab(theSettings.m_convertTab); }
     void ChooseSource(zs::win::ScriptedDialogs& dialogs, const std::string& path) {
         dialogs.AnswerPath(path);
@@ -79,9 +85,9 @@ TEST_F(ConvertPageTest, DefaultAllLeavesOnlyKmlAndZoneZeroAndKeepsTheSource) {
     zs::win::ScriptedDialogs dialogs;
     ChooseSource(dialogs, m_dir + "/a.trl");
     EXPECT_NE(dialogs.Requests().at(0).filter.find("*.trl"), std::string::npos);
-    zs::test::Click(C(IDC_TEXT));
-    zs::test::Click(C(IDC_GPX));
-    zs::test::Click(C(IDC_KML));
+    Tick(IDC_TEXT);
+    Tick(IDC_GPX);
+    Tick(IDC_KML);
     zs::test::ChooseItem(C(IDC_ZONE), 5);
     ClickMain(1002);
     EXPECT_FALSE(Checked(C(IDC_TEXT)));
@@ -100,7 +106,7 @@ TEST_F(ConvertPageTest, ConvertsIntoAllFourFormatsBesideTheSource) {
     zs::win::ScriptedDialogs dialogs;
     ChooseSource(dialogs, source);
     zs::test::ChooseItem(C(IDC_ZONE), 5);   // "+8"
-    for (int id : {IDC_TEXT, IDC_NMEA, IDC_GPX}) zs::test::Click(C(id));
+    for (int id : {IDC_TEXT, IDC_NMEA, IDC_GPX}) Tick(id);
     TextLog status(C(IDC_STATUS));
     zs::test::Click(C(IDC_CONVERT));
     const std::vector<std::string> lines = {"Converting...", "Convert Successfully!"};
@@ -119,13 +125,13 @@ TEST_F(ConvertPageTest, OnlyNmeaWritesExactlyOneFile) {
     ShowPage();
     zs::win::ScriptedDialogs dialogs;
     ChooseSource(dialogs, source);
-    zs::test::Click(C(IDC_KML));
-    zs::test::Click(C(IDC_NMEA));
+    Tick(IDC_KML);
+    Tick(IDC_NMEA);
     zs::test::Click(C(IDC_CONVERT));
     std::vector<std::string> names;
     for (auto& e : std::filesystem::directory_iterator(m_dir)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
-    const std::vector<std::string> expected = {"ports", "t1.trl", "t1NMEA.txt"};
+    const std::vector<std::string> expected = {"t1.trl", "t1NMEA.txt"};
     EXPECT_EQ(names, expected);
 }
 
@@ -154,7 +160,7 @@ TEST_F(ConvertPageTest, AnOutputThatCannotBeWrittenIsToldAndTheOthersCarryOn) {
     ShowPage();
     zs::win::ScriptedDialogs dialogs;
     ChooseSource(dialogs, source);
-    zs::test::Click(C(IDC_TEXT));
+    Tick(IDC_TEXT);
     zs::test::Click(C(IDC_CONVERT));
     auto requests = dialogs.Requests();
     ASSERT_EQ(requests.size(), 2u);
@@ -186,7 +192,7 @@ TEST_F(ConvertPageTest, AMissingSourceIsToldOnceAndWritesNothing) {
     ShowPage();
     zs::win::ScriptedDialogs dialogs;
     ChooseSource(dialogs, m_dir + "/gone.trl");
-    for (int id : {IDC_TEXT, IDC_NMEA, IDC_GPX}) zs::test::Click(C(id));
+    for (int id : {IDC_TEXT, IDC_NMEA, IDC_GPX}) Tick(id);
     zs::test::Click(C(IDC_CONVERT));
     auto requests = dialogs.Requests();
     ASSERT_EQ(requests.size(), 2u);

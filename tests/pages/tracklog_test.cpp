@@ -1,10 +1,30 @@
 // The track-log page against the logger simulator: settings shown, applied and reset, the erase, the hidden read.
 #include "tests/pages/PagesFixture.h"
 
+#include <algorithm>
+#include <atomic>
+#include <functional>
+
 #include "platform/sys/clock.h"
 
 namespace pages_test {
 namespace {
+
+// Real sleeps until `fast()` holds, then sleeps that pass at once: a wait that must see the logger answer,
+// followed by a long unanswered one.
+class SwitchingClock : public zs::sys::Clock {
+public:
+    explicit SwitchingClock(std::function<bool()> fast) : m_fast(std::move(fast)) {}
+    uint64_t NowMs() override { return m_real.NowMs() + m_skipped; }
+    void SleepMs(uint32_t ms) override {
+        if (m_fast()) m_skipped += ms;
+        else m_real.SleepMs(ms);
+    }
+private:
+    std::function<bool()> m_fast;
+    zs::sys::RealClock m_real;
+    std::atomic<uint64_t> m_skipped{0};
+};
 
 class TrackLogPageTest : public PagesTest {
 protected:
@@ -194,12 +214,17 @@ TEST_F(TrackLogPageTest, UnansweredAddressAfterAnEraseLeavesTheMemoryFieldAlone)
     const int left = theSettings.m_recordsLeft;
     const size_t before = m_sim->Sentences().size();
     {
-        zs::sys::FastClock fast;
-        zs::sys::ScopedClock scoped(&fast);
+        // The erase is answered in real time; the 50 unanswered address polls after it pass at once.
+        SwitchingClock clock([&] {
+            std::vector<std::string> sent = SentSince(before);
+            return std::find(sent.begin(), sent.end(), "$PQZR182,2,8") != sent.end();
+        });
+        zs::sys::ScopedClock scoped(&clock);
         zs::test::Click(Page(IDC_CLEAR));
     }
     ASSERT_TRUE(m_sim->WaitIdle(100, 5000));
     std::vector<std::string> sent = SentSince(before);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "$PQZR182,6,1"), 1);
     EXPECT_EQ(std::count(sent.begin(), sent.end(), "$PQZR182,2,8"), 50);
     EXPECT_EQ(PageText(IDC_STATUS), "Clear Succeed!");
     EXPECT_EQ(zs::test::Text(Control(CConnectPage::IDD, 1007)), "4660");
