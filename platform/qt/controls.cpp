@@ -848,10 +848,15 @@ std::string BuddyText(HWND hwnd, UpDownWidget* u) {
         std::snprintf(buf, sizeof buf, "0x%04X", static_cast<unsigned>(u->pos));
         return buf;
     }
-    std::string digits = std::to_string(std::abs(u->pos));
-    if (!(StyleOf(hwnd) & UDS_NOTHOUSANDS))
-        for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<size_t>(i), ",");
-    return (u->pos < 0 ? "-" : "") + digits;
+    std::string digits = std::to_string(std::abs(static_cast<long long>(u->pos)));
+    bool separators = !(StyleOf(hwnd) & UDS_NOTHOUSANDS);
+    std::string out = u->pos < 0 ? "-" : "";
+    for (size_t i = 0; i < digits.size(); ++i) {
+        // Thousands separators, as the control shows them unless told not to.
+        if (separators && i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
+        out.push_back(digits[i]);
+    }
+    return out;
 }
 
 void UpdateBuddy(HWND hwnd, UpDownWidget* u) {
