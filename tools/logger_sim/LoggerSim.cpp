@@ -743,6 +743,7 @@ void LoggerSim::StreamMemory(const std::string& sentence, uint32_t address, uint
         body.reserve(body.size() + 2 * n);
         for (uint32_t i = 0; i < n; ++i) body += Hex2(m_memory[(at + i) % kMemorySize], false);
         Fault* df = MatchDataFault(at);
+        if (!df && fault && kind != "late" && kind != "echo") df = fault;   // a fault of the request shapes each reply
         std::string dk = df ? df->kind : "";
         if (dk == "silent" || dk == "lost") continue;
         std::string reply = Checksummed(body, dk == "lower-checksum", dk == "bad-checksum");
