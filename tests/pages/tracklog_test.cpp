@@ -256,6 +256,35 @@ TEST_F(TrackLogPageTest, AFailedConnectDoesNotLeaveTheSettingsDisabled) {
         EXPECT_TRUE(zs::test::WidgetEnabled(Page(id))) << id;
 }
 
+TEST_F(TrackLogPageTest, HiddenReadFetchesTheSettingsAgain) {
+    ConnectAndShow();
+    HWND read = Page(1082);
+    EXPECT_FALSE(zs::test::WidgetVisible(read));
+    EXPECT_FALSE(IsWindowEnabled(read));
+    // The logger's settings changed behind the page's back (another program, the logger's own keys).
+    page->SendLogCommandRetry(1, 3, 100);
+    page->SendLogCommandRetry(1, 4, 3000);
+    page->SendLogCommandRetry(1, 6, 1);
+    const size_t before = m_sim->Sentences().size();
+    // The button cannot be clicked; its notification is what the hidden path answers.
+    SendMessage(page->m_hWnd, WM_COMMAND, MAKEWPARAM(1082, BN_CLICKED), reinterpret_cast<LPARAM>(read));
+    const std::vector<std::string> expected = {"$PQZR182,2,6", "$PQZR182,2,3", "$PQZR182,2,4"};
+    EXPECT_EQ(PageText(IDC_SETTING_STATUS), "Update Setting Successfully.");
+    EXPECT_EQ(Selected(Page(IDC_INTERVAL)), "10");
+    EXPECT_EQ(Selected(Page(IDC_DISTANCE)), "300");
+    EXPECT_TRUE(Checked(Page(IDC_OVERWRITE)));
+    EXPECT_EQ(theSettings.m_logInterval, 100);
+    EXPECT_EQ(theSettings.m_logDistance, 3000);
+    EXPECT_EQ(theSettings.m_recordMethod, 1);
+    EXPECT_EQ(SentSince(before), expected);
+}
+
+TEST_F(TrackLogPageTest, HiddenReadWithoutAPortSaysTheConnectionFailed) {
+    ClickTab(0);
+    SendMessage(page->m_hWnd, WM_COMMAND, MAKEWPARAM(1082, BN_CLICKED), reinterpret_cast<LPARAM>(Page(1082)));
+    EXPECT_EQ(PageText(IDC_SETTING_STATUS), "Connection to Device Failed");
+}
+
 TEST(Acknowledgement, ResultField) {
     const struct {
         const char* reply;
