@@ -261,6 +261,7 @@ void CConnectPage::RefreshPages() {
 // ---- Connect / Disconnect ----
 
 void CConnectPage::OnConnect() {
+    LinkSession link;   // no keep-alive in the middle of this exchange
     CLoggerUtilityDlg* dlg = MainDialog();
     CTrackLogPage* sender = dlg ? dlg->m_pTrackLogPage : nullptr;
     EnableButtons(FALSE);
@@ -494,6 +495,7 @@ void CConnectPage::DisconnectDevice() {
 // ---- Write Name ----
 
 void CConnectPage::OnWriteName() {
+    LinkSession link;   // no keep-alive in the middle of this exchange
     EnableButtons(FALSE);
     CString name;
     GetDlgItemText(1161, name);

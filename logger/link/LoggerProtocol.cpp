@@ -7,7 +7,8 @@
 
 const char kNotConnected[] = "Not Connected";
 
-bool IsNotConnected(const char* reply) { return reply && std::memcmp(reply, kNotConnected, sizeof kNotConnected) == 0; }
+// Compares up to the first difference, so a shorter text is never read past its end.
+bool IsNotConnected(const char* reply) { return reply && std::strcmp(reply, kNotConnected) == 0; }
 
 char HexDigit(int v) { return static_cast<char>(v < 10 ? '0' + v : 'A' + v - 10); }
 

@@ -9,6 +9,21 @@
 #include "logger/link/LoggerProtocol.h"
 #include "platform/sys/clock.h"
 
+std::recursive_mutex& LinkSession::Lock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+LinkSession::LinkSession() { Lock().lock(); }
+LinkSession::~LinkSession() { Lock().unlock(); }
+
+bool LoggerSender::SendKeepAlive() {
+    std::unique_lock<std::recursive_mutex> held(LinkSession::Lock(), std::try_to_lock);
+    if (!held.owns_lock()) return false;
+    SendZarvoCommand(6, "");
+    return true;
+}
+
 LoggerSender::LoggerSender(LoggerPort* port) : m_pReplyBuffer(nullptr), m_port(port) {}
 
 LoggerSender::~LoggerSender() { FreeReplyBuffer(); }

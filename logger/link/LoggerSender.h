@@ -2,10 +2,23 @@
 // that every sender and the download share. The track-log page inherits this class.
 #pragma once
 #include <cstddef>
+#include <mutex>
 #include <string>
 #include "logger/link/LoggerPort.h"
 #include "logger/link/LoggerProtocol.h"
 #include "platform/win/windef.h"
+
+// One exchange with the logger at a time. A flow of the interface (connect, apply, clear, ...) holds the link for
+// its whole sequence, so that the keep-alive, which only sends while nobody holds it, never clears the reply
+// buffer or reads the port under the flow's feet.
+class LinkSession {
+public:
+    LinkSession();
+    ~LinkSession();
+    LinkSession(const LinkSession&) = delete;
+    LinkSession& operator=(const LinkSession&) = delete;
+    static std::recursive_mutex& Lock();
+};
 
 class LoggerSender {
 public:
@@ -33,6 +46,8 @@ public:
     void ClearReplyBuffer();
 
     char* SendZarvoCommand(int n, const char* text);
+    // The keep-alive's sending: skipped (false) while a flow holds the link.
+    bool SendKeepAlive();
     char* SendLogCommand(int type, int first, int second);
     char* SendLogCommandRetry(int type, int first, int second);
     // Writes a memory-read (or other) command without waiting; non-zero when written.

@@ -313,7 +313,7 @@ UINT CLoggerUtilityDlg::KeepAliveThread(LPVOID param) {
         Sleep(kKeepAliveIntervalMs);
         // The flag may have been cleared during the sleep: then nothing more goes to the logger.
         if (!dlg->m_keepAlive) break;
-        if (dlg->m_pTrackLogPage && dlg->m_pTrackLogPage->m_pReplyBuffer) dlg->m_pTrackLogPage->SendZarvoCommand(6, "");
+        if (dlg->m_pTrackLogPage && dlg->m_pTrackLogPage->m_pReplyBuffer) dlg->m_pTrackLogPage->SendKeepAlive();
     }
     theSettings.m_keepAliveEnded = 1;
     return 1;

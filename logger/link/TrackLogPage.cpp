@@ -273,6 +273,7 @@ bool CTrackLogPage::SetCommandApplied(const char* reply) const {
 }
 
 void CTrackLogPage::ApplySettings() {
+    LinkSession link;   // no keep-alive in the middle of this exchange
     if (!g_PortOpen) return;
     auto fail = [this] {
         SetSettingStatus(kConnectionFailed);
@@ -349,6 +350,7 @@ void CTrackLogPage::ShowFreeRecords(DWORD writeAddress) {
 }
 
 void CTrackLogPage::OnClear() {
+    LinkSession link;   // no keep-alive in the middle of this exchange
     if (!g_PortOpen) {
         SetStatus(kClearFailed);
         return;
@@ -396,6 +398,7 @@ int CTrackLogPage::ReadLogSettings(int item) {
 }
 
 void CTrackLogPage::OnRead() {
+    LinkSession link;   // no keep-alive in the middle of this exchange
     if (!g_PortOpen) {
         SetSettingStatus(kConnectionFailed);
         return;

@@ -188,7 +188,9 @@ TEST_F(ConvertPageTest, AReadOnlyFolderGivesTheFailureMessageAndNoFile) {
         ASSERT_EQ(seteuid(65534), 0);
     }
     zs::test::Click(C(IDC_CONVERT));
-    if (asRoot) ASSERT_EQ(seteuid(0), 0);
+    if (asRoot) {
+        ASSERT_EQ(seteuid(0), 0);
+    }
     chmod(folder.c_str(), 0755);
     EXPECT_FALSE(std::filesystem::exists(folder + "/t.kml"));
     auto requests = dialogs.Requests();
