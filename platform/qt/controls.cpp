@@ -158,6 +158,16 @@ void OnButtonClicked(HWND hwnd, QAbstractButton* b, bool wasChecked) {
     NotifyParent(hwnd, BN_CLICKED);
 }
 
+// A check box or radio button answers a click anywhere in its window, as the Windows control does, not only on its
+// square and caption.
+template <class Base>
+class WholeAreaButton : public Base {
+public:
+    using Base::Base;
+protected:
+    bool hitButton(const QPoint& pos) const override { return this->rect().contains(pos); }
+};
+
 QWidget* CreateButton(zs::win::Window& w, QWidget* parent) {
     DWORD type = w.style & BS_TYPEMASK;
     HWND hwnd = w.handle;
@@ -173,14 +183,14 @@ QWidget* CreateButton(zs::win::Window& w, QWidget* parent) {
     case BS_AUTOCHECKBOX:
     case BS_3STATE:
     case BS_AUTO3STATE: {
-        auto* c = new QCheckBox(Mnemonic(w.text), parent);
+        auto* c = new WholeAreaButton<QCheckBox>(Mnemonic(w.text), parent);
         c->setTristate(type == BS_3STATE || type == BS_AUTO3STATE);
         b = c;
         break;
     }
     case BS_RADIOBUTTON:
     case BS_AUTORADIOBUTTON: {
-        auto* r = new QRadioButton(Mnemonic(w.text), parent);
+        auto* r = new WholeAreaButton<QRadioButton>(Mnemonic(w.text), parent);
         r->setAutoExclusive(false);
         b = r;
         break;

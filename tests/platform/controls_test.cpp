@@ -79,6 +79,17 @@ TEST_F(Controls, CheckBoxesToggleOnlyWhenAutomatic) {
     EXPECT_TRUE(g_notes.empty());
 }
 
+// The whole window of a check box or radio button takes the click, also right of a short caption.
+TEST_F(Controls, ButtonsTakeClicksAnywhereInTheirWindow) {
+    for (int id : {202, 203}) {
+        RECT r;
+        GetClientRect(Item(id), &r);
+        zs::test::ClickAt(Item(id), r.right - 2, r.bottom / 2);
+        EXPECT_EQ(IsDlgButtonChecked(dlg, id), BST_CHECKED) << id;
+        EXPECT_TRUE(Saw(id, BN_CLICKED)) << id;
+    }
+}
+
 TEST_F(Controls, AutomaticRadioButtonsAreExclusiveInTheirGroupOnly) {
     zs::test::Click(Item(203));
     zs::test::Click(Item(204));
