@@ -159,6 +159,8 @@ void CLoggerUtilityDlg::CreatePages() {
         p->Create(p->m_nIDTemplate, &m_tab);
         p->SetWindowPos(nullptr, kPageOffsetX, kPageOffsetY, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     }
+    // The track-log page's senders talk through the connection page's port.
+    m_pTrackLogPage->SetPort(m_pConnectPage);
 }
 
 CDialog* CLoggerUtilityDlg::PageAt(int page) const {
@@ -358,6 +360,8 @@ void CLoggerUtilityDlg::OnClose() { CloseProgram(); }
 void CLoggerUtilityDlg::CloseProgram() {
     if (m_pFirmwarePage && m_pFirmwarePage->IsUpdateRunning()) return;
     if (m_pConnectPage && m_pConnectPage->m_hPort) {
+        // No keep-alive may slip in after the goodbye or race the port's closing.
+        EnableKeepAlive(0);
         m_pTrackLogPage->m_abort = 1;
         m_pTrackLogPage->m_readerStop = 1;
         if (theSettings.m_highSpeed) {
@@ -372,12 +376,13 @@ void CLoggerUtilityDlg::CloseProgram() {
 }
 
 void CLoggerUtilityDlg::ReleaseLink() {
+    // The keep-alive stops first, so it neither follows the goodbye nor uses the port while it closes.
+    EnableKeepAlive(0);
     if (m_pConnectPage && m_pConnectPage->m_hPort) {
         m_pTrackLogPage->SendZarvoCommand(2, "");
         m_pConnectPage->PurgePort();
         m_pConnectPage->ReleasePort();
     }
-    EnableKeepAlive(0);
 }
 
 void CLoggerUtilityDlg::OnOK() {
