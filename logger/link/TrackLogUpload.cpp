@@ -32,6 +32,7 @@ LRESULT CTrackLogPage::OnRunOnUiThread(WPARAM, LPARAM task) {
 }
 
 CLoggerUtilityDlg* CTrackLogPage::MainDlg() const {
+    if (m_pMainDlg) return m_pMainDlg;
     // The page's parent is the tab control, whose parent is the main dialog.
     HWND tab = m_hWnd ? ::GetParent(m_hWnd) : nullptr;
     HWND main = tab ? ::GetParent(tab) : nullptr;
@@ -47,16 +48,8 @@ void CTrackLogPage::PrepareUpload() {
         if (CWnd* upload = GetDlgItem(IDC_TRK_UPLOAD)) upload->EnableWindow(FALSE);
         UpdateData(TRUE);
         // The status dialog exists before the download thread writes into it.
-        DeleteStatusDialog();
-        CLoggerUtilityDlg* main = MainDlg();
-        auto* dlg = new CFileStatusDlg(main);
-        if (!dlg->Create(CFileStatusDlg::IDD, main)) {
-            delete dlg;
-            return;
-        }
-        dlg->SetOwnerWindow(this);
-        if (CWnd* ok = dlg->GetDlgItem(IDOK)) ok->EnableWindow(FALSE);
-        m_pStatusDlg = dlg;
+        OnDeleteRetiredStatusDlg(0, 0);
+        CreateStatusDialog();
     });
 }
 
@@ -98,10 +91,7 @@ void CTrackLogPage::StatusRelay::AddLine(const std::string& text) {
 }
 
 void CTrackLogPage::EnableFileStatusOk() {
-    OnUiThread([this] {
-        if (m_pStatusDlg && m_pStatusDlg->m_hWnd)
-            if (CWnd* ok = m_pStatusDlg->GetDlgItem(IDOK)) ok->EnableWindow(TRUE);
-    });
+    OnUiThread([this] { EnableStatusDialogOk(); });
 }
 
 // ---- The interface while the download runs ----
