@@ -87,7 +87,7 @@ BOOL CConnectPage::OnInitDialog() {
     m_lightOff.LoadBitmap(131);
     m_lightOn.LoadBitmap(130);
     for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-        if ((::GetWindowLongPtr(child, GWL_STYLE) & SS_TYPEMASK) == SS_BITMAP && ::GetDlgCtrlID(child) == 0xFFFF) {
+        if ((::GetWindowLongPtr(child, GWL_STYLE) & SS_TYPEMASK) == SS_BITMAP && (::GetDlgCtrlID(child) & 0xFFFF) == 0xFFFF) {
             m_light = child;
             break;
         }
@@ -214,12 +214,13 @@ void CConnectPage::OpenSelectedPort() {
     g_PortOpen = EnsurePortOpen();
 }
 
-// A read of nothing fails only when the far end has gone (a bridge pulled out, the line hung up).
+// A read fails only when the far end has gone (a bridge pulled out, the line hung up). Asked only after a
+// query went unanswered, so a byte it may take is a leftover of that query.
 bool CConnectPage::LineLost() {
     if (!PortOpen()) return true;
-    char none = 0;
+    char leftover = 0;
     DWORD got = 0;
-    return !ReadPort(&none, 0, &got);
+    return !ReadPort(&leftover, 1, &got);
 }
 
 // ---- the page's look ----

@@ -18,7 +18,7 @@ namespace zs::serial {
 
 namespace {
 
-constexpr const char* kSuiteFolder = "ZarvoSuite";
+constexpr const char* kSuiteFolder = "zarvo";
 constexpr int kFirstUsbNumber = 3;
 constexpr int kLastComNumber = 255;
 

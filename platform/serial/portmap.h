@@ -1,6 +1,6 @@
 // The port map: which device path stands behind each "COMn" name, shared by every program of the suite.
 // A plain text file, one port a line: "COMn <device path> [usb|uart] [friendly name]"; '#' starts a comment.
-// The file is $ZS_PORT_MAP when set, else <config>/ZarvoSuite/ports with <config> = $XDG_CONFIG_HOME or ~/.config.
+// The file is $ZS_PORT_MAP when set, else <config>/zarvo/ports with <config> = $XDG_CONFIG_HOME or ~/.config.
 // Devices the map does not name get numbers the way Windows gives them: plain UARTs ttySn are COM(n+1);
 // a new USB serial device takes the lowest free number from COM3 up and is remembered by its stable id.
 #pragma once

@@ -19,7 +19,9 @@ protected:
         m_dir = mkdtemp(tmpl);
         m_map = m_dir + "/ports";
         setenv("ZS_PORT_MAP", m_map.c_str(), 1);
-        setenv("ZS_SYSFS_ROOT", (m_dir + "/no-sysfs").c_str(), 1);   // only the map's ports exist
+        // An empty device tree: only the map's ports exist.
+        std::filesystem::create_directories(m_dir + "/sysfs/class/tty");
+        setenv("ZS_SYSFS_ROOT", (m_dir + "/sysfs").c_str(), 1);
         theSettings = CAppSettings();
         g_PortOpen = 0;
     }

@@ -704,6 +704,13 @@ void LoggerSim::Answer(const std::string& sentence, const std::string& body, con
     push(reply, due, newBaud);
 }
 
+namespace {
+bool ShapesEachReply(const std::string& kind) {
+    return kind == "bad-checksum" || kind == "lower-checksum" || kind == "damage-head" || kind == "drop-bytes" ||
+           kind == "unrelated";
+}
+}  // namespace
+
 void LoggerSim::StreamMemory(const std::string& sentence, uint32_t address, uint32_t size) {
     Fault* fault = MatchFault(sentence.substr(1, sentence.find('*') - 1));
     std::string kind = fault ? fault->kind : "";
@@ -743,6 +750,8 @@ void LoggerSim::StreamMemory(const std::string& sentence, uint32_t address, uint
         body.reserve(body.size() + 2 * n);
         for (uint32_t i = 0; i < n; ++i) body += Hex2(m_memory[(at + i) % kMemorySize], false);
         Fault* df = MatchDataFault(at);
+        // A fault of the request that shapes a single reply shapes each reply of the request.
+        if (!df && fault && ShapesEachReply(kind)) df = fault;
         std::string dk = df ? df->kind : "";
         if (dk == "silent" || dk == "lost") continue;
         std::string reply = Checksummed(body, dk == "lower-checksum", dk == "bad-checksum");
