@@ -35,7 +35,8 @@ int IndexOf(const int* table, int count, int value) {
 
 int AcknowledgementResult(const char* reply) {
     static const char kHead[] = "$PQZR001,";
-    if (!reply || IsNotConnected(reply)) return -1;
+    // "Not Connected" holds no acknowledgement, so strstr alone tells it apart.
+    if (!reply) return -1;
     const char* p = std::strstr(reply, kHead);
     if (!p) return -1;
     p += sizeof kHead - 1;
