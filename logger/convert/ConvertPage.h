@@ -14,7 +14,6 @@ public:
 
     explicit CConvertPage(CWnd* parent = nullptr);
     ~CConvertPage() override;
-
     // The zone preset again, after every Connect/Disconnect of the connection page.
     void RefreshTimeZone();
     void PresetTimeZone();

@@ -359,11 +359,11 @@ void CLoggerUtilityDlg::OnClose() { CloseProgram(); }
 
 void CLoggerUtilityDlg::CloseProgram() {
     if (m_pFirmwarePage && m_pFirmwarePage->IsUpdateRunning()) return;
+    // A running download ends (its threads joined, no message) before anything else uses the port.
+    if (m_pTrackLogPage) m_pTrackLogPage->EndDownloadForClose(CTrackLogPage::kCloseJoinMs);
     if (m_pConnectPage && m_pConnectPage->m_hPort) {
         // No keep-alive may slip in after the goodbye or race the port's closing.
         EnableKeepAlive(0);
-        m_pTrackLogPage->m_abort = 1;
-        m_pTrackLogPage->m_readerStop = 1;
         if (theSettings.m_highSpeed) {
             m_pTrackLogPage->SendLogCommand(14, 38400, 0);
             Sleep(500);
@@ -376,6 +376,7 @@ void CLoggerUtilityDlg::CloseProgram() {
 }
 
 void CLoggerUtilityDlg::ReleaseLink() {
+    if (m_pTrackLogPage) m_pTrackLogPage->EndDownloadForClose(CTrackLogPage::kCloseJoinMs);
     // The keep-alive stops first, so it neither follows the goodbye nor uses the port while it closes.
     EnableKeepAlive(0);
     if (m_pConnectPage && m_pConnectPage->m_hPort) {

@@ -62,15 +62,16 @@ BEGIN_MESSAGE_MAP(CTrackLogPage, CDialog)
     ON_MESSAGE(WM_STATUS_DLG_CLOSED, &CTrackLogPage::OnStatusDlgClosed)
     ON_BN_CLICKED(IDC_TRK_BY_DISTANCE, &CTrackLogPage::OnByDistance)
     ON_BN_CLICKED(IDC_TRK_BY_SECOND, &CTrackLogPage::OnBySecond)
+    ON_MESSAGE(CTrackLogPage::kRunOnUiThreadMessage, &CTrackLogPage::OnRunOnUiThread)
+    ON_MESSAGE(CTrackLogPage::kDeleteRetiredStatusMessage, &CTrackLogPage::OnDeleteRetiredStatusDlg)
 END_MESSAGE_MAP()
 
-CTrackLogPage::CTrackLogPage(CWnd* parent) : CDialog(IDD, parent) {}
+CTrackLogPage::CTrackLogPage(CWnd* parent) : CDialog(IDD, parent) { SetView(this); }
 
 CTrackLogPage::~CTrackLogPage() {
-    if (m_pStatusDlg) {
-        delete m_pStatusDlg;
-        m_pStatusDlg = nullptr;
-    }
+    // The download thread uses the page: it ends before the page does.
+    EndDownloadForClose(kCloseJoinMs);
+    DeleteStatusDialog();
 }
 
 void CTrackLogPage::DoDataExchange(CDataExchange* dx) {
@@ -253,8 +254,6 @@ void CTrackLogPage::OnEnableLog() {
 void CTrackLogPage::OnPaint() {
     CPaintDC dc(this);   // the page's controls paint themselves
 }
-
-void CTrackLogPage::OnTimer(UINT_PTR) {}
 
 LRESULT CTrackLogPage::OnPageCommand(WPARAM code, LPARAM) {
     switch (code) {
@@ -443,18 +442,3 @@ void CTrackLogPage::EnableStatusDialogOk() {
         if (CWnd* ok = m_pStatusDlg->GetDlgItem(IDOK)) ok->EnableWindow(TRUE);
 }
 
-LRESULT CTrackLogPage::OnStatusDlgClosed(WPARAM, LPARAM) {
-    if (m_pStatusDlg && m_pStatusDlg->m_hWnd && ::IsWindow(m_pStatusDlg->m_hWnd)) {
-        delete m_pStatusDlg;
-        m_pStatusDlg = nullptr;
-    }
-    return 0;
-}
-
-// Until the download is in place, "Upload" asks its questions and writes nothing.
-void CTrackLogPage::OnUpload() {
-    CreateStatusDialog();
-    CTransformDlg options(this);
-    options.DoModal();
-    EnableStatusDialogOk();
-}

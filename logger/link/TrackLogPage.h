@@ -1,6 +1,9 @@
 // The track-log page: logging settings, erase and log-memory download.
 #pragma once
-#include "logger/link/LoggerSender.h"
+#include <atomic>
+#include <functional>
+#include "logger/link/DownloadView.h"
+#include "logger/link/TrackLogDownload.h"
 #include "platform/mfc/afxwin.h"
 
 class CLoggerUtilityDlg;
@@ -9,7 +12,9 @@ class CFileStatusDlg;
 // Sent by the status dialog's "OK" to its owner: the page deletes the dialog.
 #define WM_STATUS_DLG_CLOSED (WM_USER + 200)
 
-class CTrackLogPage : public CDialog, public LoggerSender {
+// The command senders, the receive buffer and the log-memory download come from TrackLogDownload; the page
+// is the download's view.
+class CTrackLogPage : public CDialog, public TrackLogDownload, public DownloadView {
     DECLARE_MESSAGE_MAP()
 public:
     enum { IDD = 143 };
@@ -39,9 +44,6 @@ public:
     void EnableStatusDialogOk();
     CFileStatusDlg* m_pStatusDlg = nullptr;
 
-    // The download's abort and reader-stop flags.
-    int m_abort = 0;
-    int m_readerStop = 0;
     int m_combinePhotos = 0;
 
     // Settings as the page shows them.
@@ -69,15 +71,12 @@ protected:
     void OnPaint();
     void OnFullAndStop();
     void OnOverwrite();
-    void OnUpload();
     void OnSelchangeSeconds();
     void OnSelchangeDistance();
-    void OnTimer(UINT_PTR id);
     void OnByDistance();
     void OnBySecond();
     // The main dialog's page command (WM_USER+100): wParam 0 OK, 1 Cancel, 2 apply, 3 defaults.
     LRESULT OnPageCommand(WPARAM code, LPARAM);
-    LRESULT OnStatusDlgClosed(WPARAM, LPARAM);
 
 private:
     void SetTexts();
@@ -93,6 +92,61 @@ private:
     void ShowFreeRecords(DWORD writeAddress);
     int ReadLogSettings(int item);
     const int* DistanceTable() const { return m_feet ? kFeetDistances : kMetreDistances; }
+
+    // ---- Log-memory download (TrackLogUpload.cpp) ----
+public:
+    // The main dialog is closing: stop flags set, the download and reader threads joined (serving the
+    // messages the download sends meanwhile), no message box. False when the bound passed first.
+    bool EndDownloadForClose(DWORD milliseconds);
+    static constexpr DWORD kCloseJoinMs = 30000;
+    static constexpr UINT kRunOnUiThreadMessage = WM_USER + 201;      // lParam: the task to run
+    static constexpr UINT kDeleteRetiredStatusMessage = WM_USER + 202;
+
+    // DownloadView (called on the download thread; carried out on the user-interface thread).
+    void PrepareUpload() override;
+    void LockInterface() override;
+    void UnlockInterface() override;
+    void SetProgress(int percent) override;
+    void SetStatusLine(const std::string& text) override;
+    bool RunTransformDialog(TransformOptions* options) override;
+    void ShowMessage(const std::string& text, const std::string& caption, UINT type) override;
+    void EnableKeepAlive(int enable) override;
+    void DisconnectQuiet() override;
+    void ShowConnectionPage() override;
+    TrackFileStatus& FileStatus() override { return m_statusRelay; }
+    void EnableFileStatusOk() override;
+    BOOL SetWatchdogTimer(UINT id, UINT milliseconds) override;
+    BOOL KillWatchdogTimer(UINT id) override;
+
+protected:
+    void OnUpload();
+    void OnTimer(UINT_PTR id);
+    LRESULT OnStatusDlgClosed(WPARAM, LPARAM);
+    LRESULT OnRunOnUiThread(WPARAM, LPARAM task);
+    LRESULT OnDeleteRetiredStatusDlg(WPARAM, LPARAM);
+
+private:
+    // Lines and showing of the status dialog, carried to the user-interface thread.
+    class StatusRelay : public TrackFileStatus {
+    public:
+        explicit StatusRelay(CTrackLogPage* page) : m_page(page) {}
+        void Show() override;
+        void AddLine(const std::string& text) override;
+    private:
+        CTrackLogPage* m_page;
+    };
+    // Runs task on the thread that owns the page's window (directly when already there).
+    void OnUiThread(const std::function<void()>& task);
+    CLoggerUtilityDlg* MainDlg() const;
+    void EnableMainButtons(BOOL enable);
+    void EnableConnectButtons(BOOL enable);
+    void EnableTabs(BOOL enable, bool firmwareToo);
+    void DeleteStatusDialog();
+
+    StatusRelay m_statusRelay{this};
+    CFileStatusDlg* m_pRetiredStatusDlg = nullptr;   // closed by its "OK", deleted after its handler returned
+    std::atomic<bool> m_closing{false};
+    // ---- end of the log-memory download ----
 };
 
 // The result field of an acknowledgement "$PQZR001,<command>,<result>": 3 done, 2 failed; -1 when the reply

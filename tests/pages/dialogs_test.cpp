@@ -114,6 +114,8 @@ TEST_F(TransformDlgTest, UploadAsksForOptionsAndLeavesAnEmptyStatusDialogWithOkE
         zs::test::Click(X(IDCANCEL));
     });
     zs::test::Click(zs::test::FindControl(CTrackLogPage::IDD, 1036));
+    // The download thread ends on its own after the Cancel (speed restored, interface unlocked).
+    ASSERT_TRUE(zs::test::WaitUntil([&] { return !page->IsDownloading(); }));
     ASSERT_NE(page->m_pStatusDlg, nullptr);
     EXPECT_TRUE(IsWindowEnabled(page->m_pStatusDlg->GetDlgItem(IDOK)->m_hWnd));
     EXPECT_EQ(page->m_pStatusDlg->m_list.GetCount(), 0);

@@ -1,0 +1,345 @@
+// "Upload" as the user meets it: the main dialog connected to the logger simulator (a CP210x bridge on a
+// pseudo-terminal), the "Transform to File" dialog answered by the test, the status dialog, the interrupt
+// message and closing the window while a download runs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+#include "logger/link/AppSettings.h"
+#include "logger/link/ConnectPage.h"
+#include "logger/link/FileStatusDlg.h"
+#include "logger/link/LoggerUtilityDlg.h"
+#include "logger/link/TrackLogPage.h"
+#include "logger/res/resource.h"
+#include "platform/win/dialogs.h"
+#include "platform/win/testing.h"
+#include "tests/download/DownloadHarness.h"
+
+using dltest::RecordLine;
+
+namespace {
+
+constexpr UINT kTransformDlg = 144;
+constexpr UINT kStatusDlg = 146;
+constexpr int kBrowseTrackLogFolder = 1098;
+constexpr int kWriteTotal = 1105;
+constexpr int kStatusList = 1156;
+constexpr int kRounds = 15000;   // GUI waits of about 20 ms each
+
+uint32_t Jan2Noon(int year) {
+    int64_t days = 0;
+    for (int y = 1970; y < year; ++y) days += (y % 4 == 0 && (y % 100 != 0 || y % 400 == 0)) ? 366 : 365;
+    return static_cast<uint32_t>((days + 1) * 86400 + 12 * 3600);
+}
+
+const int Y = MemoryRecords::CurrentUtcYear();
+const uint32_t T = Jan2Noon(Y);
+
+TrackRecord Point(uint32_t t) { return TrackRecord::Make(t, 24.5f, 121.25f, 88.0f); }
+TrackRecord Marker() { return TrackRecord::FromText(kTrackStartMarker); }
+
+std::string TrackName(uint32_t start, uint32_t finish) {
+    auto text = [](uint32_t t) {
+        time_t v = t;
+        struct tm tm;
+        gmtime_r(&v, &tm);
+        char b[32];
+        std::snprintf(b, sizeof b, "%04d%02d%02d-%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                      tm.tm_min, tm.tm_sec);
+        return std::string(b);
+    };
+    return "alice_T-580_Start_" + text(start) + "_Finish_" + text(finish);
+}
+
+// One sector, two tracks.
+std::vector<std::string> TwoTrackSector() {
+    return {RecordLine(0x200, Marker()),       RecordLine(0x210, Point(T)),       RecordLine(0x220, Point(T + 10)),
+            RecordLine(0x230, Point(T + 20)),  RecordLine(0x250, Marker()),       RecordLine(0x260, Point(T + 100)),
+            RecordLine(0x270, Point(T + 110))};
+}
+
+const std::string kFirstTrack = TrackName(T, T + 20);
+const std::string kSecondTrack = TrackName(T + 100, T + 110);
+
+bool EndsWith(const std::string& s, const std::string& end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+size_t Count(const std::vector<std::string>& v, const std::string& s) {
+    return static_cast<size_t>(std::count(v.begin(), v.end(), s));
+}
+
+bool Contains(const std::vector<std::string>& v, const std::string& prefix) {
+    return std::any_of(v.begin(), v.end(), [&](const std::string& s) { return s.rfind(prefix, 0) == 0; });
+}
+
+class Upload : public testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/zs-upload-XXXXXX";
+        dir = mkdtemp(tmpl);
+        out = dir + "/out";
+        std::filesystem::create_directory(out);
+        sim.mapFile = dir + "/ports";
+        sim.logFile = dir + "/sim.log";
+        sim.comNumber = 12;
+        sim.bridge = true;
+        sim.user = "alice";
+        sim.memoryScript = TwoTrackSector();
+        setenv("ZS_PORT_MAP", sim.mapFile.c_str(), 1);
+        setenv("LANG", "en_US.UTF-8", 1);
+        SetThreadLocale(MAKELCID(GetSystemDefaultLangID(), SORT_DEFAULT));
+        theSettings = CAppSettings();
+        g_PageCount = 0;
+        g_PortOpen = 0;
+        g_ReaderEnabled = 0;
+    }
+    void TearDown() override {
+        if (dlg) {
+            dlg->EnableKeepAlive(0);
+            dlg.reset();
+        }
+        zs::test::ProcessEvents();
+        if (logger) logger->Stop();
+        std::error_code ec;
+        if (!getenv("ZS_KEEP_TEST_DIRS")) std::filesystem::remove_all(dir, ec);
+    }
+
+    // The simulator started, the main dialog opened and "Connect" clicked on the bridge's port.
+    void Connect(uint32_t writeAddress) {
+        sim.writeAddress = writeAddress;
+        logger = std::make_unique<zs::sim::LoggerSim>(sim);
+        std::string error;
+        ASSERT_TRUE(logger->Start(&error)) << error;
+        dlg = std::make_unique<CLoggerUtilityDlg>();
+        ASSERT_TRUE(dlg->Create(CLoggerUtilityDlg::IDD));
+        dlg->ShowWindow(SW_SHOW);
+        zs::test::ProcessEvents();
+        zs::test::Click(zs::test::FindControl(CConnectPage::IDD, IDC_CONN_CONNECT));
+        ASSERT_TRUE(zs::test::WaitUntil([&] { return theSettings.m_deviceType == 3; }, kRounds));
+        ASSERT_EQ(dlg->m_pConnectPage->m_connectOnClick, 0);
+        dlg->SelectPage(theSettings.m_trackLogTab);
+        zs::test::ProcessEvents();
+    }
+
+    // "Upload" clicked; the next modal loop ("Transform to File") is handled by `answer`.
+    void ClickUpload(std::function<void(HWND)> answer) {
+        zs::test::OnNextModalLoop(std::move(answer));
+        zs::test::Click(zs::test::FindControl(CTrackLogPage::IDD, IDC_TRK_UPLOAD));
+    }
+    // "Transform to File": the folder chosen through the browse button, then OK.
+    std::function<void(HWND)> ChooseFolderAndOk(bool total = false) {
+        return [this, total](HWND) {
+            dialogs.AnswerPath(out);
+            zs::test::Click(zs::test::FindControl(kTransformDlg, kBrowseTrackLogFolder));
+            if (total) zs::test::Click(zs::test::FindControl(kTransformDlg, kWriteTotal));
+            zs::test::Click(zs::test::FindControl(kTransformDlg, IDOK));
+        };
+    }
+    bool WaitDownloadEnd() {
+        return zs::test::WaitUntil([&] { return !dlg->m_pTrackLogPage->IsDownloading(); }, kRounds) &&
+               dlg->m_pTrackLogPage->JoinDownload(10000);
+    }
+
+    std::vector<std::string> Files() const {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(out)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::vector<std::string> StatusLines() const {
+        HWND list = zs::test::FindControl(kStatusDlg, kStatusList);
+        std::vector<std::string> lines;
+        int n = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
+        for (int i = 0; i < n; ++i) {
+            char text[1024] = {};
+            if (SendMessage(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0) >= static_cast<LRESULT>(sizeof text)) continue;
+            SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            lines.push_back(text);
+        }
+        return lines;
+    }
+    std::vector<zs::win::DialogRequest> MessageBoxes() const {
+        std::vector<zs::win::DialogRequest> boxes;
+        for (const auto& r : dialogs.Requests())
+            if (r.kind == zs::win::DialogRequest::kMessageBox) boxes.push_back(r);
+        return boxes;
+    }
+    std::string PageText(int id) const { return zs::test::Text(zs::test::FindControl(CTrackLogPage::IDD, id)); }
+    std::string TabText(int index) const {
+        char buf[256] = {};
+        TCITEM item;
+        item.mask = TCIF_TEXT;
+        item.pszText = buf;
+        item.cchTextMax = sizeof buf;
+        SendMessage(dlg->m_tab.m_hWnd, TCM_GETITEM, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+        return buf;
+    }
+    int CurSel() const { return static_cast<int>(SendMessage(dlg->m_tab.m_hWnd, TCM_GETCURSEL, 0, 0)); }
+
+    std::string dir, out;
+    zs::sim::SimOptions sim;
+    zs::win::ScriptedDialogs dialogs;
+    std::unique_ptr<zs::sim::LoggerSim> logger;
+    std::unique_ptr<CLoggerUtilityDlg> dlg;
+};
+
+TEST_F(Upload, WritesTheTrackFilesAndListsThemInTheStatusDialog) {
+    Connect(0x400);
+    ClickUpload(ChooseFolderAndOk());
+    ASSERT_TRUE(WaitDownloadEnd());
+    zs::test::ProcessEvents();
+
+    EXPECT_EQ(Files(), (std::vector<std::string>{kFirstTrack + ".kml", kFirstTrack + ".trl", kSecondTrack + ".kml",
+                                                 kSecondTrack + ".trl"}));
+    EXPECT_EQ(PageText(IDC_TRK_STATUS), "Upload Succeed!");
+    EXPECT_EQ(PageText(IDC_TRK_PERCENT), "100%");
+    EXPECT_EQ(SendMessage(zs::test::FindControl(CTrackLogPage::IDD, IDC_TRK_PROGRESS), PBM_GETPOS, 0, 0), 100);
+
+    std::vector<std::string> lines = StatusLines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_TRUE(EndsWith(lines[0], kFirstTrack + ".trl")) << lines[0];
+    EXPECT_TRUE(EndsWith(lines[1], kSecondTrack + ".trl")) << lines[1];
+    EXPECT_TRUE(EndsWith(lines[2], kFirstTrack + ".kml")) << lines[2];
+    EXPECT_TRUE(EndsWith(lines[3], kSecondTrack + ".kml")) << lines[3];
+    for (const auto& l : lines) EXPECT_EQ(l.rfind("Create File OK ", 0), 0u) << l;
+    HWND statusDlg = zs::test::FindDialog(kStatusDlg);
+    EXPECT_TRUE(zs::test::WidgetVisible(statusDlg));
+    EXPECT_TRUE(zs::test::WidgetEnabled(zs::test::FindControl(kStatusDlg, IDOK)));
+
+    // The interface is free again; the logger is back at its normal speed.
+    EXPECT_TRUE(zs::test::WidgetEnabled(zs::test::FindControl(CTrackLogPage::IDD, IDC_TRK_UPLOAD)));
+    EXPECT_TRUE(zs::test::WidgetEnabled(dlg->m_okButton.m_hWnd));
+    EXPECT_TRUE(dlg->m_tab.IsTabEnabled(theSettings.m_connectTab));
+    std::vector<std::string> s = logger->Sentences();
+    EXPECT_EQ(Count(s, "$PQZR182,14,921600*3B"), 1u);
+    EXPECT_EQ(Count(s, "$PQZR182,7,0,10000*28"), 1u);
+    EXPECT_EQ(logger->LoggerBaud(), 38400u);
+    EXPECT_EQ(theSettings.m_highSpeed, 0);
+    EXPECT_TRUE(MessageBoxes().empty());
+    // The keep-alive runs again, at the normal speed.
+    const size_t ended = s.size();
+    ASSERT_TRUE(zs::test::WaitUntil([&] { return logger->Sentences().size() > ended; }, kRounds));
+    EXPECT_EQ(logger->Sentences().back(), "$ZARVO580,6*77");
+    EXPECT_EQ(logger->LinesSeen().back().baud, 38400u);
+}
+
+// The status dialog's "OK": the dialog goes once its own handler has returned; the next "Upload" starts a
+// new, empty one.
+TEST_F(Upload, StatusDialogOkClosesItAndTheNextUploadStartsAFreshOne) {
+    Connect(0x400);
+    ClickUpload(ChooseFolderAndOk());
+    ASSERT_TRUE(WaitDownloadEnd());
+    zs::test::ProcessEvents();
+    HWND first = zs::test::FindDialog(kStatusDlg);
+    ASSERT_NE(first, nullptr);
+    zs::test::Click(zs::test::FindControl(kStatusDlg, IDOK));
+    ASSERT_TRUE(zs::test::WaitUntil([&] { return !IsWindow(first); }, 500));
+    EXPECT_EQ(dlg->m_pTrackLogPage->m_pStatusDlg, nullptr);
+
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directory(out);
+    ClickUpload(ChooseFolderAndOk());
+    ASSERT_TRUE(WaitDownloadEnd());
+    zs::test::ProcessEvents();
+    HWND second = zs::test::FindDialog(kStatusDlg);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(StatusLines().size(), 4u);
+    EXPECT_EQ(Files().size(), 4u);
+}
+
+TEST_F(Upload, CancelInTransformToFileRestoresTheSpeedAndReadsNothing) {
+    Connect(0x400);
+    const size_t before = logger->Sentences().size();
+    const int repliesBefore = logger->DataRepliesSent();   // the wrap probe's
+    ClickUpload([](HWND) { zs::test::Click(zs::test::FindControl(kTransformDlg, IDCANCEL)); });
+    ASSERT_TRUE(WaitDownloadEnd());
+    zs::test::ProcessEvents();
+
+    std::vector<std::string> s = logger->Sentences();
+    std::vector<std::string> during(s.begin() + static_cast<std::ptrdiff_t>(before), s.end());
+    EXPECT_EQ(Count(during, "$PQZR182,14,38400*08"), 1u);
+    EXPECT_FALSE(Contains(during, "$PQZR182,14,921600"));
+    EXPECT_FALSE(Contains(during, "$PQZR182,7,"));
+    EXPECT_EQ(logger->DataRepliesSent(), repliesBefore);
+    EXPECT_EQ(logger->LinesSeen().back().baud, 38400u);
+    EXPECT_EQ(PageText(IDC_TRK_STATUS), "Upload/Clear Status Message");
+    EXPECT_TRUE(Files().empty());
+    // Hidden, empty, and its "OK" enabled.
+    EXPECT_FALSE(zs::test::WidgetVisible(zs::test::FindDialog(kStatusDlg)));
+    EXPECT_TRUE(StatusLines().empty());
+    EXPECT_TRUE(zs::test::WidgetEnabled(zs::test::FindControl(kStatusDlg, IDOK)));
+    EXPECT_TRUE(zs::test::WidgetEnabled(zs::test::FindControl(CTrackLogPage::IDD, IDC_TRK_UPLOAD)));
+}
+
+TEST_F(Upload, SilenceMidDownloadShowsTheInterruptAndReturnsToTheConnectionPage) {
+    dltest::JumpClock clock;
+    zs::sys::ScopedClock scoped(&clock);
+    zs::sim::Fault f;
+    ASSERT_TRUE(f.Parse("PQZR182,7#2:stall=10"));   // the first memory read is the wrap probe at connection
+    sim.faults = {f};
+    Connect(0x400);
+    ClickUpload(ChooseFolderAndOk());
+    ASSERT_TRUE(zs::test::WaitUntil([&] { return logger->DataRepliesSent() >= 11; }, kRounds));
+    ASSERT_TRUE(zs::test::WaitUntil([&] { return logger->WaitIdle(300, 50); }, kRounds));
+    clock.Jump(TrackLogDownload::kSilenceLimitMs);
+    ASSERT_TRUE(WaitDownloadEnd());
+    zs::test::ProcessEvents();
+
+    std::vector<zs::win::DialogRequest> boxes = MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Transmission interrupt !");
+    EXPECT_EQ(boxes[0].caption, "Zarvo Logger Utility");
+    EXPECT_EQ(std::string(zs::win::MessageBoxIconName(boxes[0].type)), "");
+
+    std::vector<std::string> s = logger->Sentences();
+    auto restore = std::find(s.begin(), s.end(), "$PQZR182,14,38400*08");
+    auto goodbye = std::find(s.begin(), s.end(), "$ZARVO580,2*73");
+    ASSERT_NE(restore, s.end());
+    ASSERT_NE(goodbye, s.end());
+    EXPECT_LT(restore, goodbye);
+    EXPECT_EQ(logger->LinesSeen().back().baud, 38400u);
+    EXPECT_EQ(logger->LoggerBaud(), 38400u);
+    EXPECT_TRUE(Files().empty());
+
+    EXPECT_EQ(CurSel(), theSettings.m_connectTab);
+    EXPECT_EQ(TabText(CurSel()), "Device Setting");
+    EXPECT_TRUE(zs::test::WidgetVisible(dlg->m_pConnectPage->m_hWnd));
+    EXPECT_FALSE(dlg->m_tab.IsTabEnabled(theSettings.m_trackLogTab));
+    EXPECT_EQ(dlg->m_pConnectPage->m_connectOnClick, 1);
+    EXPECT_EQ(PageText(IDC_TRK_STATUS), "Start Uploading...");
+    EXPECT_TRUE(zs::test::WidgetEnabled(zs::test::FindControl(kStatusDlg, IDOK)));
+}
+
+// Closing the window while sectors arrive at 921600: the threads end, no message box, the logger is put back
+// to 38400 before the goodbye, and nothing is written.
+TEST_F(Upload, ClosingDuringADownloadEndsCleanly) {
+    Connect(0x00200000);
+    ClickUpload(ChooseFolderAndOk());
+    ASSERT_TRUE(zs::test::WaitUntil([&] { return logger->DataRepliesSent() >= 40; }, kRounds));
+    ASSERT_EQ(theSettings.m_highSpeed, 1);
+    const size_t before = logger->Sentences().size();
+    dlg->SendMessage(WM_CLOSE);
+    EXPECT_FALSE(dlg->m_pTrackLogPage->IsDownloading());
+    EXPECT_EQ(AfxThreadCount(), 0);
+    EXPECT_TRUE(MessageBoxes().empty());
+    std::vector<std::string> s = logger->Sentences();
+    std::vector<std::string> after(s.begin() + static_cast<std::ptrdiff_t>(before), s.end());
+    auto restore = std::find(after.begin(), after.end(), "$PQZR182,14,38400*08");
+    auto goodbye = std::find(after.begin(), after.end(), "$ZARVO580,2*73");
+    ASSERT_NE(restore, after.end());
+    ASSERT_NE(goodbye, after.end());
+    EXPECT_LT(restore, goodbye);
+    // The goodbye goes out with the port back at 38400.
+    EXPECT_EQ(logger->LinesSeen().back().baud, 38400u);
+    EXPECT_EQ(theSettings.m_highSpeed, 0);
+    EXPECT_TRUE(Files().empty());
+    dlg.reset();
+    EXPECT_EQ(AfxThreadCount(), 0);
+}
+
+}  // namespace
