@@ -503,7 +503,7 @@ def check_dialogs(script):
 # ---------------------------------------------------------------------------
 # Strings
 
-SPEC = re.compile(r"%(?:%|[-+ #0]*(?:\*|\d+)?(?:\.(?:\*|\d+))?(?:hh|h|ll|l|L|I64)?[diouxXeEfgGcsSp])")
+FORMAT_SPECIFIER = re.compile(r"%(?:%|[-+ #0]*(?:\*|\d+)?(?:\.(?:\*|\d+))?(?:hh|h|ll|l|L|I64)?[diouxXeEfgGcsSp])")
 
 
 def check_strings(script):
@@ -523,8 +523,8 @@ def check_strings(script):
             fail("%s table has string %d that English lacks" % (name, ident))
         for ident in sorted(set(table) & set(english)):
             en, tr = english[ident], table[ident]
-            if SPEC.findall(en) != SPEC.findall(tr):
-                fail("string %d: format specifiers differ in %s: %r vs %r" % (ident, name, SPEC.findall(en), SPEC.findall(tr)))
+            if FORMAT_SPECIFIER.findall(en) != FORMAT_SPECIFIER.findall(tr):
+                fail("string %d: format specifiers differ in %s: %r vs %r" % (ident, name, FORMAT_SPECIFIER.findall(en), FORMAT_SPECIFIER.findall(tr)))
             if not tr.strip():
                 fail("string %d is empty in %s" % (ident, name))
             # File-dialog filters: only the description may change.

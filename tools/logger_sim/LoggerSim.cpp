@@ -105,11 +105,11 @@ int64_t SteadyMs() {
 
 }  // namespace
 
-bool Fault::Parse(const std::string& spec) {
-    size_t colon = spec.find(':');
+bool Fault::Parse(const std::string& text) {
+    size_t colon = text.find(':');
     if (colon == std::string::npos || colon == 0) return false;
-    std::string target = spec.substr(0, colon);
-    std::string action = spec.substr(colon + 1);
+    std::string target = text.substr(0, colon);
+    std::string action = text.substr(colon + 1);
     size_t hash = target.find('#');
     if (hash != std::string::npos) {
         occurrence = std::atoi(target.c_str() + hash + 1);

@@ -15,7 +15,7 @@
 namespace zs::sim {
 
 // A fault injected into the logger's answers.
-// Spec text: "<command>[#n]:<kind>[=<value>]" where command is a sentence prefix without "$"
+// Fault text: "<command>[#n]:<kind>[=<value>]" where command is a sentence prefix without "$"
 // ("PQZR182,2,8", "ZARVO580,3", "PQZR182,7"), "data" for the memory-read data replies
 // (n counts data replies; "data@ADDR" picks the reply of one chunk address), or "*" for all.
 // n is the 1-based occurrence; without it the fault hits every occurrence.
@@ -27,7 +27,7 @@ struct Fault {
     std::string kind;
     std::string value;
     int seen = 0;
-    bool Parse(const std::string& spec);
+    bool Parse(const std::string& text);
 };
 
 struct SimOptions {

@@ -21,7 +21,7 @@ const char kUsage[] =
     "  --by-distance N --zone S --unit N --logger-baud N     (texts take \\xHH escapes)\n"
     "  --delay MS         reply delay (default 10)    --erase-delay MS   --no-pacing\n"
     "  --memory LINE      memory script line          --memory-file FILE\n"
-    "  --fault SPEC       CMD[#n]:KIND[=VALUE], e.g. PQZR182,2,8#1:silent  data@0x2000:bad-checksum\n"
+    "  --fault FAULT      CMD[#n]:KIND[=VALUE], e.g. PQZR182,2,8#1:silent  data@0x2000:bad-checksum\n"
     "  --scenario FILE    options one a line without the leading --\n";
 }  // namespace
 
