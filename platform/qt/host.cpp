@@ -296,7 +296,20 @@ void DestroyWidget(void* widget) {
     }
 }
 
+void SyncGeometryHere(HWND hwnd);
+void SyncVisibleHere(HWND hwnd);
+void SyncEnabledHere(HWND hwnd);
+
+// Widgets belong to their window's thread: a call from another thread is carried out there, as Windows
+// carries out a window's changes on its own thread.
 void SyncGeometry(HWND hwnd) {
+    zs::win::RunOnOwnerThread(hwnd, [hwnd] {
+        SyncGeometryHere(hwnd);
+        return LRESULT(0);
+    });
+}
+
+void SyncGeometryHere(HWND hwnd) {
     QWidget* w = WidgetOf(hwnd);
     RECT r{};
     QWidget* parent = nullptr;
@@ -315,7 +328,16 @@ void SyncGeometry(HWND hwnd) {
     w->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
 }
 
+// Widgets belong to their window's thread: a call from another thread is carried out there, as Windows
+// carries out a window's changes on its own thread.
 void SyncVisible(HWND hwnd) {
+    zs::win::RunOnOwnerThread(hwnd, [hwnd] {
+        SyncVisibleHere(hwnd);
+        return LRESULT(0);
+    });
+}
+
+void SyncVisibleHere(HWND hwnd) {
     QWidget* w = WidgetOf(hwnd);
     bool visible = false;
     zs::win::WithWindow(hwnd, [&](zs::win::Window& win) { visible = win.visible; });
@@ -323,7 +345,16 @@ void SyncVisible(HWND hwnd) {
     w->setVisible(visible);
 }
 
+// Widgets belong to their window's thread: a call from another thread is carried out there, as Windows
+// carries out a window's changes on its own thread.
 void SyncEnabled(HWND hwnd) {
+    zs::win::RunOnOwnerThread(hwnd, [hwnd] {
+        SyncEnabledHere(hwnd);
+        return LRESULT(0);
+    });
+}
+
+void SyncEnabledHere(HWND hwnd) {
     QWidget* w = WidgetOf(hwnd);
     bool enabled = true;
     zs::win::WithWindow(hwnd, [&](zs::win::Window& win) { enabled = win.enabled; });
