@@ -796,10 +796,11 @@ bool LoggerSim::FlushOutput() {
         }
         if (p.hangup) {
             Log("HANGUP", "");
+            // Told before the line drops, so whoever sees the dead line also sees the hang-up.
+            m_hungUp = true;
             close(m_slave);
             close(m_master);
             m_slave = m_master = -1;
-            m_hungUp = true;
             m_stop = true;
             return false;
         }
