@@ -14,6 +14,10 @@ cleanup() {
 trap cleanup EXIT
 
 export ZS_PORT_MAP="$work/ports"
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  mkdir -m 700 "$work/runtime"
+  export XDG_RUNTIME_DIR="$work/runtime"
+fi
 : > "$ZS_PORT_MAP"
 # Three tracks of a morning walk, recorded an hour apart, with a waypoint now and then.
 "$root/build/normal/tools/logger-sim" --map "$ZS_PORT_MAP" --com 3 --user walker \
