@@ -107,6 +107,22 @@ TEST(Download, OneSectorTwoTracks) {
 }
 
 // Check 2.
+// Check 6: a reply caught between its "*" and its checksum digits is waited for, not asked for again.
+TEST(Download, RepliesSplitAfterTheStarNeedNoResumedPass) {
+    Harness h;
+    h.sim.memoryScript = TwoTrackSector();
+    zs::sim::Fault f;
+    ASSERT_TRUE(f.Parse("PQZR182,7:split=after-star,30"));
+    h.sim.faults = {f};
+    ASSERT_TRUE(h.Connect(0x400, false));
+    ASSERT_TRUE(h.Upload());
+    ASSERT_TRUE(h.logger->WaitForSentences(4, 5000));
+    EXPECT_EQ(h.ReadRequests(), (std::vector<std::string>{"$PQZR182,7,0,10000*28"}));
+    EXPECT_EQ(h.logger->DataRepliesSent(), 32);
+    EXPECT_EQ(h.download->ResumedPasses(), 0);
+    ExpectTwoTrackFiles(h);
+}
+
 TEST(Download, WrappedMemoryIsReadWholeAndOrderedFromTheOldest) {
     Harness h;
     h.sim.pacing = false;

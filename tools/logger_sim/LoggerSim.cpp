@@ -707,7 +707,7 @@ void LoggerSim::Answer(const std::string& sentence, const std::string& body, con
 namespace {
 bool ShapesEachReply(const std::string& kind) {
     return kind == "bad-checksum" || kind == "lower-checksum" || kind == "damage-head" || kind == "drop-bytes" ||
-           kind == "unrelated";
+           kind == "unrelated" || kind == "split";
 }
 }  // namespace
 
@@ -771,6 +771,23 @@ void LoggerSim::StreamMemory(const std::string& sentence, uint32_t address, uint
             Log("FAULT", "data stall");
             break;
         }
+        if (dk == "split") {
+            // split=star | after-star | crlf | <index>[,pauseMs]: the reply in two writes with a pause between.
+            std::string where = df->value.substr(0, df->value.find(','));
+            size_t comma = df->value.find(',');
+            Pending second = p;
+            second.pauseBeforeMs = comma != std::string::npos ? std::atoi(df->value.c_str() + comma + 1) : 100;
+            size_t cut = where == "star" ? reply.find('*') : where == "after-star" ? reply.find('*') + 1
+                       : where == "crlf" ? reply.size() - 2 : static_cast<size_t>(std::atoi(where.c_str()));
+            cut = std::min(cut, reply.size());
+            p.bytes = reply.substr(0, cut);
+            p.wholeReply = false;
+            second.bytes = reply.substr(cut);
+            Queue(std::move(p));
+            Queue(std::move(second));
+            Log("FAULT", "data:split");
+            continue;
+        }
         p.bytes = std::move(reply);
         Queue(std::move(p));
         if (df) Log("FAULT", "data:" + dk);
@@ -791,6 +808,12 @@ bool LoggerSim::FlushOutput() {
         {
             std::lock_guard<std::mutex> lock(m_lock);
             if (m_out.empty() || m_out.front().dueMs > now || m_nextWriteMs > now) return true;
+            if (m_out.front().pauseBeforeMs > 0) {
+                // The pause starts once the piece before it has left the line.
+                m_out.front().dueMs = std::max(now, m_nextWriteMs) + m_out.front().pauseBeforeMs;
+                m_out.front().pauseBeforeMs = 0;
+                continue;
+            }
             p = std::move(m_out.front());
             m_out.pop_front();
         }
@@ -813,7 +836,7 @@ bool LoggerSim::FlushOutput() {
         ssize_t n = write(m_master, p.bytes.data(), p.bytes.size());
         if (n < 0) n = 0;
         if (static_cast<size_t>(n) < p.bytes.size()) m_partial = p.bytes.substr(static_cast<size_t>(n));
-        if (p.data) ++m_dataReplies;
+        if (p.data && p.wholeReply) ++m_dataReplies;
         if (m_opts.pacing && baud) m_nextWriteMs = std::max(m_nextWriteMs, now) + static_cast<int64_t>(p.bytes.size()) * 10000 / baud;
         if (p.newBaud) {
             m_loggerBaud = p.newBaud;

@@ -123,6 +123,8 @@ private:
         bool data = false;           // part of a memory-read stream
         int stream = 0;
         uint32_t newBaud = 0;        // switch the logger's speed after this write
+        int pauseBeforeMs = 0;       // quiet time on the line before this piece goes out
+        bool wholeReply = true;      // false for the first piece of a split data reply
     };
 
     void Loop();
