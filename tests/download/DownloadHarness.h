@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -139,6 +140,31 @@ inline std::string BytesLine(uint32_t address, const void* data, size_t n) {
 }
 
 inline std::string RecordLine(uint32_t address, const TrackRecord& r) { return BytesLine(address, r.bytes, 16); }
+
+// Noon UTC on January 2nd of a year, as logger seconds.
+inline uint32_t Jan2Noon(int year) {
+    int64_t days = 0;
+    for (int y = 1970; y < year; ++y) days += (y % 4 == 0 && (y % 100 != 0 || y % 400 == 0)) ? 366 : 365;
+    return static_cast<uint32_t>((days + 1) * 86400 + 12 * 3600);
+}
+
+inline TrackRecord Point(uint32_t t, float lat = 24.5f) { return TrackRecord::Make(t, lat, 121.25f, 88.0f); }
+inline TrackRecord Marker() { return TrackRecord::FromText(kTrackStartMarker); }
+inline TrackRecord WaypointMarker() { return TrackRecord::FromText(kWaypointMarker); }
+
+// The name of user alice's track file, in UTC, without its extension.
+inline std::string TrackName(uint32_t start, uint32_t finish) {
+    auto text = [](uint32_t t) {
+        time_t v = t;
+        struct tm tm;
+        gmtime_r(&v, &tm);
+        char b[32];
+        std::snprintf(b, sizeof b, "%04d%02d%02d-%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                      tm.tm_min, tm.tm_sec);
+        return std::string(b);
+    };
+    return "alice_T-580_Start_" + text(start) + "_Finish_" + text(finish);
+}
 
 class Harness {
 public:

@@ -9,35 +9,17 @@
 #include "tests/download/DownloadHarness.h"
 
 using dltest::Harness;
+using dltest::Jan2Noon;
+using dltest::Marker;
+using dltest::Point;
 using dltest::RecordLine;
+using dltest::TrackName;
+using dltest::WaypointMarker;
 
 namespace {
 
-uint32_t Jan2Noon(int year) {
-    int64_t days = 0;
-    for (int y = 1970; y < year; ++y) days += (y % 4 == 0 && (y % 100 != 0 || y % 400 == 0)) ? 366 : 365;
-    return static_cast<uint32_t>((days + 1) * 86400 + 12 * 3600);
-}
-
 const int Y = MemoryRecords::CurrentUtcYear();
 const uint32_t T = Jan2Noon(Y);
-
-TrackRecord Point(uint32_t t, float lat = 24.5f) { return TrackRecord::Make(t, lat, 121.25f, 88.0f); }
-TrackRecord Marker() { return TrackRecord::FromText(kTrackStartMarker); }
-TrackRecord WaypointMarker() { return TrackRecord::FromText(kWaypointMarker); }
-
-std::string TrackName(uint32_t start, uint32_t finish) {
-    auto text = [](uint32_t t) {
-        time_t v = t;
-        struct tm tm;
-        gmtime_r(&v, &tm);
-        char b[32];
-        std::snprintf(b, sizeof b, "%04d%02d%02d-%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-                      tm.tm_min, tm.tm_sec);
-        return std::string(b);
-    };
-    return "alice_T-580_Start_" + text(start) + "_Finish_" + text(finish);
-}
 
 bool IsCrLfText(const std::string& s) {
     if (s.empty()) return false;
