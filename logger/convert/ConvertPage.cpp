@@ -20,12 +20,6 @@ const char* const kZoneTexts[CConvertPage::kZoneCount] = {
 
 const int kFormatChecks[4] = {IDC_CONV_CHECK_TEXT, IDC_CONV_CHECK_KML, IDC_CONV_CHECK_NMEA, IDC_CONV_CHECK_GPX};
 
-CString LoadText(UINT id) {
-    CString s;
-    s.LoadString(id);
-    return s;
-}
-
 // The same file under another spelling counts as the source too.
 bool SameFile(const std::string& a, const std::string& b) {
     if (a == b) return true;

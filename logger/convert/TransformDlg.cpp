@@ -4,16 +4,6 @@
 #include "logger/res/resource.h"
 #include "platform/mfc/afxdlgs.h"
 
-namespace {
-
-CString LoadText(UINT id) {
-    CString s;
-    s.LoadString(id);
-    return s;
-}
-
-}  // namespace
-
 BEGIN_MESSAGE_MAP(CTransformDlg, CDialog)
     ON_BN_CLICKED(IDC_XF_BROWSE_FOLDER, &CTransformDlg::OnBrowseTrackLogFolder)
     ON_BN_CLICKED(IDC_XF_BROWSE_PHOTO, &CTransformDlg::OnBrowsePhotoFolder)

@@ -30,12 +30,6 @@ constexpr int kMaxUserNameField = 16;
 // Characters the logger cannot take in a file name part; refused with string 390.
 constexpr const char kNameSpecials[] = {'*', ' ', '.', '\\', ':', '/', '"', '?', '<', '>', '|'};
 
-CString LoadText(UINT id) {
-    CString s;
-    s.LoadString(id);
-    return s;
-}
-
 // A reply the identification may cut a value from: present, not "Not Connected", and whole.
 bool CompleteReply(const char* reply, int search) {
     return reply && !IsNotConnected(reply) && IsReplyComplete(reply, search);

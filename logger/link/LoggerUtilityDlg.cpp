@@ -36,12 +36,6 @@ const TabCandidate kTabOrder[] = {
     {CLoggerUtilityDlg::kWaypoint, 0, "Waypoint Setting", nullptr},
 };
 
-CString LoadText(UINT id) {
-    CString s;
-    s.LoadString(id);
-    return s;
-}
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CLoggerUtilityDlg, CDialog)

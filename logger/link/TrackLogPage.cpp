@@ -19,12 +19,6 @@ namespace {
 const char kConnectionFailed[] = "Connection to Device Failed";
 const char kClearFailed[] = "Clear Failed! No Device Connected! ";
 
-CString LoadText(UINT id) {
-    CString s;
-    s.LoadString(id);
-    return s;
-}
-
 int IndexOf(const int* table, int count, int value) {
     for (int i = 0; i < count; ++i)
         if (table[i] == value) return i;

@@ -77,3 +77,6 @@ public:
 private:
     std::string m_s;
 };
+
+// String `id` of the current thread's language as a new string (empty when absent).
+CString LoadText(UINT id);

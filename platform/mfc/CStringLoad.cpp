@@ -7,3 +7,9 @@ BOOL CString::LoadString(UINT id) {
     m_s = text;
     return TRUE;
 }
+
+CString LoadText(UINT id) {
+    CString s;
+    s.LoadString(id);
+    return s;
+}
