@@ -234,12 +234,7 @@ void CConnectPage::ClearDeviceFields(bool userName) {
 }
 
 void CConnectPage::EnableButtons(BOOL enable) {
-    if (CLoggerUtilityDlg* dlg = MainDialog()) {
-        dlg->m_defaultAllButton.EnableWindow(enable);
-        dlg->m_okButton.EnableWindow(enable);
-        dlg->m_cancelButton.EnableWindow(enable);
-        dlg->m_applyAllButton.EnableWindow(enable);
-    }
+    if (CLoggerUtilityDlg* dlg = MainDialog()) dlg->EnableDialogButtons(enable);
     GetDlgItem(1095)->EnableWindow(enable);
     GetDlgItem(1002)->EnableWindow(enable);
 }

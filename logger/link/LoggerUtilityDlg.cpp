@@ -313,6 +313,13 @@ UINT CLoggerUtilityDlg::KeepAliveThread(LPVOID param) {
     return 1;
 }
 
+void CLoggerUtilityDlg::EnableDialogButtons(BOOL enable) {
+    m_defaultAllButton.EnableWindow(enable);
+    m_okButton.EnableWindow(enable);
+    m_cancelButton.EnableWindow(enable);
+    m_applyAllButton.EnableWindow(enable);
+}
+
 int CLoggerUtilityDlg::PumpMessages() {
     MSG msg;
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {

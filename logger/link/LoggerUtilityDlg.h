@@ -37,6 +37,8 @@ public:
     // Sets the keep-alive flag; a non-zero flag starts the loop unless one runs. Zero stops the loop and waits for it.
     void EnableKeepAlive(int flag);
     int PumpMessages();
+    // "Default All", "OK", "Cancel" and "Apply All" together: pages lock them while they talk to the logger.
+    void EnableDialogButtons(BOOL enable);
 
     CConnectPage* m_pConnectPage = nullptr;
     CGpsStatusPage* m_pGpsStatusPage = nullptr;

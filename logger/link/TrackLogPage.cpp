@@ -132,12 +132,7 @@ void CTrackLogPage::EnableSettingControls(BOOL enable) {
 
 // The main dialog's four buttons and "Clear" are off while the page waits on the logger.
 void CTrackLogPage::EnableButtons(BOOL enable) {
-    if (m_pMainDlg) {
-        m_pMainDlg->m_defaultAllButton.EnableWindow(enable);
-        m_pMainDlg->m_okButton.EnableWindow(enable);
-        m_pMainDlg->m_cancelButton.EnableWindow(enable);
-        m_pMainDlg->m_applyAllButton.EnableWindow(enable);
-    }
+    if (m_pMainDlg) m_pMainDlg->EnableDialogButtons(enable);
     if (CWnd* clear = GetDlgItem(IDC_TRK_CLEAR)) clear->EnableWindow(enable);
 }
 

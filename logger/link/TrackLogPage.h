@@ -138,7 +138,6 @@ private:
     // Runs task on the thread that owns the page's window (directly when already there).
     void OnUiThread(const std::function<void()>& task);
     CLoggerUtilityDlg* MainDlg() const;
-    void EnableMainButtons(BOOL enable);
     void EnableConnectButtons(BOOL enable);
     void EnableTabs(BOOL enable, bool firmwareToo);
     void DeleteStatusDialog();

@@ -96,15 +96,6 @@ void CTrackLogPage::EnableFileStatusOk() {
 
 // ---- The interface while the download runs ----
 
-void CTrackLogPage::EnableMainButtons(BOOL enable) {
-    CLoggerUtilityDlg* main = MainDlg();
-    if (!main) return;
-    main->m_okButton.EnableWindow(enable);
-    main->m_cancelButton.EnableWindow(enable);
-    main->m_applyAllButton.EnableWindow(enable);
-    main->m_defaultAllButton.EnableWindow(enable);
-}
-
 void CTrackLogPage::EnableConnectButtons(BOOL enable) {
     CLoggerUtilityDlg* main = MainDlg();
     if (!main || !main->m_pConnectPage) return;
@@ -124,7 +115,7 @@ void CTrackLogPage::EnableTabs(BOOL enable, bool firmwareToo) {
 void CTrackLogPage::LockInterface() {
     OnUiThread([this] {
         EnableTabs(FALSE, true);
-        EnableMainButtons(FALSE);
+        if (CLoggerUtilityDlg* main = MainDlg()) main->EnableDialogButtons(FALSE);
         EnableConnectButtons(FALSE);
         if (CWnd* clear = GetDlgItem(IDC_TRK_CLEAR)) clear->EnableWindow(FALSE);
     });
@@ -134,7 +125,7 @@ void CTrackLogPage::LockInterface() {
 void CTrackLogPage::UnlockInterface() {
     OnUiThread([this] {
         EnableTabs(TRUE, false);
-        EnableMainButtons(TRUE);
+        if (CLoggerUtilityDlg* main = MainDlg()) main->EnableDialogButtons(TRUE);
         EnableConnectButtons(TRUE);
         if (CWnd* clear = GetDlgItem(IDC_TRK_CLEAR)) clear->EnableWindow(TRUE);
         if (CWnd* upload = GetDlgItem(IDC_TRK_UPLOAD)) upload->EnableWindow(TRUE);
