@@ -42,9 +42,11 @@ MacReply ParseOne(const std::string& s, size_t at, BYTE addr[kMacSize]) {
     const int c2 = HexValue(s[p + 1]);
     p += 2;
     if (c1 < 0 || c2 < 0) return MacReply::None;
-    if (!more(2)) return MacReply::Partial;
-    if (s[p] != '\r' || s[p + 1] != '\n') return MacReply::None;
-    if (p + 2 - at != length) return MacReply::None;
+    for (const char end : {'\r', '\n'}) {
+        if (!more(1)) return MacReply::Partial;
+        if (s[p++] != end) return MacReply::None;
+    }
+    if (p - at != length) return MacReply::None;
     const std::string body = s.substr(at, head + 1 + kDigits);
     if (SentenceChecksum(body.c_str()) != (c1 << 4 | c2)) return MacReply::None;
     // The first digit pair is addr[5].

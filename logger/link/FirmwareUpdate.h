@@ -9,7 +9,7 @@
 #include "logger/link/BluetoothAddress.h"
 #include "logger/link/FirmwareImage.h"
 #include "logger/link/FirmwareView.h"
-#include "logger/link/Utility.h"
+#include "logger/tracks/Utility.h"
 #include "platform/tarnel/tarnel.h"
 
 // The flash library's entry points, found by ordinal.
