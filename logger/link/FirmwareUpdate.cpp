@@ -10,6 +10,7 @@
 #include "platform/mfc/CString.h"
 #include "platform/serial/comm.h"
 #include "platform/sys/clock.h"
+#include "platform/win/winbase.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ constexpr UINT kIdsNoLibrary = 435;
 
 constexpr UINT kMbIconStop = 0x10;
 constexpr char kAgentPattern[] = "DA*.bin";
+constexpr char kFlashLibraryName[] = "tarnel.dll";   // looked for in the program's folder only
 constexpr char kScatterName[] = "scat.txt";
 constexpr char kPortPrefix[] = "COM";
 constexpr char kLongPortPrefix[] = "//.//";
@@ -74,7 +76,10 @@ FirmwareUpdate::FirmwareUpdate(FirmwareView* view)
       m_imageBlock(new tarnel::ImageBlock{}),
       m_body(new BYTE[kMaxFirmwareBody]) {}
 
-FirmwareUpdate::~FirmwareUpdate() { Join(); }
+FirmwareUpdate::~FirmwareUpdate() {
+    Join();
+    if (m_library) FreeLibrary(static_cast<HMODULE>(m_library));
+}
 
 void FirmwareUpdate::Join() {
     if (m_thread.joinable()) m_thread.join();
@@ -94,6 +99,20 @@ void FirmwareUpdate::SetImagePath(const std::string& path) {
 
 // ---- Start (user-interface thread) ----
 
+bool FirmwareUpdate::LoadFlashLibrary() {
+    if (m_flash.Complete()) return true;
+    if (!m_library) m_library = LoadLibrary(kFlashLibraryName);
+    if (!m_library) return false;
+    FlashEntries entries;
+    const bool complete = entries.Resolve(
+        [](void* library, int ordinal) {
+            return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), MAKEINTRESOURCE(ordinal)));
+        },
+        m_library);
+    if (complete) m_flash = entries;
+    return complete;
+}
+
 bool FirmwareUpdate::OnDownload() {
     if (m_flashing) return false;
     Join();
@@ -110,7 +129,7 @@ bool FirmwareUpdate::OnDownload() {
     case ImageCheck::TooSmall:
     case ImageCheck::Mismatch: Message(kIdsWrongContent); return false;
     }
-    if (!m_flash.Complete()) {
+    if (!LoadFlashLibrary()) {
         unlink(m_tempPath.c_str());
         Message(kIdsNoLibrary);
         return false;
@@ -153,6 +172,20 @@ void FirmwareUpdate::PrepareFlash() {
     const int loaded = m_flash.loadImage(m_image, 0, m_tempPath.c_str());
     m_flash.imageOption(m_image, 0, 1);
     m_imageLoaded = (loaded & 0xFF00) == 0;
+}
+
+void FirmwareUpdate::LoadDownloadAgent() {
+    // The first "DA*.bin" in name order, letters compared without regard to case.
+    m_agentPath.clear();
+    WIN32_FIND_DATA found{};
+    HANDLE find = FindFirstFile((m_programFolder + "/" + kAgentPattern).c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+        m_agentPath = m_programFolder + "/" + found.cFileName;
+        FindClose(find);
+    }
+    m_flash.agentSetup(m_agent, kAgentFlags);
+    const int loaded = m_flash.loadAgent(m_agent, m_agentPath.c_str());
+    m_agentLoaded = !m_agentPath.empty() && (loaded & 0xFF00) == 0;
 }
 
 void FirmwareUpdate::LoadScatterFile() {

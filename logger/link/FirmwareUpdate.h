@@ -57,7 +57,8 @@ public:
     FirmwareUpdate& operator=(const FirmwareUpdate&) = delete;
     void SetView(FirmwareView* view) { m_view = view; }
 
-    // The library's entry points; without them the update refuses to start.
+    // The library's entry points (tests); otherwise the first update loads the library from the program's
+    // folder and finds them by ordinal. Without them the update refuses to start.
     void SetFlashEntries(const FlashEntries& entries) { m_flash = entries; }
     bool HasFlashEntries() const { return m_flash.Complete(); }
 
@@ -105,6 +106,7 @@ public:
     int LastDownloadResult() const { return m_downloadResult; }
 
 private:
+    bool LoadFlashLibrary();
     bool OpenMacPort();
     void CloseMacPort();
     DWORD ReadMacPort(char* buffer, DWORD count);
@@ -118,6 +120,7 @@ private:
 
     FirmwareView* m_view;
     FlashEntries m_flash;
+    void* m_library = nullptr;   // the flash library, loaded at the first update
     CUtility m_utility;
 
     std::string m_imagePath;

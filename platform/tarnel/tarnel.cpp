@@ -385,6 +385,7 @@ int Download(PortBlock* port, AgentBlock* agentBlock, ImageBlock* imageBlock, ui
     } else if (!agent || !agent->loaded || !image || !image->loaded) {
         error = kNotLoaded;
     } else {
+        crc = Crc32(image->data.data(), image->data.size());
         HANDLE h = OpenDevicePort(port->portNumber);
         if (h == INVALID_HANDLE_VALUE) {
             error = kPortFailed;
@@ -392,7 +393,6 @@ int Download(PortBlock* port, AgentBlock* agentBlock, ImageBlock* imageBlock, ui
             Transfer transfer(h, stop);
             error = transfer.RunAgentStage(*agentBlock);
             if (error == kOk) error = transfer.RunImageStage(*imageBlock, image->data, &confirmed);
-            crc = Crc32(image->data.data(), image->data.size());
             CloseHandle(h);
         }
     }
