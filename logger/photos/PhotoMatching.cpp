@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include "logger/link/TrackFiles.h"
+#include "logger/tracks/TrackFiles.h"
 
 namespace zs::photos {
 
