@@ -36,6 +36,8 @@ constexpr size_t kMakeReadLimit = 16;
 constexpr size_t kSonyHeaderSize = 12;
 constexpr size_t kCanonFooterSize = 8;
 constexpr size_t kGpsEntries = 9;
+// Read first: room for the EXIF segment and the segments before it in nearly every photo.
+constexpr size_t kHeadSize = 256 * 1024;
 
 // Header of a Sony maker note before its directory.
 bool IsSonyHeader(const uint8_t* p) {
@@ -371,10 +373,10 @@ bool MakeFolder(const std::string& folder) {
     return errno == EEXIST && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
+bool WriteAll(int fd, const uint8_t* data, size_t size) {
     size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         done += static_cast<size_t>(n);
@@ -382,12 +384,82 @@ bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
     return true;
 }
 
-bool SameContent(const std::string& path, const std::vector<uint8_t>& bytes) {
+// The photo's bytes from `offset` to its end, copied by the kernel where it can.
+bool CopyRest(int in, off_t offset, size_t length, int out) {
+    off_t at = offset;
+    size_t left = length;
+    while (left > 0) {
+        const ssize_t n = ::copy_file_range(in, &at, out, nullptr, left, 0);
+        if (n > 0) {
+            left -= static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        break;  // not supported here (or the file shrank): read and write instead
+    }
+    std::vector<uint8_t> buffer(256 * 1024);
+    while (left > 0) {
+        const ssize_t n = ::pread(in, buffer.data(), std::min(left, buffer.size()), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || !WriteAll(out, buffer.data(), static_cast<size_t>(n))) return false;
+        at += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// True when `path` already holds exactly the head followed by the photo's rest.
+bool SameContent(const std::string& path, const std::vector<uint8_t>& head, int photo, off_t rest, size_t restLength) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<size_t>(st.st_size) != bytes.size())
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<size_t>(st.st_size) != head.size() + restLength)
         return false;
-    std::vector<uint8_t> existing;
-    return ReadWholeFile(path, &existing) && existing == bytes;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::vector<uint8_t> a(256 * 1024), b(256 * 1024);
+    bool same = true;
+    size_t pos = 0;
+    const size_t total = head.size() + restLength;
+    while (same && pos < total) {
+        const size_t want = std::min(a.size(), total - pos);
+        const ssize_t got = ::pread(fd, a.data(), want, static_cast<off_t>(pos));
+        if (got != static_cast<ssize_t>(want)) {
+            same = false;
+            break;
+        }
+        for (size_t i = 0; i < want;) {
+            const size_t at = pos + i;
+            if (at < head.size()) {
+                const size_t n = std::min(want - i, head.size() - at);
+                same = same && std::memcmp(a.data() + i, head.data() + at, n) == 0;
+                i += n;
+            } else {
+                const size_t n = want - i;
+                same = same && ::pread(photo, b.data(), n, rest + static_cast<off_t>(at - head.size())) ==
+                                   static_cast<ssize_t>(n) &&
+                       std::memcmp(a.data() + i, b.data(), n) == 0;
+                i += n;
+            }
+        }
+        pos += want;
+    }
+    ::close(fd);
+    return same;
+}
+
+// The start of the photo, enough to hold its EXIF segment (the whole photo when that lies further in).
+bool ReadHead(int fd, size_t fileSize, std::vector<uint8_t>* head) {
+    head->resize(std::min(fileSize, kHeadSize));
+    for (size_t got = 0; got < head->size();) {
+        const ssize_t n = ::pread(fd, head->data() + got, head->size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            head->resize(got);
+            return false;
+        }
+        got += static_cast<size_t>(n);
+    }
+    return true;
 }
 
 }  // namespace
@@ -410,8 +482,9 @@ uint32_t AltitudeCentimetres(double metres) {
     return static_cast<uint32_t>(whole) + (scaled - whole >= 0.5 ? 1 : 0);
 }
 
-GpsTagStatus BuildGpsCopy(std::span<const uint8_t> photo, const GpsFix& fix, std::vector<uint8_t>* copy) {
-    copy->clear();
+GpsTagStatus BuildGpsHead(std::span<const uint8_t> photo, const GpsFix& fix, std::vector<uint8_t>* head, size_t* rest) {
+    head->clear();
+    *rest = 0;
     ExifSegment segment;
     TiffView tiff;
     if (photo.size() < 2 || photo[0] != 0xFF || photo[1] != 0xD8 || !FindExifSegment(photo, &segment) ||
@@ -425,15 +498,26 @@ GpsTagStatus BuildGpsCopy(std::span<const uint8_t> photo, const GpsFix& fix, std
     std::vector<uint8_t> block;
     if (!rewriter.Build(fix, &block)) return GpsTagStatus::NotExif;
 
-    // Segments before the EXIF block, the block, and everything after it unchanged.
-    copy->reserve(photo.size() + rewriter.Growth());
-    copy->insert(copy->end(), photo.begin(), photo.begin() + segment.marker + 2);
-    copy->push_back(static_cast<uint8_t>(length >> 8));
-    copy->push_back(static_cast<uint8_t>(length));
-    copy->insert(copy->end(), photo.begin() + segment.marker + 4, photo.begin() + segment.tiff);
-    copy->insert(copy->end(), block.begin(), block.end());
-    copy->insert(copy->end(), photo.begin() + segment.end, photo.end());
+    // Segments before the EXIF block unchanged, then the block; everything after it follows unchanged.
+    head->reserve(segment.end + rewriter.Growth());
+    head->insert(head->end(), photo.begin(), photo.begin() + segment.marker + 2);
+    head->push_back(static_cast<uint8_t>(length >> 8));
+    head->push_back(static_cast<uint8_t>(length));
+    head->insert(head->end(), photo.begin() + segment.marker + 4, photo.begin() + segment.tiff);
+    head->insert(head->end(), block.begin(), block.end());
+    *rest = segment.end;
     return GpsTagStatus::Written;
+}
+
+GpsTagStatus BuildGpsCopy(std::span<const uint8_t> photo, const GpsFix& fix, std::vector<uint8_t>* copy) {
+    size_t rest = 0;
+    const GpsTagStatus status = BuildGpsHead(photo, fix, copy, &rest);
+    if (status != GpsTagStatus::Written) {
+        copy->clear();
+        return status;
+    }
+    copy->insert(copy->end(), photo.begin() + rest, photo.end());
+    return status;
 }
 
 std::string GpsCopyFolder(const std::string& photoPath) {
@@ -451,20 +535,37 @@ std::string GpsCopyPath(const std::string& photoPath) {
 GpsWriteResult WriteGpsToPhoto(const std::string& photoPath, const GpsFix& fix) {
     GpsWriteResult result;
     result.copyPath = GpsCopyPath(photoPath);
-    std::vector<uint8_t> photo;
-    if (!ReadWholeFile(photoPath, &photo)) {
-        result.detail = GpsTagStatus::CannotRead;
-        return result;
+    result.detail = GpsTagStatus::CannotRead;
+    const int photo = ::open(photoPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (photo < 0) return result;
+    struct PhotoCloser {
+        int fd;
+        ~PhotoCloser() { ::close(fd); }
+    } closer{photo};
+    struct stat st {};
+    if (::fstat(photo, &st) != 0 || !S_ISREG(st.st_mode)) return result;
+    const size_t size = static_cast<size_t>(st.st_size);
+    std::vector<uint8_t> start;
+    if (!ReadHead(photo, size, &start)) return result;
+
+    std::vector<uint8_t> head;
+    size_t rest = 0;
+    result.detail = BuildGpsHead(start, fix, &head, &rest);
+    if (result.detail != GpsTagStatus::Written && result.detail != GpsTagStatus::Unsupported && start.size() < size) {
+        if (!ReadWholeFile(photoPath, &start)) {
+            result.detail = GpsTagStatus::CannotRead;
+            return result;
+        }
+        result.detail = BuildGpsHead(start, fix, &head, &rest);
     }
-    std::vector<uint8_t> copy;
-    result.detail = BuildGpsCopy(photo, fix, &copy);
     const std::string folder = GpsCopyFolder(photoPath);
     if (result.detail == GpsTagStatus::Unsupported) {
         ::rmdir(folder.c_str());  // only an empty folder goes
         return result;
     }
     if (result.detail != GpsTagStatus::Written) return result;
-    if (SameContent(result.copyPath, copy)) {
+    const size_t restLength = size - rest;
+    if (SameContent(result.copyPath, head, photo, static_cast<off_t>(rest), restLength)) {
         result.status = 0;
         result.detail = GpsTagStatus::Unchanged;
         return result;
@@ -474,7 +575,7 @@ GpsWriteResult WriteGpsToPhoto(const std::string& photoPath, const GpsFix& fix) 
     const std::string temporary = result.copyPath + ".tmp";
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return result;
-    const bool written = WriteAll(fd, copy);
+    const bool written = WriteAll(fd, head.data(), head.size()) && CopyRest(photo, static_cast<off_t>(rest), restLength, fd);
     const bool closed = ::close(fd) == 0;
     if (!written || !closed || ::rename(temporary.c_str(), result.copyPath.c_str()) != 0) {
         ::unlink(temporary.c_str());

@@ -45,6 +45,9 @@ inline constexpr size_t kGpsShift = kGpsBlockSize + 12;
 
 // The copy's bytes from the photo's; nothing else is touched.
 GpsTagStatus BuildGpsCopy(std::span<const uint8_t> photo, const GpsFix& fix, std::vector<uint8_t>* copy);
+// The copy's start, up to the end of its EXIF segment, from the start of the photo (at least up to the
+// end of its EXIF segment); the rest of the copy is the photo's bytes from `*rest` on.
+GpsTagStatus BuildGpsHead(std::span<const uint8_t> photo, const GpsFix& fix, std::vector<uint8_t>* head, size_t* rest);
 
 // GPS/<name>_GPS.jpg in the photo's folder: the last four characters of the name replaced.
 std::string GpsCopyFolder(const std::string& photoPath);
