@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -428,6 +429,26 @@ std::string ResolvePortName(const std::string& name) {
     for (const auto& d : devices)
         if (d.number == n) return d.path;
     return {};
+}
+
+std::string OpenFailureText(const std::string& name, const std::string& path, unsigned long error,
+                            bool permissionDenied) {
+    constexpr unsigned long kFileNotFound = 2, kAccessDenied = 5;
+    std::string head = "Cannot open " + name;
+    if (path.empty()) return head + ": no device has this name (see the port map " + PortMapPath() + ")";
+    if (path != name) head += " (" + path + ")";
+    if (permissionDenied)
+        return head + ": permission denied; add your user to the 'dialout' group (sudo usermod -aG dialout $USER) "
+                      "and log in again";
+    if (error == kAccessDenied) return head + ": the port is in use by another program";
+    if (error == kFileNotFound) return head + ": no such device";
+    return head + ": error " + std::to_string(error);
+}
+
+std::string DescribeOpenFailure(const std::string& name, unsigned long error) {
+    std::string path = ResolvePortName(name);
+    bool denied = !path.empty() && ::access(path.c_str(), R_OK | W_OK) != 0 && errno == EACCES;
+    return OpenFailureText(name, path, error, denied);
 }
 
 }  // namespace zs::serial

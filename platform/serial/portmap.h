@@ -49,4 +49,12 @@ bool EnumerateSerialDevices(std::vector<SerialDevice>* out);
 // Device path for a port name (COM names through the map and discovery); empty when unknown.
 std::string ResolvePortName(const std::string& name);
 
+// Why opening port `name` failed with `error` (GetLastError after CreateFile), in one line for the standard error
+// stream: the device path and the system's reason, with what to do about a permission error.
+std::string DescribeOpenFailure(const std::string& name, unsigned long error);
+// The same from what is known: the resolved path (empty when the name stands for no device) and whether the user
+// lacks the permission to read and write it.
+std::string OpenFailureText(const std::string& name, const std::string& path, unsigned long error,
+                            bool permissionDenied);
+
 }  // namespace zs::serial
