@@ -246,3 +246,35 @@ TEST_F(DiscoveryTest, StableIdsWithSpacesOrHashesKeepTheirNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+// A port whose device path is longer than the interface buffer is left out (and said so); the others stay,
+// the CP210x bridge among them.
+TEST_F(DiscoveryTest, OneOverlongPathHidesOnlyItsOwnPort) {
+    AddUsb("ttyUSB0", "cp210x", "CP2102", "usb-Silicon_Labs_CP2102_0001-if00-port0");
+    fs::path longDir = fs::path(m_root) / std::string(120, 'a') / std::string(120, 'b');
+    fs::create_directories(longDir);
+    std::string longPath = (longDir / "pty-of-a-logger").string();
+    ASSERT_GT(longPath.size(), 256u);
+    Write(longPath, "");
+    Write(m_map, "COM12 " + m_dev + "/serial/by-id/usb-Silicon_Labs_CP2102_0001-if00-port0\nCOM20 " + longPath +
+                     " uart\nCOM21 " + m_dev + "/ttyUSB0x uart");
+    Write(m_dev + "/ttyUSB0x", "");
+    std::vector<PortInfo> ports;
+    testing::internal::CaptureStderr();
+    ASSERT_NO_THROW(ListSerialPorts(ports, 0));
+    std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(ports.size(), 2u);
+    EXPECT_EQ(ports[0].friendlyName, "CP210x USB to UART Bridge Controller (COM12)");
+    EXPECT_EQ(ports[1].friendlyName, "Communications Port (COM21)");
+    EXPECT_NE(said.find("skipped: its device path has " + std::to_string(longPath.size()) + " characters"),
+              std::string::npos)
+        << said;
+    LoggerPort port;
+    CString name;
+    EXPECT_TRUE(port.SelectBridgePort(name));
+    EXPECT_EQ(name, "COM12");
+}
+
+}  // namespace
