@@ -170,6 +170,9 @@ void SyncMenuBar(HWND hwnd) {
             frame->setWindowTitle(title);
             frame->setFont(w->font());
             w->setParent(frame, Qt::Widget);
+            // The size limits of a window belong to the frame now.
+            w->setMinimumSize(0, 0);
+            w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
             w->setVisible(visible);
         }
         if (frame) {
