@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "logger/link/AppSettings.h"
-#include "logger/older/OldBlockTransfer.h"
+#include "logger/link/OldBlockTransfer.h"
 #include "platform/sys/clock.h"
 #include "tools/old_logger_sim/OldLoggerDevice.h"
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "logger/older/OldTrackOutput.h"
+#include "logger/tracks/OldTrackOutput.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "logger/older/XmlDocument.h"
+#include "logger/tracks/XmlDocument.h"
 
 namespace {
 
