@@ -10,7 +10,6 @@
 #include "logger/link/LoggerProtocol.h"
 #include "platform/mfc/CString.h"
 #include "platform/sys/clock.h"
-#include "platform/win/winuser.h"
 
 // ---- the connection page's port as a link ----
 
@@ -162,8 +161,8 @@ void OldBlockTransfer::ShowProgress() {
     }
 }
 
-OldTransferResult OldBlockTransfer::Fail(UINT messageId, UINT type) {
-    m_view.ShowTransferMessage(Text(messageId), MB_OK | type);
+OldTransferResult OldBlockTransfer::Fail(UINT messageId, bool error) {
+    m_view.ShowTransferMessage(Text(messageId), error);
     return OldTransferResult::Failed;
 }
 
@@ -197,7 +196,7 @@ OldTransferResult OldBlockTransfer::WakeUp(bool upload, int wakeType, bool start
         if (m_stop) return OldTransferResult::Stopped;
         if (attempt >= attempts) {
             if (upload || restarts >= kMaxWakeRestarts) {
-                m_view.ShowTransferMessage(kNoResponseText, MB_OK);
+                m_view.ShowTransferMessage(kNoResponseText, false);
                 if (upload) m_view.CloseMainDialog();
                 return OldTransferResult::NoAnswer;
             }
@@ -299,14 +298,14 @@ OldTransferResult OldBlockTransfer::TransferFile(const std::vector<BYTE>& file) 
     m_accepted = 0;
     m_lastPercent = 0;
     m_total = PaddedLength(file.size());
-    if (m_total > 0xFFFFFFFFull) return Fail(106, MB_ICONERROR);   // more than the header can announce
+    if (m_total > 0xFFFFFFFFull) return Fail(106, true);   // more than the header can announce
     m_link.PurgePort();
     m_view.SetTransferStatus("Downloading...");
     WriteText(TransferHeader("$WRT", static_cast<uint32_t>(m_total)));
     if (!Pause(kAfterHeaderMs)) return OldTransferResult::Stopped;
     int answer = WaitAnswer("!?#");
     if (answer == '?') return Fail(105);
-    if (answer == '#') return Fail(106, MB_ICONERROR);
+    if (answer == '#') return Fail(106, true);
     if (answer != '!') return Lost();
 
     int verdict = 0;

@@ -53,8 +53,8 @@ public:
     virtual void SetTransferStatus(const std::string& text) = 0;
     // The progress bar (0-100) and its label ("%d%%").
     virtual void SetTransferProgress(int percent) = 0;
-    // A message box with an OK button; `type` carries the icon flags.
-    virtual void ShowTransferMessage(const std::string& text, UINT type) = 0;
+    // A message box with an OK button, with the error icon when `error` is set.
+    virtual void ShowTransferMessage(const std::string& text, bool error) = 0;
     // The device never answered the upload's wake-up: the main dialog closes.
     virtual void CloseMainDialog() = 0;
 };
@@ -138,7 +138,7 @@ private:
     // Up to `count` bytes into `buffer`; false after kSilenceMs without a byte or on a stop.
     bool ReadExact(BYTE* buffer, DWORD count);
     void ShowProgress();
-    OldTransferResult Fail(UINT messageId, UINT type = 0);
+    OldTransferResult Fail(UINT messageId, bool error = false);
     OldTransferResult Lost();
     std::string Text(UINT id) const;
 

@@ -71,14 +71,14 @@ public:
     std::vector<std::string> statuses;
     std::vector<int> progress;
     std::vector<std::string> messages;
-    std::vector<UINT> messageTypes;
+    std::vector<bool> errorIcons;
     int closes = 0;
 
     void SetTransferStatus(const std::string& text) override { statuses.push_back(text); }
     void SetTransferProgress(int percent) override { progress.push_back(percent); }
-    void ShowTransferMessage(const std::string& text, UINT type) override {
+    void ShowTransferMessage(const std::string& text, bool error) override {
         messages.push_back(text);
-        messageTypes.push_back(type);
+        errorIcons.push_back(error);
     }
     void CloseMainDialog() override { ++closes; }
 };

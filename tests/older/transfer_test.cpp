@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "TransferHarness.h"
-#include "platform/win/winuser.h"
 
 namespace {
 
@@ -333,9 +332,9 @@ TEST_F(Transfer, SendWithoutTheWakeFlagSendsOnlyTheStartSentence) {
 }
 
 TEST_F(Transfer, SendRefusals) {
-    struct { char answer; const char* message; UINT type; } cases[] = {
-        {'?', "Not the right file type", MB_OK},
-        {'#', "Insufficient Memory Card Space!!", MB_OK | MB_ICONERROR},
+    struct { char answer; const char* message; bool error; } cases[] = {
+        {'?', "Not the right file type", false},
+        {'#', "Insufficient Memory Card Space!!", true},
     };
     for (auto c : cases) {
         theSettings.m_commandSent = 1;
@@ -346,7 +345,7 @@ TEST_F(Transfer, SendRefusals) {
         DeviceLink link(device);
         EXPECT_EQ(Send(device, link, Bytes(10, 'a')), OldTransferResult::Failed);
         EXPECT_EQ(view.messages, (std::vector<std::string>{c.message}));
-        EXPECT_EQ(view.messageTypes, (std::vector<UINT>{c.type}));
+        EXPECT_EQ(view.errorIcons, (std::vector<bool>{c.error}));
     }
 }
 
