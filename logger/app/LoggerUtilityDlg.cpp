@@ -379,6 +379,7 @@ void CLoggerUtilityDlg::CloseProgram() {
 
 void CLoggerUtilityDlg::EndOlderTransfers() {
     if (m_pWaypointPage) m_pWaypointPage->EndTransferForClose();
+    if (m_pOldLoggerPage) m_pOldLoggerPage->EndTransferForClose();
 }
 
 void CLoggerUtilityDlg::ReleaseLink() {
