@@ -21,7 +21,7 @@ std::string PortMapPath();
 std::vector<PortMapEntry> ReadPortMap(const std::string& file);
 bool WritePortMap(const std::string& file, const std::vector<PortMapEntry>& entries);
 
-// n for "COMn", "//.//COMn", "\\.\COMn" (any case of COM); 0 for anything else.
+// n for "COMn", "COMn:" (the Windows CE form), "//.//COMn", "\\.\COMn" (any case of COM); 0 for anything else.
 int ComNumberOfName(std::string_view name);
 
 // One serial port of the system as discovery presents it.
