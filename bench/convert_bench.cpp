@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-#include "logger/convert/TrackWriters.h"
+#include "logger/tracks/TrackWriters.h"
 #include "platform/sys/timezone.h"
 
 namespace {

@@ -31,7 +31,7 @@ for _ in $(seq 1 100); do
 done
 echo "Simulated logger on $(cat "$work/sim.out")"
 
-app="$root/build/normal/logger/link/ZarvoLoggerUtility"
+app="$root/build/normal/logger/app/ZarvoLoggerUtility"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   "$app"
 else

@@ -2,7 +2,7 @@
 // are carried out by the user-interface thread); tests implement it to watch the download.
 #pragma once
 #include <string>
-#include "logger/link/TrackFiles.h"
+#include "logger/tracks/TrackFiles.h"
 #include "platform/win/windef.h"
 
 // The choices of the "Transform to File" dialog that the download uses.

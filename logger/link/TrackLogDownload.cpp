@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include "logger/convert/TrackWriters.h"
+#include "logger/tracks/TrackWriters.h"
 #include "logger/link/AppSettings.h"
 #include "logger/link/DataReply.h"
 #include "logger/link/LoggerProtocol.h"

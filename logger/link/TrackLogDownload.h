@@ -12,8 +12,8 @@
 #include <thread>
 #include "logger/link/DownloadView.h"
 #include "logger/link/LoggerSender.h"
-#include "logger/link/MemoryRecords.h"
-#include "logger/link/TrackFiles.h"
+#include "logger/tracks/MemoryRecords.h"
+#include "logger/tracks/TrackFiles.h"
 
 // Set while the reader may fill the receive buffer (the replies of other commands are read by their senders).
 extern std::atomic<int> g_ReaderEnabled;

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "logger/link/AppSettings.h"
-#include "logger/link/ConnectPage.h"
-#include "logger/link/LoggerUtilityDlg.h"
-#include "logger/link/TrackLogPage.h"
+#include "logger/pages/ConnectPage.h"
+#include "logger/app/LoggerUtilityDlg.h"
+#include "logger/pages/TrackLogPage.h"
 #include "platform/serial/comm.h"
 #include "platform/sys/clock.h"
 #include "platform/win/dialogs.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 #include <vector>
-#include "logger/link/MemoryRecords.h"
+#include "logger/tracks/MemoryRecords.h"
 #include "logger/link/TrackLogDownload.h"
 
 namespace {

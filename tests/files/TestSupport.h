@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
-#include "logger/link/TrackFiles.h"
+#include "logger/tracks/TrackFiles.h"
 
 namespace zs::test {
 

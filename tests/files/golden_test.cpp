@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 #include <string>
-#include "logger/convert/TrackWriters.h"
+#include "logger/tracks/TrackWriters.h"
 #include "platform/sys/timezone.h"
 #include "tests/files/TestSupport.h"
 

@@ -1,7 +1,7 @@
 // A second program on the same store: "get NAME" prints the value, "set NAME VALUE" stores one.
 #include <cstdio>
 #include <cstring>
-#include "logger/link/Utility.h"
+#include "logger/tracks/Utility.h"
 
 int main(int argc, char** argv) {
     CUtility utility;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include "logger/link/TrackFiles.h"
+#include "logger/tracks/TrackFiles.h"
 #include "platform/sys/timezone.h"
 #include "tests/files/TestSupport.h"
 

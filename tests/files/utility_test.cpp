@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include "logger/link/Utility.h"
+#include "logger/tracks/Utility.h"
 #include "tests/files/TestSupport.h"
 
 namespace {

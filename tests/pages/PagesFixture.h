@@ -12,13 +12,13 @@
 #include <vector>
 #include <unistd.h>
 
-#include "logger/convert/ConvertPage.h"
+#include "logger/pages/ConvertPage.h"
 #include "logger/link/AppSettings.h"
-#include "logger/link/ConnectPage.h"
+#include "logger/pages/ConnectPage.h"
 #include "logger/link/LoggerPort.h"
 #include "logger/link/LoggerProtocol.h"
-#include "logger/link/LoggerUtilityDlg.h"
-#include "logger/link/TrackLogPage.h"
+#include "logger/app/LoggerUtilityDlg.h"
+#include "logger/pages/TrackLogPage.h"
 #include "platform/win/dialogs.h"
 #include "platform/win/testing.h"
 #include "tools/logger_sim/LoggerSim.h"

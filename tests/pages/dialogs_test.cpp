@@ -1,8 +1,8 @@
 // "Transform to File" and "Track Log File Status".
 #include "tests/pages/PagesFixture.h"
 
-#include "logger/convert/TransformDlg.h"
-#include "logger/link/FileStatusDlg.h"
+#include "logger/pages/TransformDlg.h"
+#include "logger/pages/FileStatusDlg.h"
 
 namespace pages_test {
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 #include "logger/link/AppSettings.h"
-#include "logger/link/ConnectPage.h"
-#include "logger/link/FileStatusDlg.h"
-#include "logger/link/LoggerUtilityDlg.h"
-#include "logger/link/TrackLogPage.h"
+#include "logger/pages/ConnectPage.h"
+#include "logger/pages/FileStatusDlg.h"
+#include "logger/app/LoggerUtilityDlg.h"
+#include "logger/pages/TrackLogPage.h"
 #include "logger/res/resource.h"
 #include "platform/win/dialogs.h"
 #include "platform/win/testing.h"

@@ -1,0 +1,5 @@
+#include "logger/app/LoggerUtilityApp.h"
+
+CLoggerUtilityApp theLoggerApp;
+
+int main(int argc, char** argv) { return AfxWinMain(argc, argv); }

@@ -1,5 +1,0 @@
-#include "logger/link/LoggerUtilityApp.h"
-
-CLoggerUtilityApp theLoggerApp;
-
-int main(int argc, char** argv) { return AfxWinMain(argc, argv); }

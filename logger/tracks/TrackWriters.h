@@ -1,0 +1,45 @@
+// Writers that turn a track file (.trl) into text, KML 2.1, NMEA $GPRMC and GPX 1.0 files.
+// Each writer reads the good records of its source and writes the whole document; when the source
+// cannot be read or the output cannot be written it removes the half-written output and returns false.
+// Local times (text dates, KML placemark names) follow the export zone of platform/sys/timezone.h;
+// NMEA and GPX times are UTC.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string>
+#include "logger/tracks/TrackFiles.h"
+#include "platform/sys/outputfile.h"
+
+enum class TrackFormat { Text = 0, Kml = 1, Nmea = 2, Gpx = 3 };
+
+// From a source opened for binary reading (rewound first) into an open output.
+bool WriteTextFile(FILE* source, zs::sys::OutputFile& output);
+bool WriteKmlFile(FILE* source, zs::sys::OutputFile& output);
+bool WriteNmeaFile(FILE* source, zs::sys::OutputFile& output);
+bool WriteGpxFile(FILE* source, zs::sys::OutputFile& output);
+bool WriteTrackFormat(TrackFormat format, FILE* source, zs::sys::OutputFile& output);
+
+// The same from records in memory; records that are not good are skipped.
+bool WriteTextTrack(std::span<const TrackRecord> records, zs::sys::OutputFile& output);
+bool WriteKmlTrack(std::span<const TrackRecord> records, zs::sys::OutputFile& output);
+bool WriteNmeaTrack(std::span<const TrackRecord> records, zs::sys::OutputFile& output);
+bool WriteGpxTrack(std::span<const TrackRecord> records, zs::sys::OutputFile& output);
+
+// One $GPRMC sentence with its lower-case checksum and CR LF into `buffer` (kRmcBufferSize bytes).
+// False only when the time cannot be represented.
+inline constexpr size_t kRmcBufferSize = 512;
+bool FormatRmcSentence(char* buffer, double longitude, double latitude, int64_t time);
+// XOR of the characters from the second up to the first "*", CR or LF, or the end.
+BYTE NmeaChecksum(const char* text);
+
+// `name` with its extension replaced: kind 0 ".txt", 1 ".kml", 2 "NMEA.txt" (the dot too), 3 ".gpx";
+// other kinds return the name unchanged. A name without an extension gets the new one appended.
+std::string MakeOutputName(const std::string& name, int kind);
+// The conversion page's output beside the source: its last four characters (".trl") replaced.
+std::string ConversionOutputPath(const std::string& source, TrackFormat format);
+
+// Opens `source` for binary reading and `output` in `mode` (an existing file is replaced), writes the
+// format and closes both. False, with no output left behind, when anything fails.
+bool ConvertTrackFile(const std::string& source, const std::string& output, TrackFormat format,
+                      zs::sys::FileMode mode);
