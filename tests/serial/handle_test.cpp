@@ -10,6 +10,7 @@
 #include <future>
 #include <stdlib.h>
 #include <string>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -42,6 +43,22 @@ private:
 
 HANDLE OpenPort(const std::string& name) {
     return CreateFile(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+// Waits until the thread `tid` sleeps in poll (what a blocked ReadFile does), as the kernel reports it.
+bool WaitUntilInPoll(pid_t tid) {
+    const std::string file = "/proc/self/task/" + std::to_string(tid) + "/syscall";
+    for (int i = 0; i < 1000000; ++i) {   // a bound for a broken build only
+        std::ifstream in(file);
+        long number = -1;
+        in >> number;
+#ifdef SYS_poll
+        if (number == SYS_poll) return true;
+#endif
+        if (number == SYS_ppoll) return true;
+        std::this_thread::yield();
+    }
+    return false;
 }
 
 // A read that waits: no total time-out, so only a byte or the close can end it.
@@ -95,15 +112,15 @@ TEST(SerialClose, CloseHandleOnAnotherThreadEndsABlockedRead) {
     HANDLE h = OpenPort(pty.Path());
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     BlockingReads(h);
-    std::promise<void> reading;
+    std::promise<pid_t> reading;
     auto result = std::async(std::launch::async, [&] {
         char buffer[16];
         DWORD n = 99;
-        reading.set_value();
+        reading.set_value(gettid());
         const BOOL ok = ReadFile(h, buffer, sizeof buffer, &n, nullptr);
         return std::make_tuple(ok, n, GetLastError());
     });
-    reading.get_future().wait();
+    ASSERT_TRUE(WaitUntilInPoll(reading.get_future().get()));
     ASSERT_TRUE(CloseHandle(h));
     // Without the wake-up the read would wait for a byte that never comes; the future's bound only
     // keeps a broken build from hanging the suite.
@@ -127,15 +144,16 @@ TEST(SerialClose, AReaderNeverSeesThePortOpenedAfterItsClose) {
         HANDLE h = OpenPort(first.Path());
         ASSERT_NE(h, INVALID_HANDLE_VALUE);
         BlockingReads(h);
-        std::atomic<bool> started{false};
+        std::atomic<pid_t> tid{0};
         std::string seen;
         std::thread reader([&] {
             char buffer[64];
             DWORD n = 0;
-            started = true;
+            tid = gettid();
             while (ReadFile(h, buffer, sizeof buffer, &n, nullptr)) seen.append(buffer, n);
         });
-        while (!started) std::this_thread::yield();
+        while (tid == 0) std::this_thread::yield();
+        ASSERT_TRUE(WaitUntilInPoll(tid));
         ASSERT_TRUE(CloseHandle(h));
         HANDLE next = OpenPort(second.Path());
         ASSERT_NE(next, INVALID_HANDLE_VALUE);
