@@ -12,6 +12,8 @@ bool LoadResourceString(UINT id, std::string* out) {
     case 340: *out = "Upload Succeed!"; return true;
     case 383: *out = "Create File OK"; return true;
     case 392: *out = "Transmission interrupt !"; return true;
+    case 420: *out = "Upload Failed! Some files were not written."; return true;
+    case 421: *out = "Some track log files could not be written into the folder:\n%s"; return true;
     default: return false;
     }
 }
