@@ -203,6 +203,12 @@ void OldLoggerDevice::Line(const std::string& line) {
         return;
     }
     bool fixed = false;
+    std::vector<long> fields;
+    if (m_silent && CommandFields(line, &fields)) {
+        // Restarted by its user after it fell silent: it listens from the start again.
+        m_silent = false;
+        m_state = State::Idle;
+    }
     if ((m_state == State::Idle || m_state == State::Done) && Command(line)) return;
     switch (m_state) {
     case State::Idle:

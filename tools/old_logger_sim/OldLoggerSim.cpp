@@ -6,8 +6,8 @@
 
 namespace oldsim {
 
-OldLoggerSim::OldLoggerSim(zs::sim::PortOptions port, DeviceOptions device)
-    : DeviceSim(std::move(port), kDeviceBaud), m_device(std::move(device)) {
+OldLoggerSim::OldLoggerSim(OldSimOptions options)
+    : DeviceSim(static_cast<const zs::sim::PortOptions&>(options), kDeviceBaud), m_device(std::move(options.device)) {
     SetInput(Input::Raw);
 }
 

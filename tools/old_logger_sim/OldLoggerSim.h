@@ -8,11 +8,16 @@
 
 namespace oldsim {
 
+// The port's options (where the simulator shows up) and the device's.
+struct OldSimOptions : zs::sim::PortOptions {
+    DeviceOptions device;
+};
+
 class OldLoggerSim : public zs::sim::DeviceSim {
 public:
     static constexpr uint32_t kDeviceBaud = 38400;
 
-    OldLoggerSim(zs::sim::PortOptions port, DeviceOptions device);
+    explicit OldLoggerSim(OldSimOptions options);
     ~OldLoggerSim() override;
 
     // What the PC wrote so far, the file the PC sent, and whether the end phase finished.

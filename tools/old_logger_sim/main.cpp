@@ -7,18 +7,18 @@
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    zs::sim::PortOptions port;
+    oldsim::OldSimOptions options;
     std::vector<zs::sim::Fault> faults;
-    oldsim::DeviceOptions device;
+    oldsim::DeviceOptions& device = options.device;
     std::string error;
     auto option = [&](const std::string& name, const std::string& value) {
         return oldsim::ParseDeviceOption(name, value, &device);
     };
-    if (!zs::sim::ParseOptions(args, &port, &faults, {"no-wake"}, option, &error)) {
+    if (!zs::sim::ParseOptions(args, &options, &faults, {"no-wake"}, option, &error)) {
         std::fprintf(stderr, "old-logger-sim: %s\n", error.c_str());
         return 2;
     }
-    oldsim::OldLoggerSim sim(port, device);
+    oldsim::OldLoggerSim sim(options);
     if (!sim.Start(&error)) {
         std::fprintf(stderr, "old-logger-sim: %s\n", error.c_str());
         return 1;
