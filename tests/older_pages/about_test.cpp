@@ -12,6 +12,7 @@
 #include "logger/link/AppSettings.h"
 #include "logger/res/resource.h"
 #include "platform/win/testing.h"
+#include "platform/win/winbase.h"
 #include "platform/win/winver.h"
 
 namespace {
@@ -143,6 +144,30 @@ TEST_F(AboutBox, ShowsTheProgramsOwnVersionFromTheSystemMenu) {
     EXPECT_EQ(version, " 1.1.0.46");
     EXPECT_EQ(label, "ZarvoUtility Version");
     EXPECT_EQ(caption, "Zarvo Logger Utility");
+}
+
+std::string AboutVersionText(CLoggerUtilityDlg* dlg) {
+    std::string version;
+    zs::test::OnNextModalLoop([&](HWND) {
+        version = zs::test::Text(zs::test::FindControl(CAboutDlg::IDD, IDC_ABOUT_VERSION));
+        zs::test::Click(zs::test::FindControl(CAboutDlg::IDD, IDOK));
+    });
+    zs::test::ChooseContextMenuItem(dlg->m_hWnd, 0x10);
+    zs::test::ProcessEvents();
+    return version;
+}
+
+TEST_F(AboutBox, RootOfAnotherSizeShowsZeros) {
+    char path[4096] = {};
+    ASSERT_GT(GetModuleFileName(nullptr, path, sizeof path - 1), 0u);
+    zs::test::VersionBlockSpec spec = TwoLanguages();
+    spec.root.resize(60);
+    zs::test::SetFileVersionBlock(path, zs::test::MakeVersionBlock(spec));
+    EXPECT_EQ(AboutVersionText(dlg.get()), " 0.0.0.0");
+    // A program without a version record leaves the template's text.
+    zs::test::SetFileVersionBlock(path, {});
+    EXPECT_EQ(AboutVersionText(dlg.get()), "Static");
+    zs::test::ClearFileVersionBlocks();
 }
 
 }  // namespace
