@@ -1,4 +1,5 @@
 #include "logger/app/LoggerUtilityDlg.h"
+#include "logger/app/AboutDlg.h"
 #include "logger/pages/ConvertPage.h"
 #include "logger/pages/PhotoLinkPage.h"
 #include "logger/link/AppSettings.h"
@@ -13,7 +14,6 @@
 namespace {
 
 const UINT kAboutCommand = 0x10;
-const UINT kAboutDialog = 100;
 const int kPageOffsetX = 8;   // pages sit below the tab row, inside the tab control
 const int kPageOffsetY = 28;
 const DWORD kKeepAliveIntervalMs = 1000;
@@ -331,7 +331,7 @@ int CLoggerUtilityDlg::PumpMessages() {
 
 void CLoggerUtilityDlg::OnSysCommand(UINT id, LPARAM lParam) {
     if ((id & 0xFFF0) == kAboutCommand) {
-        CDialog about(kAboutDialog, this);
+        CAboutDlg about(this);
         about.DoModal();
     } else if ((id & 0xFFF0) == SC_CLOSE) {
         CloseProgram();
@@ -362,6 +362,7 @@ void CLoggerUtilityDlg::CloseProgram() {
     if (m_pFirmwarePage && m_pFirmwarePage->IsUpdateRunning()) return;
     // A running download ends (its threads joined, no message) before anything else uses the port.
     if (m_pTrackLogPage) m_pTrackLogPage->EndDownloadForClose(CTrackLogPage::kCloseJoinMs);
+    EndOlderTransfers();
     if (m_pConnectPage && m_pConnectPage->m_hPort) {
         // No keep-alive may slip in after the goodbye or race the port's closing.
         EnableKeepAlive(0);
@@ -376,8 +377,14 @@ void CLoggerUtilityDlg::CloseProgram() {
     OnCancel();
 }
 
+void CLoggerUtilityDlg::EndOlderTransfers() {
+    if (m_pWaypointPage) m_pWaypointPage->EndTransferForClose();
+    if (m_pOldLoggerPage) m_pOldLoggerPage->EndTransferForClose();
+}
+
 void CLoggerUtilityDlg::ReleaseLink() {
     if (m_pTrackLogPage) m_pTrackLogPage->EndDownloadForClose(CTrackLogPage::kCloseJoinMs);
+    EndOlderTransfers();
     // The keep-alive stops first, so it neither follows the goodbye nor uses the port while it closes.
     EnableKeepAlive(0);
     if (m_pConnectPage && m_pConnectPage->m_hPort) {
