@@ -31,29 +31,8 @@ constexpr int kRateWeights[8] = {59, 74, 40, 75, 64, 257, 49, 202};   // GLL RMC
 // ---------------- NMEA log ----------------
 
 bool TNmeaLog::Open(const std::string& path) {
-    std::lock_guard<std::mutex> g(m_lock);
-    if (m_file) std::fclose(m_file);
-    // Binary append: the file gets exactly the bytes the receiver sent.
-    m_file = std::fopen(path.c_str(), "ab");
-    return m_file != nullptr;
-}
-
-void TNmeaLog::Close() {
-    std::lock_guard<std::mutex> g(m_lock);
-    if (m_file) std::fclose(m_file);
-    m_file = nullptr;
-}
-
-bool TNmeaLog::IsOpen() {
-    std::lock_guard<std::mutex> g(m_lock);
-    return m_file != nullptr;
-}
-
-void TNmeaLog::Append(const char* bytes, size_t count) {
-    std::lock_guard<std::mutex> g(m_lock);
-    if (!m_file) return;
-    std::fwrite(bytes, 1, count, m_file);
-    std::fflush(m_file);
+    m_file.Close();
+    return m_file.Open(path, zs::sys::FileMode::Binary, zs::sys::OpenHow::Append);
 }
 
 // ---------------- construction ----------------

@@ -8,22 +8,22 @@
 #include <string>
 #include <vector>
 
+#include "platform/sys/outputfile.h"
 #include "platform/vcl/vcl.h"
 #include "receiver/desktop/NMEAThread.h"
 #include "receiver/desktop/ReceiverLink.h"
 
-// The raw NMEA log: every piece appended exactly as read, closing and writing never overlap.
+// The raw NMEA log: every piece appended exactly as read, in binary; the file's own lock keeps a write and
+// the closing from meeting.
 class TNmeaLog : public orvex::PieceLog {
 public:
-    ~TNmeaLog() override { Close(); }
     bool Open(const std::string& path);
-    void Close();
-    bool IsOpen();
-    void Append(const char* bytes, size_t count) override;
+    void Close() { m_file.Close(); }
+    bool IsOpen() const { return m_file.IsOpen(); }
+    void Append(const char* bytes, size_t count) override { m_file.WriteRaw(std::string_view(bytes, count)); }
 
 private:
-    std::mutex m_lock;
-    std::FILE* m_file = nullptr;
+    zs::sys::OutputFile m_file;
 };
 
 class TMainForm : public TForm, public orvex::ReaderView, public rx::CommandLink {

@@ -199,6 +199,14 @@ TEST_F(FormTest, TheLogHoldsExactlyTheBytesSent) {
     std::ifstream in(path, std::ios::binary);
     std::string logged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(logged, bytes);
+    // A log that cannot be created says so and logs nothing.
+    dialogs.AnswerPath(m_dir + "/no such folder/second.nma");
+    zs::test::Click(form->BtnLog->Handle());
+    requests = dialogs.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[2].text, TMainForm::kTextLogNotCreated);
+    EXPECT_FALSE(form->BtnLogging->Visible());
+    EXPECT_FALSE(form->FLogFile.IsOpen());
 }
 
 TEST_F(FormTest, AHangUpClosesTheLinkWithAMessage) {
