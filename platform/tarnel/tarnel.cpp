@@ -345,7 +345,7 @@ HANDLE OpenDevicePort(unsigned number) {
 // The blocks' values by their 32-bit offsets, for the trace.
 std::string Word(const char* offset, uintptr_t v) {
     char b[48];
-    std::snprintf(b, sizeof b, v > 9 ? " %s=0x%lX" : " %s=%lu", offset, static_cast<unsigned long>(v));
+    std::snprintf(b, sizeof b, v > 0xFFFF ? " %s=0x%08lX" : " %s=%lu", offset, static_cast<unsigned long>(v));
     return b;
 }
 

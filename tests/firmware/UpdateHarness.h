@@ -66,8 +66,38 @@ private:
     std::atomic<uint64_t> m_skipped{0};
 };
 
+// Waits of a second or more pass at once; a shorter pause (a poll of the port) ends once the logger has
+// handled everything written to it and sent everything it had to say, so its answers are there to read.
+class PacedClock : public zs::sys::Clock {
+public:
+    explicit PacedClock(zs::sim::LoggerSim& sim) : m_sim(sim) {}
+    uint64_t NowMs() override { return m_real.NowMs() + m_skipped; }
+    void SleepMs(uint32_t ms) override {
+        m_skipped += ms;
+        if (ms >= 1000) {
+            std::this_thread::yield();
+            return;
+        }
+        m_sim.WaitAllRead(kBoundMs);
+        m_sim.WaitIdle(0, kBoundMs);
+    }
+
+private:
+    static constexpr int kBoundMs = 5000;
+    zs::sim::LoggerSim& m_sim;
+    zs::sys::RealClock m_real;
+    std::atomic<uint64_t> m_skipped{0};
+};
+
 class TestView : public FirmwareView {
 public:
+    void Reset() {
+        std::lock_guard<std::mutex> l(m_lock);
+        m_events.clear();
+        m_statuses.clear();
+        m_progress.clear();
+        m_finished = false;
+    }
     void ShowMessage(const std::string& text, const std::string& caption, UINT type) override {
         Event("message:" + text + "|" + caption + "|" + std::to_string(type));
     }
@@ -201,6 +231,7 @@ protected:
     }
     // Runs "Download" and waits for the flash thread's end.
     void RunUpdate() {
+        m_view.Reset();
         ASSERT_TRUE(m_update->OnDownload());
         EXPECT_TRUE(m_update->IsUpdateRunning());
         ASSERT_TRUE(m_view.WaitFinished());
