@@ -408,23 +408,22 @@ void DeviceSim::HandleInput(const char* p, size_t n) {
         m_lastInputMs = NowMs();
     }
     Log("RXRAW", Printable(chunk));
-    if (m_mode == Input::Raw) {
-        OnRaw(chunk);
-        return;
-    }
     m_input += chunk;
-    for (size_t end; m_mode == Input::Lines && !m_lineEnd.empty() && (end = m_input.find(m_lineEnd)) != std::string::npos;) {
+    for (;;) {
+        if (m_mode == Input::Raw) {
+            if (m_input.empty()) return;
+            size_t used = std::min(OnRaw(m_input), m_input.size());
+            m_input.erase(0, used);
+            if (m_mode == Input::Raw) return;   // what it left waits for more input
+            continue;                           // back to lines: the rest is read as lines
+        }
+        size_t end = m_lineEnd.empty() ? std::string::npos : m_input.find(m_lineEnd);
+        if (end == std::string::npos) break;
         std::string line = m_input.substr(0, end);
         m_input.erase(0, end + m_lineEnd.size());
         OnLine(line);
     }
-    if (m_mode == Input::Raw && !m_input.empty()) {
-        // The handler switched to bytes: what came after its line belongs to them.
-        std::string rest;
-        rest.swap(m_input);
-        OnRaw(rest);
-        return;
-    }
+    // A line that never ends is cut back, so noise cannot grow the buffer without bound.
     if (m_input.size() > 4096) m_input.erase(0, m_input.size() - 256);
 }
 

@@ -12,7 +12,8 @@
 //     the line (pauseBeforeMs), end the connection (hangup), or run `sent` once written (speed switches,
 //     counters). DropQueued() takes back what is not sent yet.
 //   - input as lines (split at a line end, "\r\n" unless told) through OnLine(), or as raw bytes through
-//     OnRaw(); SetInput() switches at any time, even inside a handler (a binary block after a text command).
+//     OnRaw(), which takes what it needs (a 514-byte block, a firmware record) and leaves the rest; SetInput()
+//     switches at any time, even inside a handler (a binary block after a text command, and back).
 //     Every read is kept as a chunk: Chunks().
 //   - OnTick() on the simulator's thread at least every 20 ms, for devices that talk unasked (an NMEA stream).
 //   - a log file: one line per event, "<ms since start> <KIND> <text>", bytes shown by Printable().
@@ -141,7 +142,9 @@ protected:
 
     virtual bool OnStart(std::string* error) { return true; }
     virtual void OnLine(const std::string& line) {}
-    virtual void OnRaw(const std::string& bytes) {}
+    // Bytes while the input is raw; returns how many it took. The rest is offered again with the next input,
+    // or read as lines if the handler switched back with SetInput(Input::Lines).
+    virtual size_t OnRaw(const std::string& bytes) { return bytes.size(); }
     virtual void OnTick(int64_t nowMs) {}
 
     void Queue(Output piece);
