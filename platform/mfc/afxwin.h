@@ -156,7 +156,19 @@ private:
 #define ON_WM_MOUSEMOVE() {WM_MOUSEMOVE, 0, 0, 0, AFX_THUNK(_self->OnMouseMove(static_cast<UINT>(wParam), CPoint(static_cast<DWORD>(lParam))))},
 #define ON_WM_KEYDOWN() {WM_KEYDOWN, 0, 0, 0, AFX_THUNK(_self->OnKeyDown(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)))},
 #define ON_WM_DRAWITEM() {WM_DRAWITEM, 0, 0, 0, AFX_THUNK(_self->OnDrawItem(static_cast<int>(wParam), reinterpret_cast<LPDRAWITEMSTRUCT>(lParam)))},
-#define ON_WM_CTLCOLOR() {WM_CTLCOLORSTATIC, 0, 0, 0, AFX_THUNK(*_r = reinterpret_cast<LRESULT>(_self->OnCtlColor(CDC::FromHandle(reinterpret_cast<HDC>(wParam)), CWnd::FromHandle(reinterpret_cast<HWND>(lParam)), 6)))},
+#define CTLCOLOR_MSGBOX 0
+#define CTLCOLOR_EDIT 1
+#define CTLCOLOR_LISTBOX 2
+#define CTLCOLOR_BTN 3
+#define CTLCOLOR_DLG 4
+#define CTLCOLOR_SCROLLBAR 5
+#define CTLCOLOR_STATIC 6
+#define AFX_CTLCOLOR_ENTRY(msg, kind) {(UINT)(msg), 0, 0, 0, AFX_THUNK(*_r = reinterpret_cast<LRESULT>(_self->OnCtlColor(CDC::FromHandle(reinterpret_cast<HDC>(wParam)), CWnd::FromHandle(reinterpret_cast<HWND>(lParam)), kind)))},
+// Every WM_CTLCOLOR* message reaches OnCtlColor with its CTLCOLOR_* kind.
+#define ON_WM_CTLCOLOR() AFX_CTLCOLOR_ENTRY(WM_CTLCOLORSTATIC, CTLCOLOR_STATIC) AFX_CTLCOLOR_ENTRY(WM_CTLCOLORDLG, CTLCOLOR_DLG) \
+    AFX_CTLCOLOR_ENTRY(WM_CTLCOLORBTN, CTLCOLOR_BTN) AFX_CTLCOLOR_ENTRY(WM_CTLCOLOREDIT, CTLCOLOR_EDIT) \
+    AFX_CTLCOLOR_ENTRY(WM_CTLCOLORLISTBOX, CTLCOLOR_LISTBOX) AFX_CTLCOLOR_ENTRY(WM_CTLCOLORMSGBOX, CTLCOLOR_MSGBOX) \
+    AFX_CTLCOLOR_ENTRY(WM_CTLCOLORSCROLLBAR, CTLCOLOR_SCROLLBAR)
 #define ON_WM_ERASEBKGND() {WM_ERASEBKGND, 0, 0, 0, AFX_THUNK(*_r = _self->OnEraseBkgnd(CDC::FromHandle(reinterpret_cast<HDC>(wParam))))},
 #define ON_WM_CREATE() {WM_CREATE, 0, 0, 0, AFX_THUNK(*_r = _self->OnCreate(reinterpret_cast<CREATESTRUCT*>(lParam)))},
 

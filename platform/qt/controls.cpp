@@ -248,6 +248,36 @@ class StaticWidget : public QLabel {
 public:
     using QLabel::QLabel;
 protected:
+    // The parent chooses colours through WM_CTLCOLORSTATIC, as on Windows; with the system's colours the toolkit
+    // paints as usual.
+    void paintEvent(QPaintEvent* e) override {
+        HWND h = WindowOf(this);
+        HWND parent = h ? GetParent(h) : nullptr;
+        if (!parent) {
+            QLabel::paintEvent(e);
+            return;
+        }
+        CtlColor c;
+        {
+            QPainter p(this);
+            HandlerScope s;
+            c = AskCtlColor(&p, h, parent, WM_CTLCOLORSTATIC);
+            FillCtlBackground(&p, c, rect());
+            bool plainText = pixmap().isNull() && !text().isEmpty();
+            if (c.defaultText || !plainText || !isEnabled()) {
+                p.end();
+                QLabel::paintEvent(e);
+                return;
+            }
+            drawFrame(&p);
+            QRect cr = contentsRect();
+            int flags = static_cast<int>(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
+            p.setFont(font());
+            if (c.bkMode == OPAQUE) p.fillRect(p.fontMetrics().boundingRect(cr, flags, text()) & cr, ColorOf(c.bk));
+            p.setPen(ColorOf(c.text));
+            p.drawText(cr, flags, text());
+        }
+    }
     void mousePressEvent(QMouseEvent* e) override {
         HWND h = WindowOf(this);
         if (StyleOf(h) & SS_NOTIFY) {

@@ -4,11 +4,13 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QRegularExpression>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include "platform/qt/host.h"
+#include "platform/win/testing.h"
 
 namespace zs::qt {
 
@@ -139,6 +141,48 @@ HDC NewDc(HWND hwnd) {
 // The paint DC of the WM_PAINT in progress per window.
 thread_local std::map<HWND, HDC> t_paintDcs;
 
+// The test seam's recording of drawing calls (one at a time).
+std::mutex g_recordLock;
+std::vector<std::pair<HWND, std::string>>* g_record = nullptr;
+
+std::string Hex(COLORREF c) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "#%02X%02X%02X", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    return buf;
+}
+
+std::string PenText(HDC dc) {
+    QPen pen = dc->pen ? dc->pen->pen : QPen(Qt::black);
+    if (pen.style() == Qt::NoPen) return "null";
+    std::string s = Hex(RefOf(pen.color()));
+    if (pen.width() > 1) s += ":" + std::to_string(pen.width());
+    return s;
+}
+
+std::string BrushText(const QBrush& b) { return b.style() == Qt::NoBrush ? "null" : Hex(RefOf(b.color())); }
+
+std::string TextColours(HDC dc) {
+    return " text=" + Hex(dc->text) + " bk=" + (dc->bkMode == TRANSPARENT ? std::string("transparent") : Hex(dc->bk));
+}
+
+std::string Quoted(const QString& s) { return "\"" + U(s) + "\""; }
+
+std::string Nums(std::initializer_list<long> v) {
+    std::string s;
+    for (long n : v) s += (s.empty() ? "" : ",") + std::to_string(n);
+    return s;
+}
+
+bool Recording() {
+    std::lock_guard<std::mutex> g(g_recordLock);
+    return g_record != nullptr;
+}
+
+void Record(HDC dc, const std::string& line) {
+    std::lock_guard<std::mutex> g(g_recordLock);
+    if (g_record) g_record->emplace_back(dc ? dc->hwnd : nullptr, line);
+}
+
 }  // namespace
 
 QFont DefaultFont() {
@@ -172,6 +216,34 @@ void ReleasePainterDc(HDC dc) {
     if (dc->painter && !dc->ownsPainter) dc->painter->restore();
     EndPainter(dc);
     delete dc;
+}
+
+CtlColor AskCtlColor(QPainter* painter, HWND control, HWND target, UINT msg) {
+    CtlColor c;
+    int face = msg == WM_CTLCOLOREDIT || msg == WM_CTLCOLORLISTBOX ? COLOR_WINDOW : COLOR_BTNFACE;
+    HDC dc = DcForPainter(painter, control);
+    dc->text = GetSysColor(COLOR_WINDOWTEXT);
+    dc->bk = GetSysColor(face);
+    dc->bkMode = OPAQUE;
+    LRESULT r = target ? SendMessage(target, msg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control)) : 0;
+    c.brush = reinterpret_cast<HBRUSH>(r);
+    GdiObject* o = Obj(c.brush);
+    c.defaultBrush = !o || c.brush == GetSysColorBrush(face) || o->brush.style() == Qt::NoBrush;
+    c.text = dc->text;
+    c.bk = dc->bk;
+    c.bkMode = dc->bkMode;
+    c.defaultText = c.text == GetSysColor(COLOR_WINDOWTEXT) && (c.bkMode == TRANSPARENT || c.bk == GetSysColor(face));
+    ReleasePainterDc(dc);
+    return c;
+}
+
+void FillCtlBackground(QPainter* painter, const CtlColor& c, const QRect& r) {
+    if (c.defaultBrush) return;
+    // A colour index + 1 in place of a brush, as Windows allows.
+    GdiObject* o = reinterpret_cast<uintptr_t>(c.brush) <= 64
+                       ? Obj(GetSysColorBrush(static_cast<int>(reinterpret_cast<uintptr_t>(c.brush)) - 1))
+                       : Obj(c.brush);
+    if (o && o->kind == Kind::Brush) painter->fillRect(r, o->brush);
 }
 
 void PaintWindow(HWND hwnd, QPainter* painter, const QRect&) {
@@ -392,6 +464,8 @@ COLORREF SetBkColor(HDC dc, COLORREF color) {
     dc->bk = color;
     return old;
 }
+COLORREF GetBkColor(HDC dc) { return dc ? dc->bk : CLR_INVALID; }
+int GetBkMode(HDC dc) { return dc ? dc->bkMode : 0; }
 int SetBkMode(HDC dc, int mode) {
     if (!dc) return 0;
     int old = dc->bkMode;
@@ -408,6 +482,7 @@ BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int length) {
     QPainter* p = PainterOf(dc);
     if (!p) return FALSE;
     QString s = TextOf(text, length);
+    if (Recording()) Record(dc, "TextOut " + Nums({x, y}) + " " + Quoted(s) + TextColours(dc));
     QFont f = DcFont(dc);
     QFontMetrics fm(f);
     p->setFont(f);
@@ -441,6 +516,12 @@ int DrawText(HDC dc, LPCSTR text, int length, LPRECT rect, UINT format) {
     }
     QPainter* p = PainterOf(dc);
     if (!p) return 0;
+    if (Recording()) {
+        char fmt[16];
+        std::snprintf(fmt, sizeof fmt, "0x%X", format);
+        Record(dc, "DrawText " + Nums({rect->left, rect->top, rect->right, rect->bottom}) + " " + Quoted(s) +
+                       " format=" + fmt + TextColours(dc));
+    }
     p->setFont(f);
     if (dc->bkMode == OPAQUE) p->fillRect(bound, ColorOf(dc->bk));
     p->setPen(ColorOf(dc->text));
@@ -477,6 +558,8 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
     GdiObject* o = reinterpret_cast<uintptr_t>(brush) <= 64 ? Obj(GetSysColorBrush(static_cast<int>(reinterpret_cast<uintptr_t>(brush)) - 1))
                                                           : Obj(brush);
     if (!p || !rect || !o) return 0;
+    if (Recording())
+        Record(dc, "FillRect " + Nums({rect->left, rect->top, rect->right, rect->bottom}) + " brush=" + BrushText(o->brush));
     p->fillRect(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top), o->brush);
     return 1;
 }
@@ -485,10 +568,16 @@ int FrameRect(HDC dc, const RECT* rect, HBRUSH brush) {
     QPainter* p = PainterOf(dc);
     GdiObject* o = Obj(brush);
     if (!p || !rect || !o) return 0;
+    if (Recording())
+        Record(dc, "FrameRect " + Nums({rect->left, rect->top, rect->right, rect->bottom}) + " brush=" + BrushText(o->brush));
     p->setPen(QPen(o->brush.color()));
     p->setBrush(Qt::NoBrush);
     p->drawRect(rect->left, rect->top, rect->right - rect->left - 1, rect->bottom - rect->top - 1);
     return 1;
+}
+
+static std::string PenBrush(HDC dc) {
+    return " pen=" + PenText(dc) + " brush=" + BrushText(dc->brush ? dc->brush->brush : QBrush(Qt::white));
 }
 
 static void UsePenBrush(HDC dc, QPainter* p) {
@@ -499,6 +588,7 @@ static void UsePenBrush(HDC dc, QPainter* p) {
 BOOL Rectangle(HDC dc, int l, int t, int r, int b) {
     QPainter* p = PainterOf(dc);
     if (!p) return FALSE;
+    if (Recording()) Record(dc, "Rectangle " + Nums({l, t, r, b}) + PenBrush(dc));
     UsePenBrush(dc, p);
     p->drawRect(l, t, r - l - 1, b - t - 1);
     return TRUE;
@@ -507,6 +597,7 @@ BOOL Rectangle(HDC dc, int l, int t, int r, int b) {
 BOOL Ellipse(HDC dc, int l, int t, int r, int b) {
     QPainter* p = PainterOf(dc);
     if (!p) return FALSE;
+    if (Recording()) Record(dc, "Ellipse " + Nums({l, t, r, b}) + PenBrush(dc));
     UsePenBrush(dc, p);
     p->drawEllipse(l, t, r - l - 1, b - t - 1);
     return TRUE;
@@ -522,6 +613,7 @@ BOOL MoveToEx(HDC dc, int x, int y, LPPOINT previous) {
 BOOL LineTo(HDC dc, int x, int y) {
     QPainter* p = PainterOf(dc);
     if (!p) return FALSE;
+    if (Recording()) Record(dc, "LineTo " + Nums({dc->pos.x, dc->pos.y}) + "-" + Nums({x, y}) + " pen=" + PenText(dc));
     p->setPen(dc->pen ? dc->pen->pen : QPen(Qt::black));
     // GDI lines leave out their last pixel.
     QLineF line(dc->pos.x, dc->pos.y, x, y);
@@ -543,6 +635,11 @@ BOOL Polyline(HDC dc, const POINT* pts, int count) {
 BOOL Polygon(HDC dc, const POINT* pts, int count) {
     QPainter* p = PainterOf(dc);
     if (!p || !pts || count < 2) return FALSE;
+    if (Recording()) {
+        std::string line = "Polygon";
+        for (int i = 0; i < count; ++i) line += " " + Nums({pts[i].x, pts[i].y});
+        Record(dc, line + PenBrush(dc));
+    }
     UsePenBrush(dc, p);
     QPolygon poly;
     for (int i = 0; i < count; ++i) poly << QPoint(pts[i].x, pts[i].y);
@@ -553,6 +650,7 @@ BOOL Polygon(HDC dc, const POINT* pts, int count) {
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
     QPainter* p = PainterOf(dc);
     if (!p) return CLR_INVALID;
+    if (Recording()) Record(dc, "SetPixel " + Nums({x, y}) + " " + Hex(color));
     p->setPen(ColorOf(color));
     p->drawPoint(x, y);
     return color;
@@ -566,17 +664,28 @@ COLORREF GetPixel(HDC dc, int x, int y) {
     return RefOf(img.pixelColor(x, y));
 }
 
-BOOL StretchBlt(HDC dest, int x, int y, int cx, int cy, HDC src, int sx, int sy, int scx, int scy, DWORD) {
+static BOOL Blit(const char* name, HDC dest, int x, int y, int cx, int cy, HDC src, int sx, int sy, int scx, int scy,
+                 DWORD rop, bool stretch) {
     if (!src || !src->bitmap) return FALSE;
     EndPainter(src);
     QPainter* p = PainterOf(dest);
     if (!p) return FALSE;
+    if (Recording()) {
+        char r[16];
+        std::snprintf(r, sizeof r, "0x%06X", rop);
+        Record(dest, std::string(name) + " " + Nums({x, y, cx, cy}) + " from " +
+                         (stretch ? Nums({sx, sy, scx, scy}) : Nums({sx, sy})) + " rop=" + r);
+    }
     p->drawImage(QRect(x, y, cx, cy), src->bitmap->image, QRect(sx, sy, scx, scy));
     return TRUE;
 }
 
+BOOL StretchBlt(HDC dest, int x, int y, int cx, int cy, HDC src, int sx, int sy, int scx, int scy, DWORD rop) {
+    return Blit("StretchBlt", dest, x, y, cx, cy, src, sx, sy, scx, scy, rop, true);
+}
+
 BOOL BitBlt(HDC dest, int x, int y, int cx, int cy, HDC src, int sx, int sy, DWORD rop) {
-    return StretchBlt(dest, x, y, cx, cy, src, sx, sy, cx, cy, rop);
+    return Blit("BitBlt", dest, x, y, cx, cy, src, sx, sy, cx, cy, rop, false);
 }
 
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
@@ -699,3 +808,31 @@ BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT) {
 }
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX*) { return TRUE; }
 void InitCommonControls() {}
+
+// ---- test seam: the recording of drawing calls ----
+namespace zs::test {
+
+GdiRecording::GdiRecording() {
+    std::lock_guard<std::mutex> g(g_recordLock);
+    g_record = &m_calls;
+}
+
+GdiRecording::~GdiRecording() {
+    std::lock_guard<std::mutex> g(g_recordLock);
+    if (g_record == &m_calls) g_record = nullptr;
+}
+
+std::vector<std::string> GdiRecording::Lines(HWND hwnd) const {
+    std::lock_guard<std::mutex> g(g_recordLock);
+    std::vector<std::string> out;
+    for (auto& [h, line] : m_calls)
+        if (!hwnd || h == hwnd) out.push_back(line);
+    return out;
+}
+
+void GdiRecording::Clear() {
+    std::lock_guard<std::mutex> g(g_recordLock);
+    m_calls.clear();
+}
+
+}  // namespace zs::test

@@ -27,6 +27,7 @@
 #include <map>
 #include "platform/win/app.h"
 #include "platform/win/dialogs.h"
+#include "platform/win/objectname.h"
 #include "platform/win/testing.h"
 
 namespace zs::qt {
@@ -153,7 +154,12 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setRenderHint(QPainter::TextAntialiasing, false);
-        PaintWindow(WindowOf(this), &p, e->rect());
+        HWND h = WindowOf(this);
+        bool isDialog = false;
+        zs::win::WithWindow(h, [&](zs::win::Window& w) { isDialog = w.isDialog; });
+        // A dialog's background is the brush it chooses through WM_CTLCOLORDLG.
+        if (isDialog) FillCtlBackground(&p, AskCtlColor(&p, h, h, WM_CTLCOLORDLG), rect());
+        PaintWindow(h, &p, e->rect());
     }
     void mousePressEvent(QMouseEvent* e) override {
         HandlerScope s;
@@ -376,6 +382,14 @@ void SyncAccessibleName(HWND hwnd, const std::string& name) {
     QString n = Q(name);
     n.remove(QRegularExpression(QStringLiteral("&(?=[^&])")));
     w->setAccessibleName(n);
+}
+
+void SyncObjectName(HWND hwnd) {
+    zs::win::RunOnOwnerThread(hwnd, [hwnd] {
+        std::string name = zs::win::ObjectName(hwnd);
+        if (QWidget* w = WidgetOf(hwnd)) w->setObjectName(Q(name));
+        return LRESULT(0);
+    });
 }
 
 void Invalidate(HWND hwnd, const RECT* rect) {
@@ -610,6 +624,11 @@ HWND FindDialog(UINT dialogId) {
 
 HWND FindControl(UINT dialogId, int controlId) { return GetDlgItem(FindDialog(dialogId), controlId); }
 
+HWND FindControlByName(const std::string& name, HWND within) {
+    if (name.empty()) return nullptr;
+    return zs::win::NewestNamed(name, within);
+}
+
 static void SendMouse(QWidget* target, const QPoint& pos) {
     QPoint global = target->mapToGlobal(pos);
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(pos), QPointF(global), Qt::LeftButton, Qt::LeftButton,
@@ -759,6 +778,20 @@ bool SaveScreenshot(HWND hwnd, const std::string& path) {
     w->ensurePolished();
     QPixmap pm = w->grab();
     return pm.save(Q(path), "PNG");
+}
+
+Pixels Grab(HWND hwnd) {
+    Pixels px;
+    QWidget* w = WidgetOf(hwnd);
+    if (!w) return px;
+    w->ensurePolished();
+    QImage img = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    px.width = img.width();
+    px.height = img.height();
+    px.data.reserve(static_cast<size_t>(px.width) * static_cast<size_t>(px.height));
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) px.data.push_back(RefOf(img.pixelColor(x, y)));
+    return px;
 }
 
 void ProcessEvents() {

@@ -48,6 +48,18 @@ HBITMAP BitmapFromImage(const QImage& image);
 // Runs the window's WM_PAINT with this painter as the paint DC.
 void PaintWindow(HWND hwnd, QPainter* painter, const QRect& rect);
 
+// The colours a parent chooses for a control through WM_CTLCOLOR* (wParam the DC, lParam the control).
+struct CtlColor {
+    HBRUSH brush = nullptr;     // what the parent returned (0: the default)
+    bool defaultBrush = true;   // the system face brush or none: the toolkit's own background stays
+    COLORREF text = 0, bk = 0;
+    int bkMode = 0;
+    bool defaultText = true;    // text colour and background mode as the system's
+};
+CtlColor AskCtlColor(QPainter* painter, HWND control, HWND target, UINT msg);
+// Fills the background with a parent's brush (nothing for the default brush or a null brush).
+void FillCtlBackground(QPainter* painter, const CtlColor& c, const QRect& r);
+
 // Pixmaps of resource bitmaps and icons.
 HBITMAP LoadResourceBitmap(UINT id);
 HICON LoadResourceIcon(UINT id);

@@ -266,7 +266,11 @@ LRESULT DefDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (proc) {
         SetWindowLongPtr(dialog, DWLP_MSGRESULT, 0);
         INT_PTR handled = proc(dialog, msg, wParam, lParam);
-        if (msg == WM_INITDIALOG) return handled;
+        // These few answer with the procedure's own return value (a brush for the colour messages).
+        if (msg == WM_INITDIALOG || msg == WM_QUERYDRAGICON || (msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC)) {
+            if (msg != WM_INITDIALOG && !handled) return DefWindowProc(dialog, msg, wParam, lParam);
+            return handled;
+        }
         if (handled) return GetWindowLongPtr(dialog, DWLP_MSGRESULT);
     }
     switch (msg) {

@@ -116,6 +116,16 @@ const ResImage* FindImage(UINT id, bool icon) {
     return nullptr;
 }
 
+const unsigned char* ProgramVersionBlock(size_t* size) {
+    std::lock_guard<std::mutex> g(TablesLock());
+    for (auto* t : Tables())
+        if (t->versionSize) {
+            if (size) *size = t->versionSize;
+            return t->version;
+        }
+    return nullptr;
+}
+
 }  // namespace zs::win
 
 LANGID GetSystemDefaultLangID() {

@@ -49,6 +49,8 @@ struct ResourceTables {
     size_t dialogCount;
     const ResImage* images;
     size_t imageCount;
+    const unsigned char* version;   // the compiled VERSIONINFO block; versionSize 0 when the scripts have none
+    size_t versionSize;
 };
 
 // Called by the generated source of each resource folder at static initialisation.
@@ -62,5 +64,7 @@ bool LoadResourceStringLang(UINT id, LANGID lang, std::string* out);
 const DialogTemplate* FindDialogTemplate(UINT id);
 // Bitmap or icon bytes by id; nullptr when absent.
 const ResImage* FindImage(UINT id, bool icon);
+// The program's own compiled version block; nullptr when its scripts have none.
+const unsigned char* ProgramVersionBlock(size_t* size);
 
 }  // namespace zs::win

@@ -3,6 +3,8 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 #include "platform/win/windows.h"
 
 namespace zs::test {
@@ -11,6 +13,9 @@ namespace zs::test {
 HWND FindDialog(UINT dialogId);
 // Control `controlId` of the newest live dialog made from template `dialogId`; nullptr when none.
 HWND FindControl(UINT dialogId, int controlId);
+// The newest live window whose object name (zs::win::SetObjectName) is `name`, among `within` and its
+// descendants (nullptr: every window); nullptr when none.
+HWND FindControlByName(const std::string& name, HWND within = nullptr);
 
 // A left click at the middle of the control, through the toolkit's mouse events (so buttons, check boxes and radio
 // buttons notify their parent as after a user's click). Disabled or hidden controls ignore it, as on Windows.
@@ -35,6 +40,20 @@ bool WidgetEnabled(HWND hwnd);
 
 // Renders the window (with its children) into a PNG file; false on failure.
 bool SaveScreenshot(HWND hwnd, const std::string& path);
+// Renders the window (with its children) into pixels, for tests that compare colours.
+struct Pixels {
+    int width = 0, height = 0;
+    std::vector<COLORREF> data;     // row by row
+    COLORREF At(int x, int y) const { return data[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+    // Pixels of colour c inside [left, right) x [top, bottom).
+    int Count(COLORREF c, const RECT& r) const {
+        int n = 0;
+        for (int y = r.top; y < r.bottom && y < height; ++y)
+            for (int x = r.left; x < r.right && x < width; ++x) n += At(x, y) == c;
+        return n;
+    }
+};
+Pixels Grab(HWND hwnd);
 
 // One round of pending toolkit events, sends and posted messages of the GUI thread.
 void ProcessEvents();
@@ -42,5 +61,28 @@ void ProcessEvents();
 bool WaitUntil(const std::function<bool()>& pred, int rounds = 100000);
 // Runs fn once, with the dialog's handle, as soon as the next modal loop of the GUI thread has started.
 void OnNextModalLoop(std::function<void(HWND)> fn);
+
+// Records every drawing call of every device context while it lives, with exact coordinates, colours and texts,
+// so that tests need no fonts or pixels. One line per call (colours #RRGGBB; a pen wider than 1 adds ":width"):
+//   TextOut x,y "text" text=#RRGGBB bk=#RRGGBB|transparent
+//   DrawText l,t,r,b "text" format=0xF text=... bk=...       (measuring with DT_CALCRECT draws nothing: not listed)
+//   Rectangle l,t,r,b pen=#RRGGBB|null brush=#RRGGBB|null    (Ellipse the same)
+//   Polygon x,y x,y ... pen=... brush=...
+//   LineTo x0,y0-x1,y1 pen=...                               (Polyline: one LineTo per segment)
+//   FillRect l,t,r,b brush=...        FrameRect l,t,r,b brush=...       SetPixel x,y #RRGGBB
+//   BitBlt x,y,cx,cy from sx,sy rop=0xCC0020                 StretchBlt x,y,cx,cy from sx,sy,scx,scy rop=...
+// The calls still draw. One recording at a time.
+class GdiRecording {
+public:
+    GdiRecording();
+    ~GdiRecording();
+    GdiRecording(const GdiRecording&) = delete;
+    GdiRecording& operator=(const GdiRecording&) = delete;
+    // The lines of the calls on device contexts of `hwnd` (nullptr: every call, memory DCs included).
+    std::vector<std::string> Lines(HWND hwnd = nullptr) const;
+    void Clear();
+private:
+    std::vector<std::pair<HWND, std::string>> m_calls;
+};
 
 }  // namespace zs::test

@@ -56,6 +56,7 @@ struct Window {
     HWND labelFor = nullptr;    // a static text that names the next control of its template
     HWND label = nullptr;
     bool destroying = false;
+    std::string objectName;     // the class library's component name
 };
 
 struct SentMessage {
@@ -116,6 +117,8 @@ HWND CreateWindowRecord(DWORD exStyle, const char* className, const char* name, 
 void MarkHostThread();
 // The newest live dialog made from a template id (handles grow with creation).
 HWND NewestDialog(UINT templateId);
+// The newest live window named `name` among `within` and its descendants (null: all windows).
+HWND NewestNamed(const std::string& name, HWND within);
 std::vector<std::tuple<UINT, UINT_PTR, std::string>> MenuItems(HMENU menu);
 // Registers the core's own classes (dialog) and the standard controls' classes; run once at start.
 void RegisterStandardClasses();
@@ -138,6 +141,7 @@ void SyncVisible(HWND hwnd);
 void SyncEnabled(HWND hwnd);
 void SyncText(HWND hwnd);
 void SyncAccessibleName(HWND hwnd, const std::string& name);
+void SyncObjectName(HWND hwnd);
 void Invalidate(HWND hwnd, const RECT* rect);
 void Update(HWND hwnd);
 void WakeHostThread();                     // posts a wake event to the GUI thread's loop

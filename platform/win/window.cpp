@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unordered_map>
 #include "platform/win/wincore.h"
+#include "platform/win/objectname.h"
 
 namespace zs::win {
 namespace {
@@ -221,6 +222,18 @@ HWND NewestDialog(UINT templateId) {
     return reinterpret_cast<HWND>(best);
 }
 
+HWND NewestNamed(const std::string& name, HWND within) {
+    std::lock_guard<std::recursive_mutex> g(g_lock);
+    uintptr_t best = 0;
+    for (auto& [h, w] : g_windows) {
+        if (w->destroying || w->objectName != name || h <= best) continue;
+        bool inside = !within || w->handle == within;
+        for (Window* a = LockedFind(w->parent); a && !inside; a = LockedFind(a->parent)) inside = a->handle == within;
+        if (inside) best = h;
+    }
+    return reinterpret_cast<HWND>(best);
+}
+
 static HWND NewHandle() {
     g_nextHandle += 4;
     return reinterpret_cast<HWND>(g_nextHandle);
@@ -314,6 +327,18 @@ HWND CreateWindowRecord(DWORD exStyle, const char* className, const char* name, 
         // WM_PARENTNOTIFY is not needed by the programs.
     }
     return h;
+}
+
+BOOL SetObjectName(HWND hwnd, const std::string& name) {
+    if (!WithWindow(hwnd, [&](Window& w) { w.objectName = name; })) return FALSE;
+    zs::host::SyncObjectName(hwnd);
+    return TRUE;
+}
+
+std::string ObjectName(HWND hwnd) {
+    std::string r;
+    WithWindow(hwnd, [&](Window& w) { r = w.objectName; });
+    return r;
 }
 
 }  // namespace zs::win
@@ -1094,6 +1119,20 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_ERASEBKGND: return 1;
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC: {
+        // The system colours: window text on the window colour for edits and lists, on the face colour otherwise.
+        int face = msg == WM_CTLCOLOREDIT || msg == WM_CTLCOLORLISTBOX ? COLOR_WINDOW : COLOR_BTNFACE;
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(dc, GetSysColor(face));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(face));
+    }
     case WM_SETFONT:
         WithWindow(hwnd, [&](Window& w) { w.font = reinterpret_cast<HFONT>(wParam); });
         if (lParam) InvalidateRect(hwnd, nullptr, TRUE);

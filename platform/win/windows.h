@@ -7,4 +7,5 @@
 #include "platform/win/commctrl.h"
 #include "platform/win/commdlg.h"
 #include "platform/win/resources.h"
+#include "platform/win/winver.h"
 #include "platform/sys/clock.h"

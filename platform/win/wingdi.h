@@ -88,6 +88,8 @@ COLORREF SetTextColor(HDC dc, COLORREF color);
 COLORREF GetTextColor(HDC dc);
 COLORREF SetBkColor(HDC dc, COLORREF color);
 int SetBkMode(HDC dc, int mode);
+COLORREF GetBkColor(HDC dc);
+int GetBkMode(HDC dc);
 BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int length);
 int DrawText(HDC dc, LPCSTR text, int length, LPRECT rect, UINT format);
 BOOL GetTextExtentPoint32(HDC dc, LPCSTR text, int length, LPSIZE size);

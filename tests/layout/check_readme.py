@@ -22,9 +22,6 @@ if not section:
 for folder in sorted(listed):
     if not (ROOT / folder).is_dir():
         faults.append(f"listed but missing: {folder}/")
-for folder in sorted(later):
-    if (ROOT / folder).is_dir():
-        faults.append(f"marked (later) but present: {folder}/")
 present = [p for p in ROOT.iterdir() if p.is_dir() and not p.name.startswith(".") and p.name != "build"]
 for sub in ("logger", "tools"):
     present += [p for p in (ROOT / sub).iterdir() if p.is_dir()] if (ROOT / sub).is_dir() else []

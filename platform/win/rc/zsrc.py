@@ -6,6 +6,7 @@ The generated source registers its tables at static initialisation (zs::win::Reg
 """
 import os
 import re
+import struct
 import sys
 
 STYLES = {
@@ -69,6 +70,11 @@ STYLES = {
     # common
     'IDOK': 1, 'IDCANCEL': 2, 'IDABORT': 3, 'IDRETRY': 4, 'IDIGNORE': 5, 'IDYES': 6, 'IDNO': 7,
     'IDC_STATIC': -1, 'ID_HELP': 0xE146,
+    # version resources
+    'VS_VERSION_INFO': 1, 'VS_FFI_FILEFLAGSMASK': 0x3F, 'VS_FF_DEBUG': 0x1, 'VS_FF_PRERELEASE': 0x2,
+    'VS_FF_PATCHED': 0x4, 'VS_FF_PRIVATEBUILD': 0x8, 'VS_FF_INFOINFERRED': 0x10, 'VS_FF_SPECIALBUILD': 0x20,
+    'VOS_UNKNOWN': 0x0, 'VOS_NT': 0x40000, 'VOS__WINDOWS32': 0x4, 'VOS_NT_WINDOWS32': 0x40004,
+    'VOS_WINCE': 0x50000, 'VFT_UNKNOWN': 0x0, 'VFT_APP': 0x1, 'VFT_DLL': 0x2, 'VFT2_UNKNOWN': 0x0,
 }
 LANGS = {('LANG_ENGLISH', 'SUBLANG_ENGLISH_US'): 1033, ('LANG_ENGLISH', 'SUBLANG_DEFAULT'): 1033,
          ('LANG_CHINESE', 'SUBLANG_CHINESE_TRADITIONAL'): 1028, ('LANG_CHINESE', 'SUBLANG_CHINESE_SIMPLIFIED'): 2052,
@@ -142,6 +148,7 @@ class Parser:
         self.strings = {}     # (lang, id) -> bytes
         self.dialogs = []     # dicts
         self.images = []      # (id, icon, path)
+        self.version = None   # the compiled version block (bytes)
         self.deps = []
 
     def read_header(self, path):
@@ -352,6 +359,10 @@ class Parser:
             kind = self.next()[1]
             if kind in ('DIALOG', 'DIALOGEX'):
                 self.dialog(rid, kind)
+            elif kind == 'VERSIONINFO':
+                if self.version is not None:
+                    self.error('a second VERSIONINFO')
+                self.version = self.versioninfo()
             elif kind in ('BITMAP', 'ICON'):
                 while self.peek()[0] == 'id' and self.peek()[1] in ('DISCARDABLE', 'MOVEABLE', 'PURE',
                                                                      'LOADONCALL', 'PRELOAD', 'IMPURE'):
@@ -375,6 +386,60 @@ class Parser:
                     self.skip_block()
             return
         self.error('unexpected %r' % t[1])
+
+    def versioninfo(self):
+        """A VERSIONINFO block, compiled into the binary layout the version reader calls take."""
+        fixed = {'FILEVERSION': (0, 0), 'PRODUCTVERSION': (0, 0), 'FILEFLAGSMASK': 0, 'FILEFLAGS': 0,
+                 'FILEOS': 0, 'FILETYPE': 0, 'FILESUBTYPE': 0}
+        while self.peek()[1] not in ('BEGIN', '{'):
+            t = self.next()
+            if t[1] in ('FILEVERSION', 'PRODUCTVERSION'):
+                parts = [self.expr()]
+                while self.accept(','):
+                    parts.append(self.expr())
+                if len(parts) > 4 or any(not 0 <= v <= 0xFFFF for v in parts):
+                    self.pos -= 1
+                    self.error('%s takes up to four numbers from 0 to 65535' % t[1])
+                parts += [0] * (4 - len(parts))
+                fixed[t[1]] = ((parts[0] << 16) | parts[1], (parts[2] << 16) | parts[3])
+            elif t[1] in fixed:
+                fixed[t[1]] = self.expr() & 0xFFFFFFFF
+            else:
+                self.pos -= 1
+                self.error('unknown VERSIONINFO statement %r' % t[1])
+        children = self.version_children(top=True)
+        fv, pv = fixed['FILEVERSION'], fixed['PRODUCTVERSION']
+        value = struct.pack('<13I', 0xFEEF04BD, 0x00010000, fv[0], fv[1], pv[0], pv[1], fixed['FILEFLAGSMASK'],
+                            fixed['FILEFLAGS'], fixed['FILEOS'], fixed['FILETYPE'], fixed['FILESUBTYPE'], 0, 0)
+        return version_node('VS_VERSION_INFO', value, 52, 0, children)
+
+    def version_children(self, top=False):
+        self.block_begin()
+        out = []
+        while not self.is_block_end():
+            t = self.next()
+            if t[1] == 'BLOCK':
+                name = self.string().decode('utf-8')
+                out.append(version_node(name, b'', 0, 1, self.version_children()))
+            elif t[1] == 'VALUE':
+                name = self.string().decode('utf-8')
+                self.expect(',')
+                if self.peek()[0] == 'str':
+                    text = self.string().decode('utf-8')
+                    data = (text + '\0').encode('utf-16-le')
+                    out.append(version_node(name, data, len(data) // 2, 1, []))
+                else:
+                    # Numbers: words, as in the translation table (language, code page).
+                    words = [self.expr()]
+                    while self.accept(','):
+                        words.append(self.expr())
+                    data = b''.join(struct.pack('<H', w & 0xFFFF) for w in words)
+                    out.append(version_node(name, data, len(data), 0, []))
+            else:
+                self.pos -= 1
+                self.error('expected BLOCK or VALUE, found %r' % t[1])
+        self.next()
+        return out
 
     def dialog(self, rid, kind):
         while self.peek()[0] == 'id' and self.peek()[1] in ('DISCARDABLE', 'MOVEABLE', 'PURE', 'LOADONCALL',
@@ -458,6 +523,22 @@ class Parser:
         return str(self.expr()).encode()
 
 
+def pad4(b):
+    return b + b'\0' * (-len(b) % 4)
+
+
+def version_node(key, value, value_length, vtype, children):
+    """One node of a version block: length, value length, type, UTF-16 key, value and children, each part
+    starting on a 4-byte boundary; the length counts no padding after the last part."""
+    body = pad4(struct.pack('<HHH', 0, value_length, vtype) + (key + '\0').encode('utf-16-le'))
+    body += value
+    for child in children:
+        body = pad4(body) + child
+    if len(body) > 0xFFFF:
+        raise RcError('version block %s is larger than 65535 bytes' % key)
+    return struct.pack('<H', len(body)) + body[2:]
+
+
 def c_string(b):
     out = '"'
     for ch in b:
@@ -502,14 +583,19 @@ def generate(p, out_path, tag):
         for i in range(0, len(data), 24):
             lines.append('    ' + ','.join(str(b) for b in data[i:i + 24]) + ',')
         lines.append('};')
+    lines.append('const unsigned char kVersion[] = {')
+    version = p.version or b''
+    for i in range(0, len(version), 24):
+        lines.append('    ' + ','.join(str(b) for b in version[i:i + 24]) + ',')
+    lines.append('    0};')
     lines.append('const zs::win::ResImage kImages[] = {')
     for n, (iid, icon, path) in enumerate(p.images):
         lines.append('    {%d, %s, kImage%d, sizeof kImage%d},' % (iid, 'true' if icon else 'false', n, n))
     lines.append('    {0, false, nullptr, 0}};')
     ndlg = sum(1 for d in p.dialogs if isinstance(d['id'], int))
     lines += ['',
-              'const zs::win::ResourceTables kTables = {kStrings, %d, kDialogs, %d, kImages, %d};' % (
-                  len(p.strings), ndlg, len(p.images)),
+              'const zs::win::ResourceTables kTables = {kStrings, %d, kDialogs, %d, kImages, %d, kVersion, %d};' % (
+                  len(p.strings), ndlg, len(p.images), len(p.version or b'')),
               'struct Registrar {',
               '    Registrar() { zs::win::RegisterResources(&kTables); }',
               '} registrar;',

@@ -1,0 +1,192 @@
+// Painting seams and colours: the recording of drawing calls, colours chosen through WM_CTLCOLORSTATIC and
+// WM_CTLCOLORDLG, and windows found by their object names.
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include "platform/win/objectname.h"
+#include "platform/win/testing.h"
+#include "platform/win/windows.h"
+
+namespace {
+
+LRESULT DrawingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg != WM_PAINT) return DefWindowProc(hwnd, msg, wParam, lParam);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(255, 0, 0));
+    TextOut(dc, 10, 20, "N 24.5", 6);
+    HPEN pen = CreatePen(PS_SOLID, 2, RGB(0, 0, 255));
+    HBRUSH brush = CreateSolidBrush(RGB(0, 128, 0));
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    HGDIOBJ oldBrush = SelectObject(dc, brush);
+    Ellipse(dc, 30, 40, 90, 100);
+    SelectObject(dc, GetStockObject(NULL_BRUSH));
+    POINT tri[3] = {{5, 5}, {15, 5}, {10, 12}};
+    Polygon(dc, tri, 3);
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    RECT bar{100, 110, 120, 150};
+    FillRect(dc, &bar, brush);
+    MoveToEx(dc, 0, 60, nullptr);
+    LineTo(dc, 160, 60);
+    SetBkMode(dc, OPAQUE);
+    SetBkColor(dc, RGB(255, 255, 0));
+    RECT box{0, 150, 160, 170};
+    DrawText(dc, "Fix", -1, &box, DT_CENTER | DT_SINGLELINE);
+    DeleteObject(pen);
+    DeleteObject(brush);
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+HWND MakeDrawingWindow() {
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASS wc;
+        wc.lpfnWndProc = DrawingProc;
+        wc.lpszClassName = "PaintTestWindow";
+        RegisterClass(&wc);
+        registered = true;
+    }
+    return CreateWindowEx(0, "PaintTestWindow", "Drawing", WS_OVERLAPPED, 0, 0, 160, 180, nullptr, nullptr, nullptr,
+                          nullptr);
+}
+
+}  // namespace
+
+TEST(GdiRecording, ListsEachCallWithExactCoordinatesAndColours) {
+    HWND w = MakeDrawingWindow();
+    ASSERT_NE(w, nullptr);
+    ShowWindow(w, SW_SHOW);
+    zs::test::ProcessEvents();
+    std::vector<std::string> lines;
+    {
+        zs::test::GdiRecording rec;
+        InvalidateRect(w, nullptr, TRUE);
+        UpdateWindow(w);
+        lines = rec.Lines(w);
+    }
+    std::vector<std::string> expected = {
+        "TextOut 10,20 \"N 24.5\" text=#FF0000 bk=transparent",
+        "Ellipse 30,40,90,100 pen=#0000FF:2 brush=#008000",
+        "Polygon 5,5 15,5 10,12 pen=#0000FF:2 brush=null",
+        "FillRect 100,110,120,150 brush=#008000",
+        "LineTo 0,60-160,60 pen=#000000",
+        "DrawText 0,150,160,170 \"Fix\" format=0x21 text=#FF0000 bk=#FFFF00",
+    };
+    EXPECT_EQ(lines, expected);
+    // Nothing is recorded once the recording has ended.
+    zs::test::GdiRecording later;
+    later.Clear();
+    DestroyWindow(w);
+    EXPECT_TRUE(later.Lines(w).empty());
+}
+
+TEST(GdiRecording, MemoryDrawingAndBlitsAreListedToo) {
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, 20, 10);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    HDC target = CreateCompatibleDC(screen);
+    HBITMAP big = CreateCompatibleBitmap(screen, 40, 40);
+    HGDIOBJ oldBig = SelectObject(target, big);
+    zs::test::GdiRecording rec;
+    Rectangle(mem, 0, 0, 20, 10);
+    BitBlt(target, 5, 6, 20, 10, mem, 0, 0, SRCCOPY);
+    std::vector<std::string> expected = {
+        "Rectangle 0,0,20,10 pen=#000000 brush=#FFFFFF",
+        "BitBlt 5,6,20,10 from 0,0 rop=0xCC0020",
+    };
+    EXPECT_EQ(rec.Lines(), expected);
+    SelectObject(target, oldBig);
+    SelectObject(mem, old);
+    DeleteObject(big);
+    DeleteObject(bmp);
+    DeleteDC(target);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+}
+
+namespace {
+
+HBRUSH g_blue = nullptr;
+HBRUSH g_dialogBrush = nullptr;
+bool g_noFix = true;
+
+INT_PTR ColourProc(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_CTLCOLORSTATIC) {
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
+        if (id == 301 && g_noFix) {
+            SetTextColor(dc, RGB(255, 0, 0));
+            SetBkMode(dc, TRANSPARENT);
+            return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
+        }
+        if (id == 303) {
+            SetBkMode(dc, TRANSPARENT);
+            return reinterpret_cast<INT_PTR>(g_blue);
+        }
+        return FALSE;   // the default colours
+    }
+    if (msg == WM_CTLCOLORDLG) return reinterpret_cast<INT_PTR>(g_dialogBrush);
+    return FALSE;
+}
+
+}  // namespace
+
+TEST(CtlColor, TheParentChoosesTextColourAndBackgroundOfStatics) {
+    g_blue = CreateSolidBrush(RGB(0, 0, 255));
+    g_dialogBrush = CreateSolidBrush(RGB(0, 255, 0));
+    g_noFix = true;
+    HWND dlg = CreateDialogParam(nullptr, MAKEINTRESOURCE(300), nullptr, ColourProc, 0);
+    ASSERT_NE(dlg, nullptr);
+    ShowWindow(dlg, SW_SHOW);
+    zs::test::ProcessEvents();
+    auto rectOf = [&](int id) {
+        RECT r;
+        HWND c = GetDlgItem(dlg, id);
+        GetClientRect(c, &r);
+        MapWindowPoints(c, dlg, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    zs::test::Pixels px = zs::test::Grab(dlg);
+    ASSERT_GT(px.width, 0);
+    const COLORREF red = RGB(255, 0, 0), blue = RGB(0, 0, 255), green = RGB(0, 255, 0);
+    EXPECT_GT(px.Count(red, rectOf(301)), 5);     // "No fix" in red
+    EXPECT_EQ(px.Count(red, rectOf(302)), 0);     // "Plain" keeps the system colours
+    RECT boxed = rectOf(303);
+    EXPECT_EQ(px.At(boxed.right - 2, boxed.bottom - 2), blue);  // the parent's brush fills the whole control
+    EXPECT_EQ(px.At(2, px.height - 3), green);                  // and the dialog's brush its background
+    // Once the condition ends, the next paint is in the system colours again.
+    g_noFix = false;
+    InvalidateRect(GetDlgItem(dlg, 301), nullptr, TRUE);
+    zs::test::ProcessEvents();
+    px = zs::test::Grab(dlg);
+    EXPECT_EQ(px.Count(red, rectOf(301)), 0);
+    DestroyWindow(dlg);
+    DeleteObject(g_blue);
+    DeleteObject(g_dialogBrush);
+}
+
+TEST(ObjectNames, AControlIsFoundByItsNameWithinItsForm) {
+    HWND first = CreateDialogParam(nullptr, MAKEINTRESOURCE(300), nullptr, nullptr, 0);
+    HWND second = CreateDialogParam(nullptr, MAKEINTRESOURCE(300), nullptr, nullptr, 0);
+    ASSERT_TRUE(first && second);
+    ASSERT_TRUE(zs::win::SetObjectName(GetDlgItem(first, 301), "LabelLat"));
+    ASSERT_TRUE(zs::win::SetObjectName(GetDlgItem(second, 301), "LabelLat"));
+    zs::win::SetObjectName(GetDlgItem(second, 302), "CmbDatum");
+    EXPECT_EQ(zs::win::ObjectName(GetDlgItem(first, 301)), "LabelLat");
+    // The newest of the same name, or the one inside the form asked for.
+    EXPECT_EQ(zs::test::FindControlByName("LabelLat"), GetDlgItem(second, 301));
+    EXPECT_EQ(zs::test::FindControlByName("LabelLat", first), GetDlgItem(first, 301));
+    EXPECT_EQ(zs::test::FindControlByName("CmbDatum", first), nullptr);
+    EXPECT_EQ(zs::test::FindControlByName("CmbDatum"), GetDlgItem(second, 302));
+    EXPECT_EQ(zs::test::FindControlByName("Nothing"), nullptr);
+    EXPECT_EQ(zs::test::FindControlByName(""), nullptr);
+    DestroyWindow(second);
+    EXPECT_EQ(zs::test::FindControlByName("CmbDatum"), nullptr);
+    EXPECT_EQ(zs::test::FindControlByName("LabelLat"), GetDlgItem(first, 301));
+    DestroyWindow(first);
+    EXPECT_EQ(zs::test::FindControlByName("LabelLat"), nullptr);
+}

@@ -1,0 +1,58 @@
+// One receiver connection: a serial port whose lines are parsed into one fix record, optionally
+// echoed into a log list box, with a fix callback after every RMC sentence.
+#pragma once
+
+#include <deque>
+#include <mutex>
+#include <string>
+
+#include "platform/win/windef.h"
+#include "viewer/gps/GpsNmea.h"
+#include "viewer/gps/GpsSerialPort.h"
+
+// Called on the reader thread with a copy of the record taken under the record's lock.
+typedef int (*GpsFixCallback)(const GpsFix* fix, void* user);
+
+class GpsDevice : public GpsSerialPort, public GpsNmeaParser {
+public:
+    static constexpr int kMaxLogLines = 101;
+    static constexpr size_t kMaxQueuedLogLines = 256;  // lines waiting for the interface thread
+
+    GpsDevice() = default;
+    ~GpsDevice() override;
+
+    void SetPortName(const char* name) { SetName(name); }
+    void SetBaudRate(DWORD rate) { SetBaud(rate); }
+    void SetFixCallback(GpsFixCallback callback, void* user) {
+        callback_ = callback;
+        user_ = user;
+    }
+    int Open();
+    int Close() { return GpsSerialPort::Close(); }
+
+    // A consistent copy of the record (the reader writes it under the same lock).
+    GpsFix GetFix() const;
+    void GetGridPosition(double& easting, double& northing) const;
+
+    // The reader queues log lines; the interface thread moves them into the list box.
+    void SetLogListBox(HWND listBox) { logList_ = listBox; }
+    HWND GetLogListBox() const { return logList_; }
+    void DrainLog();
+
+    int OnLine(const char* line, int length);
+
+protected:
+    static void LineCallback(const char* line, int length, void* owner);
+
+private:
+    HWND logList_ = nullptr;
+    mutable std::mutex fixMutex_;
+    GpsFix fix_;
+    GpsFixCallback callback_ = nullptr;
+    void* user_ = nullptr;
+    std::mutex logMutex_;
+    std::deque<std::string> logQueue_;
+};
+
+// Posted to the log list box's parent when lines wait; its handler calls GpsDevice::DrainLog.
+constexpr UINT WM_GPS_LOG = 0x80FD;

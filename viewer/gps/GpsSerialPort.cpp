@@ -1,0 +1,110 @@
+#include "viewer/gps/GpsSerialPort.h"
+
+#include <cstring>
+
+#include "platform/serial/comm.h"
+
+namespace {
+constexpr DWORD kSupportedRates[] = {110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 57600, 115200};
+constexpr DWORD kDefaultRate = 4800;
+// A one-byte read with nothing to read returns after about 200 ms, so the reader sees a stop
+// request within that time. The handheld build asked for reads that wait for the first byte;
+// here both builds use the bounded read so a closing port never waits on a blocked reader.
+constexpr DWORD kReadTimeoutMs = 100;
+}  // namespace
+
+GpsSerialPort::GpsSerialPort() = default;
+
+GpsSerialPort::~GpsSerialPort() { Close(); }
+
+void GpsSerialPort::SetName(const char* name) {
+    if (!name || !*name) return;
+    std::strncpy(name_, name, sizeof name_ - 1);
+    name_[sizeof name_ - 1] = 0;
+}
+
+DWORD GpsSerialPort::SupportedBaud(DWORD requested) {
+    for (DWORD r : kSupportedRates)
+        if (r == requested) return r;
+    return kDefaultRate;
+}
+
+int GpsSerialPort::Open() {
+    if (open_.load()) return 0;
+    HANDLE h = CreateFile(name_, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE || h == nullptr) return 0;
+    handle_ = h;
+    SetupComm(handle_, kQueueSize, kQueueSize);
+    Configure();
+    stop_ = 0;
+    reading_ = true;
+    try {
+        reader_ = std::thread(&GpsSerialPort::ReaderThreadProc, this);
+    } catch (...) {
+        reading_ = false;
+        CloseHandle(handle_);
+        handle_ = nullptr;
+        return 0;
+    }
+    open_ = 1;
+    return 1;
+}
+
+void GpsSerialPort::Configure() {
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    if (!GetCommState(handle_, &dcb)) return;
+    dcb.Flags |= DCB_FBINARY;
+    dcb.ByteSize = dataBits_;
+    if (parity_ == 'N') {
+        dcb.Flags &= ~DCB_FPARITY;
+        dcb.Parity = NOPARITY;
+    }
+    if (stopBits_ == 1) dcb.StopBits = ONESTOPBIT;
+    dcb.BaudRate = SupportedBaud(baud_);
+    if (!SetCommState(handle_, &dcb)) return;
+    COMMTIMEOUTS t{kReadTimeoutMs, kReadTimeoutMs, kReadTimeoutMs, kReadTimeoutMs, kReadTimeoutMs};
+    SetCommTimeouts(handle_, &t);
+}
+
+void GpsSerialPort::ReaderThreadProc(GpsSerialPort* port) {
+    port->ReadLoop();
+    port->reading_ = false;
+}
+
+void GpsSerialPort::ReadLoop() {
+    while (!stop_.load()) {
+        std::memset(line_, 0, sizeof line_);
+        int count = 0;
+        bool complete = false;
+        while (!complete && count < kMaxLineBytes) {
+            char byte = 0;
+            DWORD got = 0;
+            const BOOL ok = ReadFile(handle_, &byte, 1, &got, nullptr);
+            if (stop_.load()) return;
+            // A failed read means the line is gone (a hung-up device): the stream has ended.
+            if (!ok) return;
+            if (got == 1) {
+                line_[count++] = byte;
+                complete = byte == '\r' || byte == '\n';
+            }
+        }
+        if (line_[0] == '$' && callback_) callback_(line_, count, this);
+    }
+}
+
+int GpsSerialPort::Close() {
+    open_ = 0;
+    stop_ = 1;
+    if (reader_.joinable()) {
+        if (reader_.get_id() == std::this_thread::get_id())
+            reader_.detach();  // closing from a line callback: the loop ends right after it
+        else
+            reader_.join();
+    }
+    if (handle_) {
+        CloseHandle(handle_);
+        handle_ = nullptr;
+    }
+    return 1;
+}
