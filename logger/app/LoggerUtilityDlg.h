@@ -71,6 +71,8 @@ private:
     void SendToPages(WPARAM code);
     void CloseProgram();
     void ReleaseLink();
+    // The older loggers' pages: their transfers stop and their threads are joined, without a message.
+    void EndOlderTransfers();
     void StopKeepAlive();
     CDialog* PageAt(int page) const;
     static UINT KeepAliveThread(LPVOID param);

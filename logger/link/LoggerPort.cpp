@@ -1,6 +1,7 @@
 #include "logger/link/LoggerPort.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "logger/link/LoggerProtocol.h"
 #include "logger/link/PortDiscovery.h"
 #include "platform/serial/comm.h"
+#include "platform/serial/portmap.h"
 #include "platform/sys/clock.h"
 
 namespace {
@@ -55,6 +57,8 @@ void LoggerPort::ApplyLineSettings(int baud) {
 BOOL LoggerPort::OpenPort() {
     HANDLE h = CreateFile(m_portName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
+        // The window only says the connection failed: the reason goes to the standard error stream.
+        std::fprintf(stderr, "%s\n", zs::serial::DescribeOpenFailure(m_portName.c_str(), GetLastError()).c_str());
         m_hPort = nullptr;
         return FALSE;
     }
@@ -87,11 +91,16 @@ BOOL LoggerPort::WritePort(const void* buffer, DWORD count, DWORD* written) {
 }
 
 BOOL LoggerPort::EnsurePortOpen() {
-    if (m_hPort) return TRUE;
+    if (m_hPort && m_hPort != INVALID_HANDLE_VALUE) return TRUE;
     return OpenPort();
 }
 
 void LoggerPort::SetPortNumber(int n) {
+    // The port held so far is closed, not dropped: a scan over many ports must not keep them all.
+    if (m_hPort && m_hPort != INVALID_HANDLE_VALUE) {
+        PurgeComm(m_hPort, PURGE_TXCLEAR | PURGE_RXCLEAR);
+        CloseHandle(m_hPort);
+    }
     m_hPort = nullptr;
     m_portName.Format("COM%d", static_cast<int>(static_cast<int8_t>(n)) + 1);
 }
@@ -157,6 +166,9 @@ char* LoggerPort::SendLogCommand(int type, int first, int second) {
         }
         DWORD got = 0;
         ReadPort(m_shortReply + fill, static_cast<DWORD>(kShortReplySize - 1 - fill), &got);
+        // A zero byte from the line would end the text early and hide a reply behind it.
+        for (DWORD k = 0; k < got; ++k)
+            if (m_shortReply[fill + static_cast<int>(k)] == '\0') m_shortReply[fill + static_cast<int>(k)] = '?';
         fill += static_cast<int>(got);
         m_shortReply[fill] = '\0';
         for (char* p = m_shortReply; (p = std::strstr(p, head.c_str())) != nullptr; ++p) {

@@ -99,8 +99,15 @@ DWORD HexToInt(const char* text) {
 }
 
 void HexToBytes(const char* hex, BYTE* out, int count) {
+    // Nothing past the text's end is read: bytes the text does not reach are zero.
+    bool ended = false;
     for (int i = 0; i < count; ++i) {
-        char pair[3] = {hex[2 * i], hex[2 * i] ? hex[2 * i + 1] : '\0', '\0'};
+        char pair[3] = {'\0', '\0', '\0'};
+        if (!ended && hex[2 * i]) {
+            pair[0] = hex[2 * i];
+            pair[1] = hex[2 * i + 1];
+        }
+        ended = ended || !pair[0] || !pair[1];
         out[i] = static_cast<BYTE>(HexToInt(pair));
     }
 }

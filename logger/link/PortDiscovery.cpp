@@ -1,5 +1,7 @@
 #include "logger/link/PortDiscovery.h"
 
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/serial/comm.h"
@@ -8,6 +10,7 @@
 namespace {
 
 constexpr DWORD kDetailSize = 261;     // interface path up to 256 characters
+constexpr DWORD kDetailHead = offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA, DevicePath);
 constexpr DWORD kPropertySize = 256;
 
 CString ErrorText(const char* what) {
@@ -33,7 +36,15 @@ void ListPortsSetupApi(std::vector<PortInfo>& ports) {
         detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA);
         SP_DEVINFO_DATA devInfo{};
         devInfo.cbSize = sizeof devInfo;
-        if (!SetupDiGetDeviceInterfaceDetail(set, &data, detail, kDetailSize, nullptr, &devInfo)) {
+        DWORD needed = 0;
+        if (!SetupDiGetDeviceInterfaceDetail(set, &data, detail, kDetailSize, &needed, &devInfo)) {
+            // One path too long for the interface buffer hides only its own port, not every other one.
+            if (GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+                std::fprintf(stderr, "Port %lu skipped: its device path has %lu characters, more than %lu\n",
+                             static_cast<unsigned long>(index), static_cast<unsigned long>(needed - kDetailHead - 1),
+                             static_cast<unsigned long>(kDetailSize - kDetailHead - 1));
+                continue;
+            }
             error = ErrorText("SetupDiGetDeviceInterfaceDetail");
             break;
         }

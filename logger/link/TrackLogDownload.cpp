@@ -22,6 +22,9 @@ constexpr UINT kIdsStartUploading = 339;    // "Start Uploading..."
 constexpr UINT kIdsUploadSucceed = 340;     // "Upload Succeed!"
 constexpr UINT kIdsCreateFileOk = 383;      // "Create File OK"
 constexpr UINT kIdsInterrupt = 392;         // "Transmission interrupt !"
+constexpr UINT kIdsFilesNotWritten = 420;   // "Upload Failed! Some files were not written."
+constexpr UINT kIdsFolderNotWritten = 421;  // "Some track log files could not be written into the folder:\n%s"
+constexpr UINT kMbIconExclamation = 0x00000030;
 constexpr char kNoDevice[] = "Upload Failed! No Device Connected! ";
 constexpr char kTimerFailure[] = "Unable to obtain timer";
 constexpr char kTimerCaption[] = "IDT_TIMER_0";
@@ -473,19 +476,29 @@ void TrackLogDownload::OnTimer(UINT id) {
 // ---- Endings ----
 
 void TrackLogDownload::FinishCompleted() {
-    WriteTrackFiles(m_options.trackLogFolder + "\\",
+    bool allWritten = WriteTrackFiles(m_options.trackLogFolder + "\\",
                     TrackFileInput{m_records->Ordered(), m_records->OrderedWaypointFlags(), m_records->WaypointMarkers(),
                                    m_options.writeTotal, theSettings.GetUserName().str()},
                     m_view->FileStatus(), &m_names);
     if (theSettings.m_keepAliveEnded == 1) m_view->EnableKeepAlive(1);
+    bool converted;
     if (m_options.combinePhotos) {
         m_options.combinePhotos = false;
-        ConvertTrackFilesWithPhotos();
+        converted = ConvertTrackFilesWithPhotos();
     } else {
-        ConvertTrackFiles();
+        converted = ConvertTrackFiles();
     }
     m_view->SetProgress(100);
-    m_view->SetStatusLine(Text(kIdsUploadSucceed));
+    if (allWritten && converted) {
+        m_view->SetStatusLine(Text(kIdsUploadSucceed));
+        return;
+    }
+    // Success would send the user on to "Clear", which erases the only copy: say what went wrong, and where.
+    m_view->SetStatusLine(Text(kIdsFilesNotWritten));
+    std::string text = Text(kIdsFolderNotWritten);
+    size_t at = text.find("%s");
+    if (at != std::string::npos) text.replace(at, 2, m_options.trackLogFolder);
+    m_view->ShowMessage(text, Text(kIdsAppTitle), kMbIconExclamation);
 }
 
 void TrackLogDownload::FinishAborted() {
@@ -519,23 +532,27 @@ void TrackLogDownload::FinishEarly() {
 
 // ---- Conversions ----
 
-void TrackLogDownload::ConvertOne(const std::string& base) {
-    if (base.empty()) return;
+bool TrackLogDownload::ConvertOne(const std::string& base) {
+    if (base.empty()) return true;
     const std::string output = MakeOutputName(base + ".trl", 1);
-    if (ConvertTrackFile(base + ".trl", output, TrackFormat::Kml, zs::sys::FileMode::Text))
+    if (ConvertTrackFile(base + ".trl", output, TrackFormat::Kml, zs::sys::FileMode::Text)) {
         m_view->FileStatus().AddLine(Text(kIdsCreateFileOk) + " " + output);
-    else
-        m_view->FileStatus().AddLine("Cannot create file " + output);
+        return true;
+    }
+    m_view->FileStatus().AddLine("Cannot create file " + output);
+    return false;
 }
 
-void TrackLogDownload::ConvertTrackFiles() {
-    for (const std::string& base : m_names.tracks) ConvertOne(base);
-    ConvertOne(m_names.total);
-    ConvertOne(m_names.waypoints);
+bool TrackLogDownload::ConvertTrackFiles() {
+    bool all = true;
+    for (const std::string& base : m_names.tracks) all = ConvertOne(base) && all;
+    all = ConvertOne(m_names.total) && all;
+    all = ConvertOne(m_names.waypoints) && all;
+    return all;
 }
 
 // Photo linking belongs to the photo page, which does not exist yet: plain KML, and the user is told.
-void TrackLogDownload::ConvertTrackFilesWithPhotos() {
+bool TrackLogDownload::ConvertTrackFilesWithPhotos() {
     m_view->FileStatus().AddLine(kNoPhotoLinking);
-    ConvertTrackFiles();
+    return ConvertTrackFiles();
 }

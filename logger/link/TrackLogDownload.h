@@ -73,8 +73,8 @@ public:
     BOOL StopWatchdog(UINT id);
     // The watchdog expired (user-interface thread).
     void OnTimer(UINT id);
-    void ConvertTrackFiles();
-    void ConvertTrackFilesWithPhotos();
+    bool ConvertTrackFiles();             // true when every KML file was written
+    bool ConvertTrackFilesWithPhotos();
 
     // Bytes of memory a download reads for a write address: min(address, 2 MB); 0 or wrapped: 2 MB.
     static DWORD DownloadAmount(DWORD writeAddress, bool wrapped);
@@ -101,7 +101,7 @@ private:
     void FinishAborted();
     void FinishDownload();
     void FinishEarly();
-    void ConvertOne(const std::string& base);
+    bool ConvertOne(const std::string& base);
 
     void StartReader();
     void StopReader();

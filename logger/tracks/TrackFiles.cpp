@@ -140,7 +140,7 @@ private:
 };
 
 }  // namespace
-void WriteTrackFiles(const std::string& folder, const TrackFileInput& input, TrackFileStatus& status,
+bool WriteTrackFiles(const std::string& folder, const TrackFileInput& input, TrackFileStatus& status,
                      TrackFileNames* names) {
     status.Show();
     names->Clear();
@@ -162,6 +162,7 @@ void WriteTrackFiles(const std::string& folder, const TrackFileInput& input, Tra
     }
 
     UniqueNames unique;
+    bool allWritten = true;
     TrackOutput total, waypoints;
     if (input.writeTotal)
         total.Start(prefix + unique.Take(user + "_T-580_Total_Start_" + totalStart + "_Finish_" + totalFinish));
@@ -183,7 +184,15 @@ void WriteTrackFiles(const std::string& folder, const TrackFileInput& input, Tra
             }
         }
         names->tracks[k] = track.Finish(status, okText);
+        allWritten = allWritten && !names->tracks[k].empty();
     }
-    if (total.wanted) names->total = total.Finish(status, okText);
-    if (waypoints.wanted) names->waypoints = waypoints.Finish(status, okText);
+    if (total.wanted) {
+        names->total = total.Finish(status, okText);
+        allWritten = allWritten && !names->total.empty();
+    }
+    if (waypoints.wanted) {
+        names->waypoints = waypoints.Finish(status, okText);
+        allWritten = allWritten && !names->waypoints.empty();
+    }
+    return allWritten;
 }

@@ -50,5 +50,6 @@ struct TrackFileInput {
 // and the waypoint file when waypoints were met, into `folder` (a trailing "\" or "/" is allowed).
 // Lines: string 383 ("Create File OK") and the path for every file written; a file that cannot be
 // created or written is skipped with a line saying so, and its name slot stays empty.
-void WriteTrackFiles(const std::string& folder, const TrackFileInput& input, TrackFileStatus& status,
+// True when every file was written.
+bool WriteTrackFiles(const std::string& folder, const TrackFileInput& input, TrackFileStatus& status,
                      TrackFileNames* names);

@@ -23,6 +23,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 #include <atomic>
 #include <map>
 #include "platform/win/app.h"
@@ -192,12 +193,7 @@ protected:
         if (text.size() == 1 && static_cast<unsigned char>(text[0]) >= 0x20)
             SendMessage(h, WM_CHAR, static_cast<unsigned char>(text[0]), 1);
         // Dialog keys: Escape cancels, Enter presses the default button.
-        bool isDialog = false;
-        zs::win::WithWindow(h, [&](zs::win::Window& w) { isDialog = w.isDialog; });
-        if (isDialog && vk == VK_ESCAPE)
-            SendMessage(h, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(h, IDCANCEL)));
-        if (isDialog && vk == VK_RETURN)
-            SendMessage(h, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(h, IDOK)));
+        if (vk == VK_ESCAPE || vk == VK_RETURN) zs::win::PressDialogKey(h, vk);
     }
     void keyReleaseEvent(QKeyEvent* e) override {
         HandlerScope s;
@@ -213,6 +209,8 @@ protected:
     void closeEvent(QCloseEvent* e) override {
         // The title bar's close button is the system menu's Close command; the program decides.
         e->ignore();
+        // A window disabled by a modal dialog is not the user's to close, as on Windows.
+        if (!IsWindowEnabled(WindowOf(this))) return;
         HandlerScope s;
         SendMessage(WindowOf(this), WM_SYSCOMMAND, SC_CLOSE, 0);
     }
@@ -320,9 +318,11 @@ void SyncGeometryHere(HWND hwnd) {
     RECT r{};
     QWidget* parent = nullptr;
     HWND parentHwnd = nullptr;
+    DWORD style = 0;
     zs::win::WithWindow(hwnd, [&](zs::win::Window& win) {
         r = win.rect;
         parentHwnd = win.parent;
+        style = win.style;
     });
     if (!w) return;
     parent = parentHwnd ? WidgetOf(parentHwnd) : nullptr;
@@ -331,6 +331,8 @@ void SyncGeometryHere(HWND hwnd) {
         w->setParent(parent);
         w->setVisible(vis);
     }
+    // A top-level window without a sizing border keeps its size: the window manager offers no resize or maximise.
+    if (w->isWindow() && !(style & WS_THICKFRAME)) w->setFixedSize(r.right - r.left, r.bottom - r.top);
     w->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
 }
 
@@ -346,8 +348,22 @@ void SyncVisible(HWND hwnd) {
 void SyncVisibleHere(HWND hwnd) {
     QWidget* w = WidgetOf(hwnd);
     bool visible = false;
-    zs::win::WithWindow(hwnd, [&](zs::win::Window& win) { visible = win.visible; });
+    HWND owner = nullptr;
+    zs::win::WithWindow(hwnd, [&](zs::win::Window& win) {
+        visible = win.visible;
+        owner = (win.style & WS_CHILD) ? nullptr : win.owner;
+    });
     if (!w) return;
+    if (visible && w->isWindow() && owner) {
+        // An owned window stays above its owner: the window manager learns the owner before the window maps.
+        QWidget* o = WidgetOf(owner);
+        if (o) o = o->window();
+        w->winId();
+        if (o && o != w && w->windowHandle()) {
+            o->winId();
+            w->windowHandle()->setTransientParent(o->windowHandle());
+        }
+    }
     w->setVisible(visible);
 }
 
@@ -722,6 +738,27 @@ bool ChooseContextMenuItem(HWND hwnd, UINT_PTR id) {
     g_menuPickArmed = false;
     ProcessEvents();
     return used;
+}
+
+void PressCloseBox(HWND hwnd) {
+    QWidget* w = WidgetOf(hwnd);
+    if (!w || !w->isWindow()) return;
+    QCloseEvent e;
+    QApplication::sendEvent(w, &e);
+    ProcessEvents();
+}
+
+HWND TransientOwner(HWND hwnd) {
+    QWidget* w = WidgetOf(hwnd);
+    if (!w || !w->windowHandle() || !w->windowHandle()->transientParent()) return nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->windowHandle() == w->windowHandle()->transientParent()) return WindowOf(top);
+    return nullptr;
+}
+
+bool UserResizable(HWND hwnd) {
+    QWidget* w = WidgetOf(hwnd);
+    return w && w->minimumSize() != w->maximumSize();
 }
 
 std::string Text(HWND hwnd) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -63,8 +64,22 @@ struct FoundTty {
     std::string stableId;    // <dev>/serial/by-id/... or empty
     bool usb = false;
     bool uart = false;
+    int uartNumber = 0;      // n of COMn for a plain UART
     std::string baseName;
 };
+
+// n+1 for "ttySn" with n a plain decimal number whose COM name exists; 0 for anything else.
+int UartComNumber(const std::string& name) {
+    constexpr size_t kPrefix = 4;   // "ttyS"
+    if (name.size() <= kPrefix) return 0;
+    int n = 0;
+    for (size_t i = kPrefix; i < name.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(name[i]))) return 0;
+        n = n * 10 + (name[i] - '0');
+        if (n + 1 > kLastComNumber) return 0;
+    }
+    return n + 1;
+}
 
 std::string UsbProduct(const fs::path& deviceDir) {
     std::error_code ec;
@@ -126,6 +141,9 @@ bool ScanSysfs(std::vector<FoundTty>* out) {
             // Legacy UART slots exist whether or not hardware is there; type 0 means none.
             std::string type = ReadTextFile(entry / "type");
             if (name.rfind("ttyS", 0) != 0 || type.empty() || type == "0") continue;
+            // ttySn is COM(n+1); other drivers' ttyS names (ttySAC0, ...) and numbers no COM name can hold are not.
+            t.uartNumber = UartComNumber(name);
+            if (t.uartNumber == 0) continue;
             t.uart = true;
             t.baseName = "Communications Port";
         } else if (driver == "cp210x") {
@@ -168,11 +186,15 @@ std::string PortMapPath() {
 }
 
 int ComNumberOfName(std::string_view name) {
+    bool prefixed = false;
     for (std::string_view prefix : {"//.//", "\\\\.\\"})
         if (name.substr(0, prefix.size()) == prefix) {
             name.remove_prefix(prefix.size());
+            prefixed = true;
             break;
         }
+    // Windows CE names its ports "COMn:"; the device-namespace forms never carry the colon.
+    if (!prefixed && !name.empty() && name.back() == ':') name.remove_suffix(1);
     if (name.size() < 4) return 0;
     if (std::toupper(static_cast<unsigned char>(name[0])) != 'C' ||
         std::toupper(static_cast<unsigned char>(name[1])) != 'O' ||
@@ -187,51 +209,92 @@ int ComNumberOfName(std::string_view name) {
     return n;
 }
 
-std::vector<PortMapEntry> ReadPortMap(const std::string& file) {
-    std::vector<PortMapEntry> entries;
-    std::ifstream in(file);
-    std::string line;
-    while (in && std::getline(in, line)) {
-        size_t hash = line.find('#');
-        if (hash != std::string::npos) line.erase(hash);
-        std::istringstream words(line);
-        std::string com, path, next;
-        if (!(words >> com >> path)) continue;
-        PortMapEntry e;
-        e.number = ComNumberOfName(com);
-        if (e.number <= 0) continue;
-        e.path = path;
-        std::string rest;
-        std::getline(words, rest);
-        size_t start = rest.find_first_not_of(" \t");
-        rest = start == std::string::npos ? std::string() : rest.substr(start);
-        while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r')) rest.pop_back();
-        std::string firstWord = rest.substr(0, rest.find_first_of(" \t"));
-        if (Lower(firstWord) == "usb" || Lower(firstWord) == "uart") {
-            e.bus = Lower(firstWord);
-            rest = rest.size() > firstWord.size() ? rest.substr(rest.find_first_not_of(" \t", firstWord.size())) : "";
-        }
-        e.friendlyName = rest;
-        entries.push_back(std::move(e));
-    }
-    return entries;
+namespace {
+
+// A path holding white space, '#', a quote or a backslash is written in double quotes, with '"' and '\' escaped,
+// so that it reads back whole; other paths stay as the user would type them.
+bool NeedsQuotes(const std::string& path) {
+    return path.empty() || path.find_first_of(" \t#\"\\") != std::string::npos;
 }
 
-bool WritePortMap(const std::string& file, const std::vector<PortMapEntry>& entries) {
+std::string QuotedPath(const std::string& path) {
+    if (!NeedsQuotes(path)) return path;
+    std::string out = "\"";
+    for (char c : path) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + '"';
+}
+
+// Reads the quoted path starting at line[*pos] == '"'; false when the closing quote is missing.
+bool ReadQuoted(const std::string& line, size_t* pos, std::string* path) {
+    for (size_t i = *pos + 1; i < line.size(); ++i) {
+        if (line[i] == '\\' && i + 1 < line.size()) {
+            *path += line[++i];
+        } else if (line[i] == '"') {
+            *pos = i + 1;
+            return true;
+        } else {
+            *path += line[i];
+        }
+    }
+    return false;
+}
+
+std::string EntryLine(const PortMapEntry& e) {
+    std::string line = "COM" + std::to_string(e.number) + ' ' + QuotedPath(e.path);
+    if (!e.bus.empty()) line += ' ' + e.bus;
+    if (!e.friendlyName.empty()) line += ' ' + e.friendlyName;
+    return line;
+}
+
+// The entry a map line declares; false for comments, blank lines and lines the program does not understand.
+bool ParseMapLine(std::string line, PortMapEntry* e) {
+    size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos) return false;
+    size_t comEnd = line.find_first_of(" \t", start);
+    if (comEnd == std::string::npos) return false;
+    std::string com = line.substr(start, comEnd - start);
+    if (com.find('#') != std::string::npos) return false;
+    size_t pathStart = line.find_first_not_of(" \t", comEnd);
+    if (pathStart == std::string::npos || line[pathStart] == '#') return false;
+    std::string path;
+    size_t pos = pathStart;
+    if (line[pathStart] == '"') {
+        if (!ReadQuoted(line, &pos, &path)) return false;
+    } else {
+        pos = line.find_first_of(" \t#", pathStart);
+        if (pos == std::string::npos) pos = line.size();
+        path = line.substr(pathStart, pos - pathStart);
+    }
+    std::string rest = line.substr(pos);
+    size_t hash = rest.find('#');
+    if (hash != std::string::npos) rest.erase(hash);
+    e->number = ComNumberOfName(com);
+    if (e->number <= 0) return false;
+    e->path = path;
+    size_t restStart = rest.find_first_not_of(" \t");
+    rest = restStart == std::string::npos ? std::string() : rest.substr(restStart);
+    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r')) rest.pop_back();
+    std::string firstWord = rest.substr(0, rest.find_first_of(" \t"));
+    if (Lower(firstWord) == "usb" || Lower(firstWord) == "uart") {
+        e->bus = Lower(firstWord);
+        rest = rest.size() > firstWord.size() ? rest.substr(rest.find_first_not_of(" \t", firstWord.size())) : "";
+    }
+    e->friendlyName = rest;
+    return true;
+}
+
+bool ReplaceFile(const std::string& file, const std::string& text) {
     std::error_code ec;
     fs::path p(file);
     if (p.has_parent_path()) fs::create_directories(p.parent_path(), ec);
     std::string tmp = file + ".tmp" + std::to_string(getpid());
     {
-        std::ofstream out(tmp, std::ios::trunc);
+        std::ofstream out(tmp, std::ios::trunc | std::ios::binary);
         if (!out) return false;
-        out << "# COM name, device path, optional bus (usb|uart) and friendly name\n";
-        for (const auto& e : entries) {
-            out << "COM" << e.number << ' ' << e.path;
-            if (!e.bus.empty()) out << ' ' << e.bus;
-            if (!e.friendlyName.empty()) out << ' ' << e.friendlyName;
-            out << '\n';
-        }
+        out << text;
         if (!out) return false;
     }
     fs::rename(tmp, file, ec);   // atomic: a reader sees the old or the new map
@@ -240,6 +303,39 @@ bool WritePortMap(const std::string& file, const std::vector<PortMapEntry>& entr
         return false;
     }
     return true;
+}
+
+constexpr const char* kMapHeader = "# COM name, device path, optional bus (usb|uart) and friendly name\n";
+
+}  // namespace
+
+std::vector<PortMapEntry> ReadPortMap(const std::string& file) {
+    std::vector<PortMapEntry> entries;
+    std::ifstream in(file);
+    std::string line;
+    while (in && std::getline(in, line)) {
+        PortMapEntry e;
+        if (ParseMapLine(line, &e)) entries.push_back(std::move(e));
+    }
+    return entries;
+}
+
+bool WritePortMap(const std::string& file, const std::vector<PortMapEntry>& entries) {
+    std::string text = kMapHeader;
+    for (const auto& e : entries) text += EntryLine(e) + '\n';
+    return ReplaceFile(file, text);
+}
+
+bool AddPortMapEntries(const std::string& file, const std::vector<PortMapEntry>& entries) {
+    std::string text;
+    {
+        std::ifstream in(file, std::ios::binary);
+        if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    if (text.empty()) text = kMapHeader;
+    if (text.back() != '\n') text += '\n';
+    for (const auto& e : entries) text += EntryLine(e) + '\n';
+    return ReplaceFile(file, text);
 }
 
 bool EnumerateSerialDevices(std::vector<SerialDevice>* out) {
@@ -253,7 +349,7 @@ bool EnumerateSerialDevices(std::vector<SerialDevice>* out) {
     std::set<int> used;
     for (const auto& e : map) used.insert(e.number);
     for (const auto& t : found)
-        if (t.uart) used.insert(std::stoi(t.name.substr(4)) + 1);
+        if (t.uart) used.insert(t.uartNumber);
 
     auto mapEntryFor = [&](const FoundTty& t) -> const PortMapEntry* {
         std::string node = CanonicalOr(t.devNode);
@@ -264,7 +360,7 @@ bool EnumerateSerialDevices(std::vector<SerialDevice>* out) {
         return nullptr;
     };
 
-    bool mapChanged = false;
+    std::vector<PortMapEntry> added;   // the program's own new lines; the user's lines stay as written
     std::set<std::string> claimed;   // map paths already shown through a found device
     for (const auto& t : found) {
         SerialDevice d;
@@ -277,7 +373,7 @@ bool EnumerateSerialDevices(std::vector<SerialDevice>* out) {
             if (!e->friendlyName.empty()) d.baseName = StripPort(e->friendlyName);
             claimed.insert(e->path);
         } else if (t.uart) {
-            d.number = std::stoi(t.name.substr(4)) + 1;
+            d.number = t.uartNumber;
         } else {
             int n = kFirstUsbNumber;
             while (used.count(n) && n <= kLastComNumber) ++n;
@@ -288,8 +384,8 @@ bool EnumerateSerialDevices(std::vector<SerialDevice>* out) {
             e.number = n;
             e.path = t.stableId.empty() ? t.devNode : t.stableId;
             map.push_back(e);
+            added.push_back(e);
             claimed.insert(e.path);
-            mapChanged = true;
         }
         d.friendlyName = WithPort(d.baseName, d.number);
         out->push_back(std::move(d));
@@ -312,7 +408,7 @@ bool EnumerateSerialDevices(std::vector<SerialDevice>* out) {
         d.friendlyName = WithPort(d.baseName, d.number);
         out->push_back(std::move(d));
     }
-    if (mapChanged) WritePortMap(mapFile, map);
+    if (!added.empty()) AddPortMapEntries(mapFile, added);
     std::sort(out->begin(), out->end(), [](const SerialDevice& a, const SerialDevice& b) { return a.number < b.number; });
     return treeOk;
 }
@@ -337,6 +433,26 @@ std::string ResolvePortName(const std::string& name) {
     for (const auto& d : devices)
         if (d.number == n) return d.path;
     return {};
+}
+
+std::string OpenFailureText(const std::string& name, const std::string& path, unsigned long error,
+                            bool permissionDenied) {
+    constexpr unsigned long kFileNotFound = 2, kAccessDenied = 5;
+    std::string head = "Cannot open " + name;
+    if (path.empty()) return head + ": no device has this name (see the port map " + PortMapPath() + ")";
+    if (path != name) head += " (" + path + ")";
+    if (permissionDenied)
+        return head + ": permission denied; add your user to the 'dialout' group (sudo usermod -aG dialout $USER) "
+                      "and log in again";
+    if (error == kAccessDenied) return head + ": the port is in use by another program";
+    if (error == kFileNotFound) return head + ": no such device";
+    return head + ": error " + std::to_string(error);
+}
+
+std::string DescribeOpenFailure(const std::string& name, unsigned long error) {
+    std::string path = ResolvePortName(name);
+    bool denied = !path.empty() && ::access(path.c_str(), R_OK | W_OK) != 0 && errno == EACCES;
+    return OpenFailureText(name, path, error, denied);
 }
 
 }  // namespace zs::serial

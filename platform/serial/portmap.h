@@ -1,5 +1,6 @@
 // The port map: which device path stands behind each "COMn" name, shared by every program of the suite.
 // A plain text file, one port a line: "COMn <device path> [usb|uart] [friendly name]"; '#' starts a comment.
+// A path may be written in double quotes (\" and \\ inside) when it holds white space or '#'.
 // The file is $ZS_PORT_MAP when set, else <config>/zarvo/ports with <config> = $XDG_CONFIG_HOME or ~/.config.
 // Devices the map does not name get numbers the way Windows gives them: plain UARTs ttySn are COM(n+1);
 // a new USB serial device takes the lowest free number from COM3 up and is remembered by its stable id.
@@ -19,9 +20,12 @@ struct PortMapEntry {
 
 std::string PortMapPath();
 std::vector<PortMapEntry> ReadPortMap(const std::string& file);
+// Writes a whole new map (a path holding white space, '#', '"' or '\' is written quoted and escaped).
 bool WritePortMap(const std::string& file, const std::vector<PortMapEntry>& entries);
+// Appends entries to the map, keeping every line already in it (the user's comments and lines included).
+bool AddPortMapEntries(const std::string& file, const std::vector<PortMapEntry>& entries);
 
-// n for "COMn", "//.//COMn", "\\.\COMn" (any case of COM); 0 for anything else.
+// n for "COMn", "COMn:" (the Windows CE form), "//.//COMn", "\\.\COMn" (any case of COM); 0 for anything else.
 int ComNumberOfName(std::string_view name);
 
 // One serial port of the system as discovery presents it.
@@ -44,5 +48,13 @@ bool EnumerateSerialDevices(std::vector<SerialDevice>* out);
 
 // Device path for a port name (COM names through the map and discovery); empty when unknown.
 std::string ResolvePortName(const std::string& name);
+
+// Why opening port `name` failed with `error` (GetLastError after CreateFile), in one line for the standard error
+// stream: the device path and the system's reason, with what to do about a permission error.
+std::string DescribeOpenFailure(const std::string& name, unsigned long error);
+// The same from what is known: the resolved path (empty when the name stands for no device) and whether the user
+// lacks the permission to read and write it.
+std::string OpenFailureText(const std::string& name, const std::string& path, unsigned long error,
+                            bool permissionDenied);
 
 }  // namespace zs::serial

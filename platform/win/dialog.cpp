@@ -86,7 +86,16 @@ HWND CreateDialogFromTemplate(const DialogTemplate* tmpl, HWND parent, DLGPROC p
     DWORD style = tmpl->style;
     bool child = (style & WS_CHILD) != 0;
     RECT r = DluToPixels(bx, by, tmpl->x, tmpl->y, tmpl->cx, tmpl->cy);
-    if (!child && parent) {
+    if (!child && ((style & DS_CENTER) || (tmpl->x == 0 && tmpl->y == 0))) {
+        // No position of its own: centred on the owner, or on the screen without one (a window at (0, 0) would
+        // put its title bar off the screen under a window manager).
+        RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        if (parent && IsWindowVisible(parent)) GetWindowRect(parent, &area);
+        int w = r.right - r.left, h = r.bottom - r.top;
+        int left = std::max(0, area.left + (area.right - area.left - w) / 2);
+        int top = std::max(0, area.top + (area.bottom - area.top - h) / 2);
+        r = RECT{left, top, left + w, top + h};
+    } else if (!child && parent) {
         POINT o{};
         ClientToScreen(parent, &o);
         OffsetRect(&r, o.x, o.y);
@@ -134,6 +143,23 @@ HWND CreateDialogFromTemplate(const DialogTemplate* tmpl, HWND parent, DLGPROC p
     if (focus && firstTab) SetFocus(firstTab);
     if (style & WS_VISIBLE) ShowWindow(dlg, SW_SHOW);
     return dlg;
+}
+
+void PressDialogKey(HWND from, int vk) {
+    // The key belongs to the outermost dialog: a page inside a dialog passes Enter and Escape on to it.
+    HWND dialog = nullptr;
+    for (HWND h = from; h; h = (GetWindowLongPtr(h, GWL_STYLE) & WS_CHILD) ? GetParent(h) : nullptr) {
+        bool isDialog = false;
+        WithWindow(h, [&](Window& w) { isDialog = w.isDialog; });
+        if (isDialog) dialog = h;
+    }
+    if (!dialog) return;
+    int id = vk == VK_ESCAPE ? IDCANCEL : vk == VK_RETURN ? IDOK : 0;
+    if (!id) return;
+    // As the dialog manager does: a disabled default or Cancel button is not pressed by its key.
+    HWND button = GetDlgItem(dialog, id);
+    if (button && !IsWindowEnabled(button)) return;
+    SendMessage(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
 }
 
 thread_local std::function<void(HWND)> t_modalHook;
@@ -275,10 +301,13 @@ LRESULT DefDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     switch (msg) {
     case WM_INITDIALOG: return TRUE;
-    case WM_CLOSE:
-        PostMessage(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-                    reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+    case WM_CLOSE: {
+        // A disabled Cancel button is not pressed by closing either.
+        HWND cancel = GetDlgItem(dialog, IDCANCEL);
+        if (cancel && !IsWindowEnabled(cancel)) return 0;
+        PostMessage(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
         return 0;
+    }
     case WM_ERASEBKGND: return 1;
     default: return DefWindowProc(dialog, msg, wParam, lParam);
     }

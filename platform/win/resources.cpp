@@ -1,5 +1,6 @@
 // Resource tables registered by the generated sources, string loading by thread language, and the language ids.
 #include <algorithm>
+#include <cctype>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -66,9 +67,33 @@ LANGID LangIdFromLocaleName(const char* name) {
     std::string s = name;
     s = s.substr(0, s.find_first_of(".@"));
     if (s == "C" || s == "POSIX") return 0x0409;
-    for (auto& l : kLangs)
-        if (s == l.name) return l.id;
-    std::string lang = s.substr(0, s.find('_'));
+    // language[_Script][_TERRITORY], '-' or '_' between, any case: zh_tw, zh_Hant_TW, zh-Hans.
+    std::vector<std::string> parts;
+    for (size_t start = 0;;) {
+        size_t end = s.find_first_of("_-", start);
+        parts.push_back(s.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    auto lower = [](std::string t) {
+        for (auto& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return t;
+    };
+    std::string lang = lower(parts[0]);
+    std::string script, territory;
+    for (size_t i = 1; i < parts.size(); ++i) {
+        if (parts[i].size() == 4 && script.empty() && territory.empty()) script = lower(parts[i]);
+        else if (territory.empty()) territory = lower(parts[i]);
+    }
+    if (lang == "zh" && (script == "hant" || script == "hans")) {
+        // The script decides between the two written forms; the territory only picks among the same form.
+        bool traditional = script == "hant";
+        if (traditional) return territory == "hk" ? 0x0C04 : territory == "mo" ? 0x1404 : 0x0404;
+        return territory == "sg" ? 0x1004 : 0x0804;
+    }
+    if (!territory.empty())
+        for (auto& l : kLangs)
+            if (lower(l.name) == lang + "_" + territory) return l.id;
     for (auto& l : kPrimary)
         if (lang == l.name) return l.id;
     return 0x0409;

@@ -28,6 +28,12 @@ void PressKey(HWND hwnd, int vk);
 void TypeText(HWND hwnd, const std::string& text);
 // Chooses item `index` of a combo box or list box as the user's choice (CBN_SELCHANGE / LBN_SELCHANGE follow).
 void ChooseItem(HWND hwnd, int index);
+// The title bar's close button (or the window manager's close request) of a top-level window.
+void PressCloseBox(HWND hwnd);
+// The window the window manager keeps this top-level window above (its transient owner); nullptr when none.
+HWND TransientOwner(HWND hwnd);
+// Whether the window manager may resize or maximise the top-level window.
+bool UserResizable(HWND hwnd);
 // Opens the window's context menu and picks the item with command id `id` (the system menu of a top-level window).
 bool ChooseContextMenuItem(HWND hwnd, UINT_PTR id);
 

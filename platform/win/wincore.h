@@ -127,6 +127,8 @@ void RegisterStandardClasses();
 HWND CreateDialogFromTemplate(const DialogTemplate* tmpl, HWND parent, DLGPROC proc, LPARAM param);
 // Runs fn once inside the next modal loop of the calling thread (tests).
 void SetModalLoopHook(std::function<void(HWND)> fn);
+// Enter or Escape typed in `from` (a dialog or a control of one): presses OK or Cancel of its dialog.
+void PressDialogKey(HWND from, int vk);
 // Runs the modal loop of a dialog window until EndDialog; disables and re-enables the owner.
 INT_PTR RunModalLoop(HWND dialog);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <thread>
 #include "platform/serial/comm.h"
 #include "tests/download/DownloadHarness.h"
@@ -86,6 +87,46 @@ TEST(Download, OneSectorTwoTracks) {
     EXPECT_FALSE(h.view.Saw("disconnect"));
     EXPECT_EQ(theSettings.m_highSpeed, 0);
     EXPECT_EQ(h.download->ResumedPasses(), 0);
+}
+
+// A download whose files cannot all be written is no success: "Clear" after "Upload Succeed!" would erase the
+// only copy. The status says so and the message names the folder; the files that could be written are kept.
+TEST(Download, FilesThatCannotBeWrittenMakeTheUploadAFailureNamingTheFolder) {
+    struct Case {
+        const char* what;
+        bool folderIsAFile;          // the chosen "folder" is a file: nothing can be created in it
+        bool firstKmlBlocked;        // a folder stands where the first KML file goes
+        size_t filesLeft;
+    };
+    const Case cases[] = {
+        {"folder that holds no files", true, false, 0},
+        {"one KML file blocked", false, true, 4},   // three files and the blocking folder
+    };
+    for (const auto& c : cases) {
+        Harness h;
+        h.sim.memoryScript = TwoTrackSector();
+        if (c.folderIsAFile) {
+            std::filesystem::remove(h.out);
+            std::ofstream(h.out) << "a file, not a folder";
+        }
+        if (c.firstKmlBlocked) std::filesystem::create_directory(h.out + "/" + kFirstTrack + ".kml");
+        ASSERT_TRUE(h.Connect(0x400, false)) << c.what;
+        ASSERT_TRUE(h.Upload()) << c.what;
+        EXPECT_EQ(h.view.Status(), "Upload Failed! Some files were not written.") << c.what;
+        EXPECT_TRUE(h.view.Saw("message:Some track log files could not be written into the folder:\n" + h.out +
+                               "|Zarvo Logger Utility|48"))
+            << c.what;
+        EXPECT_TRUE(h.view.Saw("status-ok")) << c.what;
+        if (!c.folderIsAFile) {
+            EXPECT_EQ(h.Files().size(), c.filesLeft) << c.what;
+            EXPECT_EQ(h.Read(kFirstTrack + ".trl"), h.MemorySlots({0x210, 0x220, 0x230}));
+            EXPECT_FALSE(h.Read(kSecondTrack + ".kml").empty());
+        }
+        // Every file that failed says so in the status dialog.
+        size_t failures = 0;
+        for (const auto& line : h.view.Lines()) failures += line.rfind("Cannot create file ", 0) == 0;
+        EXPECT_EQ(failures, c.folderIsAFile ? 2u : 1u) << c.what;
+    }
 }
 
 // Check 2.

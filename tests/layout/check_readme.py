@@ -27,7 +27,8 @@ for sub in ("logger", "tools"):
     present += [p for p in (ROOT / sub).iterdir() if p.is_dir()] if (ROOT / sub).is_dir() else []
 for path in sorted(present):
     rel = path.relative_to(ROOT).as_posix()
-    if rel in listed or any(x.startswith(rel + "/") for x in listed):
+    named = listed | later
+    if rel in named or any(x.startswith(rel + "/") for x in named):
         continue
     faults.append(f"present but not listed: {rel}/")
 for fault in faults:

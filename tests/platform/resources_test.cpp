@@ -13,6 +13,11 @@ TEST(Language, LocaleNamesMapToWindowsIds) {
         {"zh_TW.UTF-8", 0x0404}, {"zh_CN.UTF-8", 0x0804}, {"de_DE.UTF-8", 0x0407}, {"en_US.UTF-8", 0x0409},
         {"de_AT.UTF-8", 0x0C07}, {"de_CH", 0x0807}, {"zh_HK.UTF-8", 0x0C04}, {"C", 0x0409}, {"POSIX", 0x0409},
         {"", 0x0409}, {"de", 0x0407}, {"fr_FR.UTF-8@euro", 0x040C}, {"xx_YY", 0x0409},
+        // Case and script tags: the written form follows the script.
+        {"zh_tw.utf8", 0x0404}, {"ZH_TW", 0x0404}, {"zh_Hant_TW.UTF-8", 0x0404}, {"zh_Hant", 0x0404},
+        {"zh-Hant-TW", 0x0404}, {"zh_Hant_HK", 0x0C04}, {"zh_Hans_CN.UTF-8", 0x0804}, {"zh_Hans", 0x0804},
+        {"zh_cn.gb2312", 0x0804}, {"zh_Hans_SG", 0x1004}, {"DE_de.utf8", 0x0407}, {"de-AT", 0x0C07},
+        {"zh_Hant_CN", 0x0404}, {"zh", 0x0804},
     };
     for (auto& c : cases) EXPECT_EQ(zs::win::LangIdFromLocaleName(c.name), c.id) << c.name;
 }

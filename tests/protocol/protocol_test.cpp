@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "logger/link/LoggerProtocol.h"
 
@@ -84,6 +85,34 @@ TEST(Hex, HexToBytes) {
     EXPECT_EQ(out[1], 0xFF);
     EXPECT_EQ(out[2], 0xA5);
     EXPECT_EQ(out[3], 0x07);   // one digit left, then the end: no read past it
+}
+
+// A short text ends the reading: what lies after its terminator is never read (ASan sees a read past a heap
+// text; here the bytes after the terminator would show up in the result).
+TEST(Hex, HexToBytesStopsAtTheEndOfAShortText) {
+    struct Case {
+        const char text[10];
+        int count;
+        BYTE want[4];
+    };
+    const Case cases[] = {
+        {"AB\0CDEF01", 4, {0xAB, 0, 0, 0}},
+        {"A\0CDEF01", 3, {0x0A, 0, 0}},
+        {"\0ABCDEF0", 2, {0, 0}},
+        {"ABCD\0EF0", 3, {0xAB, 0xCD, 0}},
+    };
+    for (const auto& c : cases) {
+        BYTE out[4] = {0x55, 0x55, 0x55, 0x55};
+        HexToBytes(c.text, out, c.count);
+        for (int i = 0; i < c.count; ++i) EXPECT_EQ(out[i], c.want[i]) << c.text << " byte " << i;
+    }
+    std::vector<char> exact = {'0', '1', 'F'};   // no terminator room to spare: a heap text of exactly 3 digits
+    exact.push_back('\0');
+    BYTE out[4] = {};
+    HexToBytes(exact.data(), out, 4);
+    EXPECT_EQ(out[0], 0x01);
+    EXPECT_EQ(out[1], 0x0F);
+    EXPECT_EQ(out[2], 0);
 }
 
 TEST(Values, ValueToIndexTables) {

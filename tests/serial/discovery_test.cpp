@@ -1,6 +1,7 @@
 // Port discovery on a small fake device tree and port map.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -157,6 +158,123 @@ TEST_F(DiscoveryTest, MapLinesAndComNames) {
     EXPECT_EQ(zs::serial::ComNumberOfName("COM"), 0);
     EXPECT_EQ(zs::serial::ComNumberOfName("COM1x"), 0);
     EXPECT_EQ(zs::serial::ComNumberOfName("/dev/ttyS0"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Names the kernel gives serial ports that are not plain numbered UARTs, and numbers no COM name holds.
+TEST_F(DiscoveryTest, UartNamesThatAreNotNumbersAreSkippedNotFatal) {
+    struct Case {
+        const char* tty;
+        bool listed;
+        int number;
+    };
+    const Case cases[] = {
+        {"ttyS3", true, 4},
+        {"ttySAC0", false, 0},           // an ARM board's own serial driver
+        {"ttyS99999999999", false, 0},   // too large for any number type
+        {"ttyS254", true, 255},
+        {"ttyS255", false, 0},           // COM256 does not exist
+        {"ttyS", false, 0},
+        {"ttyS1x", false, 0},
+    };
+    for (const auto& c : cases) {
+        fs::path port = fs::path(m_sys) / "devices/platform/serial" / c.tty;
+        fs::create_directories(port);
+        fs::create_directories(fs::path(m_sys) / "class/tty" / c.tty);
+        fs::create_symlink(port, fs::path(m_sys) / "class/tty" / c.tty / "device");
+        Write(fs::path(m_sys) / "class/tty" / c.tty / "type", "4");
+        Write(fs::path(m_dev) / c.tty, "");
+    }
+    std::vector<zs::serial::SerialDevice> devices;
+    ASSERT_NO_THROW(ASSERT_TRUE(zs::serial::EnumerateSerialDevices(&devices)));
+    for (const auto& c : cases) {
+        auto it = std::find_if(devices.begin(), devices.end(),
+                               [&](const auto& d) { return d.path == m_dev + "/" + c.tty; });
+        EXPECT_EQ(it != devices.end(), c.listed) << c.tty;
+        if (it != devices.end()) {
+            EXPECT_EQ(it->number, c.number) << c.tty;
+        }
+    }
+    std::vector<PortInfo> ports;
+    EXPECT_NO_THROW(ListSerialPorts(ports, 0));
+    EXPECT_EQ(ports.size(), 2u);
+}
+
+TEST_F(DiscoveryTest, NumberingANewDeviceKeepsEveryLineTheUserWrote) {
+    const std::string userText =
+        "# my ports\n"
+        "COM20 /dev/ttyACM9 usb Bench receiver   # the one on the left\n"
+        "\n"
+        "this line means nothing to the program\n"
+        "COM21 \"/dev/serial/by-id/usb-odd name#2\" uart\n";
+    {
+        std::ofstream(m_map) << userText;
+    }
+    AddUsb("ttyUSB0", "cp210x", "CP2102", "usb-Silicon_Labs_CP2102_0001-if00-port0");
+    std::vector<zs::serial::SerialDevice> devices;
+    ASSERT_TRUE(zs::serial::EnumerateSerialDevices(&devices));
+    std::ifstream in(m_map);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, userText + "COM3 " + m_dev + "/serial/by-id/usb-Silicon_Labs_CP2102_0001-if00-port0\n");
+    auto map = zs::serial::ReadPortMap(m_map);
+    ASSERT_EQ(map.size(), 3u);
+    EXPECT_EQ(map[0].friendlyName, "Bench receiver");
+    EXPECT_EQ(map[1].path, "/dev/serial/by-id/usb-odd name#2");
+    EXPECT_EQ(map[1].bus, "uart");
+}
+
+// A stable id holding '#' or white space is written so that it reads back whole: the device keeps its number.
+TEST_F(DiscoveryTest, StableIdsWithSpacesOrHashesKeepTheirNumber) {
+    const char* ids[] = {"usb-Maker_Receiver_#1-if00", "usb-Maker Receiver 2-if00", "usb-Maker\\\"3\"-if00"};
+    const char* ttys[] = {"ttyACM0", "ttyACM1", "ttyACM2"};
+    for (int i = 0; i < 3; ++i) AddUsb(ttys[i], "cdc_acm", "Receiver", ids[i]);
+    std::vector<zs::serial::SerialDevice> first, second;
+    ASSERT_TRUE(zs::serial::EnumerateSerialDevices(&first));
+    ASSERT_TRUE(zs::serial::EnumerateSerialDevices(&second));
+    ASSERT_EQ(first.size(), 3u);
+    ASSERT_EQ(second.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(first[i].number, static_cast<int>(3 + i)) << ids[i];
+        EXPECT_EQ(second[i].number, first[i].number) << ids[i];
+    }
+    auto map = zs::serial::ReadPortMap(m_map);
+    ASSERT_EQ(map.size(), 3u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(map[i].path, m_dev + "/serial/by-id/" + ids[i]);
+}
+
+}  // namespace
+
+namespace {
+
+// A port whose device path is longer than the interface buffer is left out (and said so); the others stay,
+// the CP210x bridge among them.
+TEST_F(DiscoveryTest, OneOverlongPathHidesOnlyItsOwnPort) {
+    AddUsb("ttyUSB0", "cp210x", "CP2102", "usb-Silicon_Labs_CP2102_0001-if00-port0");
+    fs::path longDir = fs::path(m_root) / std::string(120, 'a') / std::string(120, 'b');
+    fs::create_directories(longDir);
+    std::string longPath = (longDir / "pty-of-a-logger").string();
+    ASSERT_GT(longPath.size(), 256u);
+    Write(longPath, "");
+    Write(m_map, "COM12 " + m_dev + "/serial/by-id/usb-Silicon_Labs_CP2102_0001-if00-port0\nCOM20 " + longPath +
+                     " uart\nCOM21 " + m_dev + "/ttyUSB0x uart");
+    Write(m_dev + "/ttyUSB0x", "");
+    std::vector<PortInfo> ports;
+    testing::internal::CaptureStderr();
+    ASSERT_NO_THROW(ListSerialPorts(ports, 0));
+    std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(ports.size(), 2u);
+    EXPECT_EQ(ports[0].friendlyName, "CP210x USB to UART Bridge Controller (COM12)");
+    EXPECT_EQ(ports[1].friendlyName, "Communications Port (COM21)");
+    EXPECT_NE(said.find("skipped: its device path has " + std::to_string(longPath.size()) + " characters"),
+              std::string::npos)
+        << said;
+    LoggerPort port;
+    CString name;
+    EXPECT_TRUE(port.SelectBridgePort(name));
+    EXPECT_EQ(name, "COM12");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "logger/link/LoggerPort.h"
 #include "platform/serial/comm.h"
+#include "platform/serial/portmap.h"
 #include "tests/sim/sim_fixture.h"
 
 namespace {
@@ -200,6 +201,26 @@ TEST_F(SerialTest, SetPortNumberNamesThePort) {
     }
 }
 
+TEST_F(SerialTest, SwitchingThePortNumberReleasesTheOpenPort) {
+    StartSim();
+    LoggerPort port;
+    port.m_portName = "COM12";
+    ASSERT_TRUE(port.EnsurePortOpen());
+    port.SetPortNumber(12);   // COM13
+    EXPECT_EQ(port.m_hPort, nullptr);
+    // The port is opened for one user at a time: a new open succeeds only when the old one was closed.
+    HANDLE again = CreateFile("COM12", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(again, INVALID_HANDLE_VALUE);
+    CloseHandle(again);
+    // A closed port is opened again before anything is sent on it.
+    port.SetPortNumber(11);
+    ASSERT_TRUE(port.EnsurePortOpen());
+    EXPECT_TRUE(port.ClosePort());
+    port.m_portName = "COM12";
+    EXPECT_TRUE(port.EnsurePortOpen());
+    EXPECT_NE(port.m_hPort, INVALID_HANDLE_VALUE);
+}
+
 TEST_F(SerialTest, HangUpMakesReadsFail) {
     auto& sim = StartSim({"--fault", "ZARVO580,6:hangup"});
     LoggerPort port;
@@ -217,6 +238,50 @@ TEST_F(SerialTest, HangUpMakesReadsFail) {
     EXPECT_TRUE(failed);
     EXPECT_TRUE(sim.HungUp());
     port.ClosePort();
+}
+
+}  // namespace
+
+namespace {
+
+// A port that will not open: the window says "Failed connecting to device!", the standard error stream says why.
+TEST(OpenFailure, ReasonNamesThePathAndWhatToDo) {
+    struct Case {
+        const char* path;
+        unsigned long error;
+        bool denied;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"/dev/ttyUSB0", 5, true,
+         "Cannot open COM3 (/dev/ttyUSB0): permission denied; add your user to the 'dialout' group "
+         "(sudo usermod -aG dialout $USER) and log in again"},
+        {"/dev/ttyUSB0", 5, false, "Cannot open COM3 (/dev/ttyUSB0): the port is in use by another program"},
+        {"/dev/ttyUSB0", 2, false, "Cannot open COM3 (/dev/ttyUSB0): no such device"},
+        {"/dev/ttyUSB0", 87, false, "Cannot open COM3 (/dev/ttyUSB0): error 87"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(zs::serial::OpenFailureText("COM3", c.path, c.error, c.denied), c.want);
+    EXPECT_EQ(zs::serial::OpenFailureText("COM3", "", 2, false).rfind("Cannot open COM3: no device has this name", 0), 0u);
+}
+
+TEST_F(SerialTest, AFailedOpenSaysWhyOnTheStandardErrorStream) {
+    StartSim();
+    LoggerPort unknown;
+    unknown.m_portName = "COM40";
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(unknown.OpenPort());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Cannot open COM40: no device has this name"),
+              std::string::npos);
+
+    LoggerPort first, second;
+    first.m_portName = second.m_portName = "COM12";
+    ASSERT_TRUE(first.OpenPort());
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(second.OpenPort());
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Cannot open COM12 (/dev/pts/"), std::string::npos) << said;
+    EXPECT_NE(said.find("): the port is in use by another program"), std::string::npos) << said;
+    first.ClosePort();
 }
 
 }  // namespace

@@ -165,7 +165,8 @@ TEST_F(SenderTest, WriteNameCarriesTheText) {
 }
 
 TEST_F(SenderTest, ShortSenderFindsTheWriteAddress) {
-    for (const char* fault : {"PQZR182,2,8:none", "PQZR182,2,8:echo-reply", "PQZR182,2,8:garbage"}) {
+    for (const char* fault : {"PQZR182,2,8:none", "PQZR182,2,8:echo-reply", "PQZR182,2,8:garbage",
+                              "PQZR182,2,8:zeros"}) {
         StartSim({"--fault", fault, "--address", "0x001FFFD0"});
         Connect();
         char* r = nullptr;

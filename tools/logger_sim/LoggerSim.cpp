@@ -376,6 +376,7 @@ void LoggerSim::Answer(const std::string& sentence, const std::string& body, con
     if (kind == "echo") push(echo, due);
     if (kind == "echo-reply") reply = echo + reply;
     if (kind == "garbage") reply = std::string("\xFF\x13#~x\x7F", 6) + reply;
+    if (kind == "zeros") reply = std::string("\0\0", 2) + reply;   // line noise of zero bytes first
     if (kind == "foreign-first") push(Checksummed("$GPGGA,000000.000,,,,,0,0,,,M,,M,,"), due);
     if (kind == "stale-first") push(m_lastReply.empty() ? Checksummed("$PQZR182,3,3,77") : m_lastReply, due);
     if (kind == "unrelated") push(Checksummed("$PQZR182,3,99,0"), due);

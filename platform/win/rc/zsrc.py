@@ -103,6 +103,32 @@ class RcError(Exception):
     pass
 
 
+def parse_int(text):
+    """A decimal or 0x number; a decimal with a leading zero is refused (C reads it as octal, the resource
+    compiler as decimal: the script must say which it means)."""
+    m = re.fullmatch(r'-?(0[xX][0-9a-fA-F]+|\d+)[lLuU]*', text)
+    if not m:
+        raise RcError('not a number: ' + text)
+    digits = m.group(1)
+    if len(digits) > 1 and digits[0] == '0' and digits[1] not in 'xX':
+        raise RcError('number %s has a leading zero: write it without the zero, or as 0x..' % text)
+    return int(text.rstrip('lLuU'), 0)
+
+
+def read_source(path):
+    """The text of a script or header; bytes that are not UTF-8 are an error naming the line."""
+    try:
+        with open(path, 'rb') as f:
+            raw = f.read()
+    except OSError as e:
+        raise RcError('%s: cannot read: %s' % (path, e.strerror))
+    try:
+        return raw.decode('utf-8-sig')
+    except UnicodeDecodeError as e:
+        line = raw[:e.start].count(b'\n') + 1
+        raise RcError('%s:%d: byte 0x%02X is not UTF-8 (save the file as UTF-8)' % (path, line, raw[e.start]))
+
+
 TOKEN = re.compile(r'''
     (?P<ws>\s+) | (?P<lc>//[^\n]*) | (?P<bc>/\*.*?\*/) |
     (?P<str>L?"(?:[^"\\]|\\.|"")*") |
@@ -153,30 +179,35 @@ class Parser:
 
     def read_header(self, path):
         self.deps.append(path)
-        with open(path, encoding='utf-8-sig') as f:
-            for line in f:
-                m = re.match(r'\s*#\s*define\s+(\w+)\s+(.+?)\s*(//.*)?$', line)
-                if m:
-                    try:
-                        self.defines[m.group(1)] = self.eval_simple(m.group(2))
-                    except RcError:
-                        pass
+        for number, line in enumerate(read_source(path).split('\n'), 1):
+            m = re.match(r'\s*#\s*define\s+(\w+)\s+(.+?)\s*(//.*)?$', line)
+            if m:
+                self.define(m.group(1), m.group(2), path, number)
+
+    def define(self, name, text, path, line):
+        """Numeric #defines become names; other defines are not needed here."""
+        value = text.strip().strip('()')
+        if re.fullmatch(r'-?\d+[lLuU]*', value) and re.fullmatch(r'-?0\d.*', value):
+            raise RcError('%s:%d: number %s has a leading zero: write it without the zero, or as 0x..'
+                          % (path, line, value))
+        try:
+            self.defines[name] = self.eval_simple(text)
+        except RcError:
+            pass
 
     def eval_simple(self, text):
         text = text.strip().strip('()')
-        m = re.fullmatch(r'(0[xX][0-9a-fA-F]+|-?\d+)[lLuU]*', text)
-        if m:
-            return int(m.group(1), 0)
+        if re.fullmatch(r'(0[xX][0-9a-fA-F]+|-?\d+)[lLuU]*', text):
+            return parse_int(text)
         if text in self.defines:
             return self.defines[text]
         raise RcError('not a number: ' + text)
 
     def tokenize(self, path):
         self.deps.append(path)
-        with open(path, encoding='utf-8-sig') as f:
-            src = f.read()
+        src = read_source(path)
         lines = []
-        for line in src.split('\n'):
+        for number, line in enumerate(src.split('\n'), 1):
             s = line.strip()
             if s.startswith('#'):
                 m = re.match(r'#\s*include\s+[<"]([^>"]+)[>"]', s)
@@ -188,10 +219,7 @@ class Parser:
                     continue
                 m = re.match(r'#\s*define\s+(\w+)\s+(.+?)\s*(//.*)?$', s)
                 if m:
-                    try:
-                        self.defines[m.group(1)] = self.eval_simple(m.group(2))
-                    except RcError:
-                        pass
+                    self.define(m.group(1), m.group(2), path, number)
                 lines.append('')
                 continue
             lines.append(line)
@@ -219,7 +247,9 @@ class Parser:
     # token helpers
     def peek(self, k=0):
         p = self.pos + k
-        return self.toks[p] if p < len(self.toks) else ('eof', '', 0)
+        if p < len(self.toks):
+            return self.toks[p]
+        return ('eof', '', self.toks[-1][2] if self.toks else 1)   # the end is on the last line
 
     def next(self):
         t = self.peek()
@@ -257,7 +287,11 @@ class Parser:
         if t[1] == 'NOT':
             return ('not', self.number_atom())
         if t[0] == 'num':
-            return int(re.match(r'0[xX][0-9a-fA-F]+|\d+', t[1]).group(0), 0)
+            try:
+                return parse_int(t[1])
+            except RcError as e:
+                self.pos -= 1
+                self.error(str(e))
         if t[0] == 'id':
             if t[1] in self.defines:
                 return self.defines[t[1]]
@@ -335,7 +369,8 @@ class Parser:
             return
         if t[1] == 'STRINGTABLE':
             self.next()
-            while self.peek()[1] not in ('BEGIN', '{'):
+            while self.peek()[0] == 'id' and self.peek()[1] in ('DISCARDABLE', 'MOVEABLE', 'PURE', 'LOADONCALL',
+                                                                 'PRELOAD', 'IMPURE', 'FIXED'):
                 self.next()  # memory flags
             self.block_begin()
             while not self.is_block_end():
@@ -371,6 +406,8 @@ class Parser:
                 path = os.path.join(os.path.dirname(self.path), name.replace('\\', '/'))
                 if not os.path.exists(path):
                     self.error('missing image file ' + name)
+                if not os.path.isfile(path):
+                    self.error('image %s is not a file' % name)
                 self.deps.append(path)
                 if isinstance(rid, int):
                     self.images.append((rid, kind == 'ICON', path))
@@ -454,6 +491,8 @@ class Parser:
         d = {'id': rid, 'lang': self.lang, 'x': x, 'y': y, 'cx': cx, 'cy': cy, 'style': 0x80000000 | 0x00C00000 |
              0x00080000, 'exstyle': 0, 'caption': None, 'font': 0, 'face': None, 'items': []}
         while self.peek()[1] not in ('BEGIN', '{'):
+            if self.peek()[0] == 'eof':
+                self.error('expected BEGIN')
             opt = self.next()[1]
             if opt == 'STYLE':
                 d['style'] = self.expr() & 0xFFFFFFFF
@@ -623,10 +662,13 @@ def main():
         for name in sorted(os.listdir(folder)):
             if name.lower().endswith('.rc'):
                 p.parse_file(os.path.join(folder, name))
+        generate(p, out, tag)
     except RcError as e:
         print('zsrc: error: %s' % e, file=sys.stderr)
         return 1
-    generate(p, out, tag)
+    except OSError as e:
+        print('zsrc: error: %s: %s' % (e.filename or out, e.strerror), file=sys.stderr)
+        return 1
     if len(sys.argv) > 3:
         with open(sys.argv[3], 'w') as f:
             f.write('%s: %s\n' % (out.replace(' ', '\\ '), ' '.join(d.replace(' ', '\\ ') for d in p.deps)))

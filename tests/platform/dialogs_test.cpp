@@ -1,0 +1,132 @@
+// The dialog manager as a user meets it: Enter and Escape, the close box while a modal dialog runs, and where
+// top-level dialogs appear.
+#include <gtest/gtest.h>
+#include <vector>
+#include "platform/win/testing.h"
+#include "platform/win/windows.h"
+
+namespace {
+
+std::vector<std::pair<UINT, WPARAM>> g_seen;   // WM_COMMAND and WM_SYSCOMMAND the dialogs received
+
+INT_PTR RecordingProc(HWND, UINT msg, WPARAM wParam, LPARAM) {
+    if (msg == WM_COMMAND || msg == WM_SYSCOMMAND) g_seen.push_back({msg, msg == WM_COMMAND ? LOWORD(wParam) : wParam});
+    // Commands are only recorded: nothing ends or closes, so that a wrong press shows as a record.
+    return msg == WM_COMMAND || msg == WM_SYSCOMMAND;
+}
+
+bool Saw(UINT msg, WPARAM what) {
+    for (auto& s : g_seen)
+        if (s.first == msg && s.second == what) return true;
+    return false;
+}
+
+class Dialogs : public testing::Test {
+protected:
+    void SetUp() override {
+        g_seen.clear();
+        dlg = CreateDialogParam(nullptr, MAKEINTRESOURCE(200), nullptr, RecordingProc, 0);
+        ASSERT_NE(dlg, nullptr);
+        ShowWindow(dlg, SW_SHOW);
+        zs::test::ProcessEvents();
+        g_seen.clear();
+    }
+    void TearDown() override { DestroyWindow(dlg); }
+    HWND dlg = nullptr;
+};
+
+// Enter presses OK and Escape presses Cancel, from the dialog, a control of it or a page inside it, but never a
+// disabled button (the status of a running download disables OK and Cancel).
+TEST_F(Dialogs, EnterAndEscapeNeverPressADisabledButton) {
+    HWND page = CreateDialogParam(nullptr, MAKEINTRESOURCE(222), dlg, RecordingProc, 0);
+    ASSERT_NE(page, nullptr);
+    ShowWindow(page, SW_SHOW);
+    struct Case {
+        const char* where;
+        HWND target;
+        int vk;
+        int button;
+        bool enabled;
+    };
+    HWND edit = GetDlgItem(dlg, 206);
+    HWND pageEdit = GetDlgItem(page, 223);
+    const Case cases[] = {
+        {"dialog", dlg, VK_RETURN, IDOK, true},          {"dialog", dlg, VK_RETURN, IDOK, false},
+        {"dialog", dlg, VK_ESCAPE, IDCANCEL, true},      {"dialog", dlg, VK_ESCAPE, IDCANCEL, false},
+        {"edit", edit, VK_RETURN, IDOK, true},           {"edit", edit, VK_RETURN, IDOK, false},
+        {"edit", edit, VK_ESCAPE, IDCANCEL, true},       {"edit", edit, VK_ESCAPE, IDCANCEL, false},
+        {"page", pageEdit, VK_RETURN, IDOK, true},       {"page", pageEdit, VK_ESCAPE, IDCANCEL, false},
+        {"page", pageEdit, VK_ESCAPE, IDCANCEL, true},
+    };
+    for (const auto& c : cases) {
+        EnableWindow(GetDlgItem(dlg, c.button), c.enabled);
+        g_seen.clear();
+        zs::test::PressKey(c.target, c.vk);
+        EXPECT_EQ(Saw(WM_COMMAND, c.button), c.enabled) << c.where << " key " << c.vk << " enabled " << c.enabled;
+        EXPECT_EQ(g_seen.size(), c.enabled ? 1u : 0u) << c.where << " key " << c.vk;
+    }
+    DestroyWindow(page);
+}
+
+TEST_F(Dialogs, ClosingADialogDoesNotPressItsDisabledCancel) {
+    for (bool enabled : {true, false}) {
+        EnableWindow(GetDlgItem(dlg, IDCANCEL), enabled);
+        g_seen.clear();
+        SendMessage(dlg, WM_CLOSE, 0, 0);
+        zs::test::ProcessEvents();
+        EXPECT_EQ(Saw(WM_COMMAND, IDCANCEL), enabled) << enabled;
+    }
+}
+
+INT_PTR OwnedProc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
+
+// While a modal dialog runs, its owner is disabled: the owner's close box does nothing (as on Windows), the
+// dialog stays above its owner and appears centred on it. Afterwards the owner closes again.
+TEST_F(Dialogs, ModalDialogKeepsItsOwnerFromClosingAndSitsCentredAboveIt) {
+    SetWindowPos(dlg, nullptr, 40, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    bool ran = false;
+    zs::test::OnNextModalLoop([&](HWND modal) {
+        ran = true;
+        g_seen.clear();
+        zs::test::PressCloseBox(dlg);
+        EXPECT_FALSE(Saw(WM_SYSCOMMAND, SC_CLOSE));
+        EXPECT_EQ(zs::test::TransientOwner(modal), dlg);
+        RECT o, m;
+        GetWindowRect(dlg, &o);
+        GetWindowRect(modal, &m);
+        EXPECT_NEAR((m.left + m.right) / 2, (o.left + o.right) / 2, 1);
+        EXPECT_NEAR((m.top + m.bottom) / 2, (o.top + o.bottom) / 2, 1);
+        EXPECT_FALSE(zs::test::UserResizable(modal));
+        EndDialog(modal, IDOK);
+    });
+    EXPECT_EQ(DialogBoxParam(nullptr, MAKEINTRESOURCE(220), dlg, OwnedProc, 0), IDOK);
+    EXPECT_TRUE(ran);
+    g_seen.clear();
+    zs::test::PressCloseBox(dlg);
+    EXPECT_TRUE(Saw(WM_SYSCOMMAND, SC_CLOSE));
+}
+
+// A dialog without a position of its own is centred on the screen (not at (0, 0), where the title bar would be
+// off the screen); one with a position keeps it, relative to its owner; only a sizing border lets the user resize.
+TEST_F(Dialogs, TopLevelDialogsArePlacedAsTheirTemplateSays) {
+    RECT r;
+    GetWindowRect(dlg, &r);
+    EXPECT_NEAR((r.left + r.right) / 2, GetSystemMetrics(SM_CXSCREEN) / 2, 1);
+    EXPECT_NEAR((r.top + r.bottom) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 1);
+    EXPECT_FALSE(zs::test::UserResizable(dlg));
+
+    HWND placed = CreateDialogParam(nullptr, MAKEINTRESOURCE(221), dlg, OwnedProc, 0);
+    ASSERT_NE(placed, nullptr);
+    ShowWindow(placed, SW_SHOW);
+    zs::test::ProcessEvents();
+    POINT origin{0, 0};
+    ClientToScreen(dlg, &origin);
+    GetWindowRect(placed, &r);
+    EXPECT_EQ(r.left - origin.x, 45);   // 30 * 6 / 4
+    EXPECT_EQ(r.top - origin.y, 33);    // 20 * 13 / 8 = 32.5
+    EXPECT_TRUE(zs::test::UserResizable(placed));
+    EXPECT_EQ(zs::test::TransientOwner(placed), dlg);
+    DestroyWindow(placed);
+}
+
+}  // namespace
