@@ -89,7 +89,8 @@ TEST(SerialNames, AWindowsCeNameOpensThePortOfItsNumber) {
     ::close(fd);
     std::ofstream(map) << "COM7 " << pty.Path() << " usb\n";
     setenv("ZS_PORT_MAP", map.c_str(), 1);
-    HANDLE h = OpenPort("COM7:");
+    // The handheld programs open "COM7:" with the wide-character call.
+    HANDLE h = CreateFileW(u"COM7:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     DCB dcb{};
     ASSERT_TRUE(GetCommState(h, &dcb));
