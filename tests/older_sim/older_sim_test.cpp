@@ -273,6 +273,26 @@ TEST_F(OlderSim, ApplyInFeetSendsTheMetresWithField5) {
     EXPECT_EQ(AsText(sim->Received()), FrameSentence("$PQZR182,1,1,3") + FrameSentence("$PQZR182,1,5,200"));
 }
 
+TEST_F(OlderSim, ApplyToALoggerThatNeverAnswersStopsAfter50Sendings) {
+    // Nothing comes back, so the waits may pass at once.
+    zs::sys::FastClock clock;
+    zs::sys::ScopedClock scoped(&clock);
+    oldsim::DeviceOptions o;
+    o.answerCommands = false;
+    Start(o);
+    Show(dlg->m_pOldLoggerPage);
+    zs::test::Click(Old(IDC_OLD_BY_DISTANCE));
+    dlg->m_pOldLoggerPage->SendMessage(WM_USER + 100, 2, 0);
+    ASSERT_TRUE(WaitOldIdle());
+    ASSERT_TRUE(sim->WaitAllRead(10000));
+    std::string one = FrameSentence("$PQZR182,1,1,3");
+    std::string expected;
+    for (int i = 0; i < COldLoggerPage::kMaxRepeats; ++i) expected += one;
+    EXPECT_EQ(AsText(sim->Received()), expected);
+    zs::test::ProcessEvents();
+    EXPECT_EQ(zs::test::Text(Old(IDC_OLD_READ_STATUS)), "Device not connected!");
+}
+
 TEST_F(OlderSim, ClosingDuringAnUploadEndsCleanlyAndReleasesThePort) {
     oldsim::DeviceOptions o;
     o.memory = Pattern(512 * 200);
