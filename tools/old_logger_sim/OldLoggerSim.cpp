@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <stdexcept>
 
 namespace oldsim {
 
@@ -13,7 +14,7 @@ OldLoggerSim::OldLoggerSim(OldSimOptions options)
 
 OldLoggerSim::~OldLoggerSim() { Stop(); }
 
-void OldLoggerSim::OnRaw(const std::string& bytes) {
+size_t OldLoggerSim::OnRaw(const std::string& bytes) {
     Bytes out;
     {
         std::lock_guard<std::mutex> g(Mutex());
@@ -28,6 +29,7 @@ void OldLoggerSim::OnRaw(const std::string& bytes) {
         Queue(std::move(piece));
     }
     Notify();
+    return bytes.size();   // the model keeps what it has not used yet itself
 }
 
 Bytes OldLoggerSim::Received() const {
