@@ -29,7 +29,7 @@ size_t OldLoggerSim::OnRaw(const std::string& bytes) {
         Queue(std::move(piece));
     }
     Notify();
-    return bytes.size();   // the model keeps what it has not used yet itself
+    return bytes.size();   // the device model keeps what it has not used yet
 }
 
 Bytes OldLoggerSim::Received() const {
