@@ -318,3 +318,27 @@ TEST_F(FormTest, RefusedConnectionShowsItsCode) {
 }
 
 }  // namespace
+
+namespace {
+
+TMainForm* g_keyForm = nullptr;
+void CALLBACK_PressHiddenKeys(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    HWND target = g_keyForm->EditIP->Handle();
+    zs::test::PressKey(target, 'S', zs::test::kCtrl | zs::test::kAlt);
+    zs::test::PressKey(target, 'S', zs::test::kCtrl);   // not a shortcut
+    zs::test::PressKey(target, 'W', zs::test::kCtrl | zs::test::kAlt);
+    PostQuitMessage(0);
+}
+
+// The hidden actions as the user reaches them: keys pressed in any control, through the program's message loop.
+TEST_F(FormTest, HiddenKeysThroughTheMessageLoop) {
+    g_keyForm = form.get();
+    SetTimer(nullptr, 0, 1, CALLBACK_PressHiddenKeys);
+    Application->Run(form.get());
+    EXPECT_EQ(form->PageControl1->VisibleTabs(),
+              (std::vector<std::string>{"Status", "Setup", "Channel", "Test", "About"}));
+    EXPECT_TRUE(form->GrpSocket->Visible());
+}
+
+}  // namespace
