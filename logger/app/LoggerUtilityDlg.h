@@ -71,6 +71,7 @@ private:
     void SendToPages(WPARAM code);
     void CloseProgram();
     void ReleaseLink();
+    void RestoreLoggerSpeed();
     void StopKeepAlive();
     CDialog* PageAt(int page) const;
     static UINT KeepAliveThread(LPVOID param);

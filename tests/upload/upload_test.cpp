@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -322,6 +323,51 @@ TEST_F(Upload, ClosingDuringADownloadEndsCleanly) {
     EXPECT_TRUE(Files().empty());
     dlg.reset();
     EXPECT_EQ(AfxThreadCount(), 0);
+}
+
+// Every way the link can end during a download brings the logger back to 38400 before the goodbye, as the close
+// box does: a logger left at 921600 does not answer the next Connect. Enter and Escape press nothing while OK and
+// Cancel are disabled, so the download runs on; the window then ends by its close box.
+TEST_F(Upload, EveryEndingDuringADownloadRestoresTheSpeedBeforeTheGoodbye) {
+    struct Case {
+        const char* what;
+        std::function<void(CLoggerUtilityDlg&)> end;
+        bool keyOnly;   // the key does nothing: the close box ends the window afterwards
+    };
+    const Case cases[] = {
+        {"close box", [](CLoggerUtilityDlg& d) { zs::test::PressCloseBox(d.m_hWnd); }, false},
+        {"OK", [](CLoggerUtilityDlg& d) { d.SendMessage(WM_COMMAND, IDOK); }, false},
+        {"Cancel", [](CLoggerUtilityDlg& d) { d.SendMessage(WM_COMMAND, IDCANCEL); }, false},
+        {"Escape", [](CLoggerUtilityDlg& d) { zs::test::PressKey(d.m_hWnd, VK_ESCAPE); }, true},
+        {"Enter", [](CLoggerUtilityDlg& d) { zs::test::PressKey(d.m_hWnd, VK_RETURN); }, true},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        Connect(0x00200000);
+        ClickUpload(ChooseFolderAndOk());
+        ASSERT_TRUE(zs::test::WaitUntil([&] { return logger->DataRepliesSent() >= 40; }, kRounds)) << c.what;
+        ASSERT_EQ(theSettings.m_highSpeed, 1) << c.what;
+        const size_t before = logger->Sentences().size();
+        c.end(*dlg);
+        if (c.keyOnly) {
+            EXPECT_TRUE(dlg->m_pTrackLogPage->IsDownloading()) << c.what;
+            EXPECT_TRUE(IsWindowVisible(dlg->m_hWnd)) << c.what;
+            zs::test::PressCloseBox(dlg->m_hWnd);
+        }
+        EXPECT_FALSE(dlg->m_pTrackLogPage->IsDownloading()) << c.what;
+        std::vector<std::string> s = logger->Sentences();
+        std::vector<std::string> after(s.begin() + static_cast<std::ptrdiff_t>(before), s.end());
+        auto restore = std::find(after.begin(), after.end(), "$PQZR182,14,38400*08");
+        auto goodbye = std::find(after.begin(), after.end(), "$ZARVO580,2*73");
+        ASSERT_NE(restore, after.end()) << c.what;
+        ASSERT_NE(goodbye, after.end()) << c.what;
+        EXPECT_LT(restore, goodbye) << c.what;
+        EXPECT_EQ(logger->LinesSeen().back().baud, 38400u) << c.what;
+        EXPECT_EQ(theSettings.m_highSpeed, 0) << c.what;
+        TearDown();
+        dlg.reset();
+        logger.reset();
+    }
 }
 
 }  // namespace
