@@ -362,6 +362,7 @@ void CLoggerUtilityDlg::CloseProgram() {
     if (m_pFirmwarePage && m_pFirmwarePage->IsUpdateRunning()) return;
     // A running download ends (its threads joined, no message) before anything else uses the port.
     if (m_pTrackLogPage) m_pTrackLogPage->EndDownloadForClose(CTrackLogPage::kCloseJoinMs);
+    EndOlderTransfers();
     if (m_pConnectPage && m_pConnectPage->m_hPort) {
         // No keep-alive may slip in after the goodbye or race the port's closing.
         EnableKeepAlive(0);
@@ -381,8 +382,14 @@ void CLoggerUtilityDlg::RestoreLoggerSpeed() {
     theSettings.m_highSpeed = 0;
 }
 
+void CLoggerUtilityDlg::EndOlderTransfers() {
+    if (m_pWaypointPage) m_pWaypointPage->EndTransferForClose();
+    if (m_pOldLoggerPage) m_pOldLoggerPage->EndTransferForClose();
+}
+
 void CLoggerUtilityDlg::ReleaseLink() {
     if (m_pTrackLogPage) m_pTrackLogPage->EndDownloadForClose(CTrackLogPage::kCloseJoinMs);
+    EndOlderTransfers();
     // The keep-alive stops first, so it neither follows the goodbye nor uses the port while it closes.
     EnableKeepAlive(0);
     if (m_pConnectPage && m_pConnectPage->m_hPort) {

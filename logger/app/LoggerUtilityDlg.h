@@ -72,6 +72,8 @@ private:
     void CloseProgram();
     void ReleaseLink();
     void RestoreLoggerSpeed();
+    // The older loggers' pages: their transfers stop and their threads are joined, without a message.
+    void EndOlderTransfers();
     void StopKeepAlive();
     CDialog* PageAt(int page) const;
     static UINT KeepAliveThread(LPVOID param);

@@ -91,11 +91,16 @@ BOOL LoggerPort::WritePort(const void* buffer, DWORD count, DWORD* written) {
 }
 
 BOOL LoggerPort::EnsurePortOpen() {
-    if (m_hPort) return TRUE;
+    if (m_hPort && m_hPort != INVALID_HANDLE_VALUE) return TRUE;
     return OpenPort();
 }
 
 void LoggerPort::SetPortNumber(int n) {
+    // The port held so far is closed, not dropped: a scan over many ports must not keep them all.
+    if (m_hPort && m_hPort != INVALID_HANDLE_VALUE) {
+        PurgeComm(m_hPort, PURGE_TXCLEAR | PURGE_RXCLEAR);
+        CloseHandle(m_hPort);
+    }
     m_hPort = nullptr;
     m_portName.Format("COM%d", static_cast<int>(static_cast<int8_t>(n)) + 1);
 }

@@ -5,7 +5,10 @@
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
+#include <atomic>
+#include <memory>
 #include <set>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -14,58 +17,77 @@
 #include <utility>
 
 #include "platform/serial/portmap.h"
+#include "platform/sys/handles.h"
 #include "platform/serial/tty.h"
 
 namespace {
 
-constexpr int kMaxHandles = 64;
-constexpr uintptr_t kHandleBase = 0x5E0000;   // handle values lie far from 0 and from -1
 constexpr int kWriteStallMs = 10000;          // a device that takes no byte for this long fails the write
 constexpr unsigned kPtyMajorFirst = 136, kPtyMajorLast = 143;
 
-struct Port {
-    bool used = false;
-    unsigned generation = 0;
+std::mutex g_lock;            // the set below
+std::set<dev_t> g_unshared;   // devices held unshared by this process
+
+// An open port in the handle table. Calls hold it while they use its descriptor; CloseHandle wakes
+// them through `wake` and the descriptor is closed with the object, after the last of them returned,
+// so its number is never reused under a running read or write.
+class Port : public zs::sys::KernelObject {
+public:
+    ~Port() override {
+        ReleaseExclusive();
+        ::close(fd);
+        if (wake >= 0) ::close(wake);
+    }
+    void OnClose() override {
+        closed = true;
+        // Another opener may take the device at once; the reader still holding the object reads nothing more.
+        ReleaseExclusive();
+        const uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = ::write(wake, &one, sizeof one);
+    }
+    void ReleaseExclusive() {
+        std::lock_guard<std::mutex> lock(g_lock);
+        if (!exclusive) return;
+        exclusive = false;
+        zs::serial::tty::SetExclusive(fd, false);
+        ::flock(fd, LOCK_UN);
+        g_unshared.erase(device);
+    }
+
     int fd = -1;
+    int wake = -1;             // an eventfd, readable once the handle is closed
+    std::atomic<bool> closed{false};
     dev_t device = 0;
-    bool exclusive = false;
+    bool exclusive = false;    // under g_lock
     bool pty = false;
+    std::mutex lock;           // the settings below
     DCB dcb{};
     COMMTIMEOUTS timeouts{};
     DWORD mask = 0;
 };
 
-std::mutex g_lock;
-Port g_ports[kMaxHandles];
-std::set<dev_t> g_unshared;   // devices held unshared by this process
-
-HANDLE MakeHandle(int slot, unsigned generation) {
-    return reinterpret_cast<HANDLE>(kHandleBase + (static_cast<uintptr_t>(generation & 0xFFFF) << 8) +
-                                    static_cast<uintptr_t>(slot) * 4);
+std::shared_ptr<Port> PortOf(HANDLE h) {
+    auto port = zs::sys::LookupHandleAs<Port>(h);
+    if (!port) SetLastError(ERROR_INVALID_HANDLE);
+    return port;
 }
 
-// Looks the handle up; -1 when it names no open port.
-int SlotOf(HANDLE h) {
-    uintptr_t v = reinterpret_cast<uintptr_t>(h);
-    if (v < kHandleBase) return -1;
-    v -= kHandleBase;
-    if (v & 3) return -1;
-    int slot = static_cast<int>((v & 0xFF) / 4);
-    unsigned generation = static_cast<unsigned>(v >> 8);
-    if (slot >= kMaxHandles || !g_ports[slot].used || (g_ports[slot].generation & 0xFFFF) != generation) return -1;
-    return slot;
-}
-
-// Runs f(port) under the table lock; fails with ERROR_INVALID_HANDLE for unknown handles.
+// Runs f(port) under the port's settings lock; fails with ERROR_INVALID_HANDLE for unknown handles.
 template <class F>
 BOOL WithPort(HANDLE h, F f) {
-    std::lock_guard<std::mutex> lock(g_lock);
-    int slot = SlotOf(h);
-    if (slot < 0) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    return f(g_ports[slot]);
+    auto port = PortOf(h);
+    if (!port) return FALSE;
+    std::lock_guard<std::mutex> lock(port->lock);
+    return f(*port);
+}
+
+// Waits for `events` on the port's descriptor or for its handle's close; false when closed.
+bool PollPort(Port& p, short events, int waitMs, bool* ready) {
+    pollfd fds[2] = {{p.fd, events, 0}, {p.wake, POLLIN, 0}};
+    const int r = ::poll(fds, 2, waitMs);
+    if (p.closed) return false;
+    *ready = r > 0 && fds[0].revents != 0;
+    return true;
 }
 
 DWORD ErrnoToError(int e) {
@@ -111,62 +133,54 @@ HANDLE CreateFile(LPCSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBU
     dev_t device = S_ISCHR(st.st_mode) ? st.st_rdev : st.st_ino;
     bool unshared = shareMode == 0;
 
-    std::lock_guard<std::mutex> lock(g_lock);
-    // Unshared excludes every second opener: this process through the table, others (root too) through flock.
-    if (unshared && (g_unshared.count(device) || flock(fd, LOCK_EX | LOCK_NB) != 0)) {
-        ::close(fd);
-        SetLastError(ERROR_ACCESS_DENIED);
-        return INVALID_HANDLE_VALUE;
+    auto port = std::make_shared<Port>();
+    port->fd = fd;
+    port->wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    port->device = device;
+    port->pty = S_ISCHR(st.st_mode) && major(st.st_rdev) >= kPtyMajorFirst && major(st.st_rdev) <= kPtyMajorLast;
+    if (port->wake < 0) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return INVALID_HANDLE_VALUE;   // the port's destructor closes fd
     }
-    int slot = 0;
-    while (slot < kMaxHandles && g_ports[slot].used) ++slot;
-    if (slot == kMaxHandles) {
-        ::close(fd);
-        SetLastError(ERROR_ACCESS_DENIED);
-        return INVALID_HANDLE_VALUE;
-    }
-    Port& p = g_ports[slot];
-    unsigned generation = p.generation + 1;
-    p = Port{};
-    p.used = true;
-    p.generation = generation;
-    p.fd = fd;
-    p.device = device;
-    p.exclusive = unshared;
-    p.pty = S_ISCHR(st.st_mode) && major(st.st_rdev) >= kPtyMajorFirst && major(st.st_rdev) <= kPtyMajorLast;
-    if (unshared) {
-        g_unshared.insert(device);
-        zs::serial::tty::SetExclusive(fd, true);
-    }
-    p.dcb.DCBlength = sizeof(DCB);
-    p.dcb.Flags = DCB_FBINARY | (DTR_CONTROL_ENABLE << DCB_FDTRCONTROL_SHIFT) | (RTS_CONTROL_ENABLE << DCB_FRTSCONTROL_SHIFT);
-    p.dcb.XonChar = 0x11;
-    p.dcb.XoffChar = 0x13;
-    zs::serial::tty::LineSettings s;
-    if (zs::serial::tty::GetLine(fd, &s)) DcbFromLine(s, &p.dcb);
-    SetLastError(ERROR_SUCCESS);
-    return MakeHandle(slot, generation);
-}
-
-BOOL CloseHandle(HANDLE h) {
-    return WithPort(h, [](Port& p) {
-        if (p.exclusive) {
-            zs::serial::tty::SetExclusive(p.fd, false);
-            g_unshared.erase(p.device);
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        // Unshared excludes every second opener: this process through the set, others (root too) through flock.
+        if (unshared && (g_unshared.count(device) || flock(fd, LOCK_EX | LOCK_NB) != 0)) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return INVALID_HANDLE_VALUE;
         }
-        ::close(p.fd);   // releases the flock as well
-        unsigned generation = p.generation;
-        p = Port{};
-        p.generation = generation;
-        return TRUE;
-    });
+        if (unshared) {
+            g_unshared.insert(device);
+            port->exclusive = true;
+            zs::serial::tty::SetExclusive(fd, true);
+        }
+    }
+    port->dcb.DCBlength = sizeof(DCB);
+    port->dcb.Flags = DCB_FBINARY | (DTR_CONTROL_ENABLE << DCB_FDTRCONTROL_SHIFT) | (RTS_CONTROL_ENABLE << DCB_FRTSCONTROL_SHIFT);
+    port->dcb.XonChar = 0x11;
+    port->dcb.XoffChar = 0x13;
+    zs::serial::tty::LineSettings s;
+    if (zs::serial::tty::GetLine(fd, &s)) DcbFromLine(s, &port->dcb);
+    HANDLE h = zs::sys::RegisterHandle(port);
+    if (!h) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return h;
 }
 
 BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPED) {
     if (read) *read = 0;
-    int fd;
+    // Held for the whole read: a CloseHandle meanwhile wakes the read, and the descriptor stays ours until then.
+    auto port = PortOf(h);
+    if (!port) return FALSE;
     COMMTIMEOUTS t;
-    if (!WithPort(h, [&](Port& p) { fd = p.fd; t = p.timeouts; return TRUE; })) return FALSE;
+    {
+        std::lock_guard<std::mutex> lock(port->lock);
+        t = port->timeouts;
+    }
+    const int fd = port->fd;
     if (count == 0) return TRUE;
     bool immediate = t.ReadIntervalTimeout == MAXDWORD && t.ReadTotalTimeoutMultiplier == 0 &&
                      t.ReadTotalTimeoutConstant == 0;
@@ -177,6 +191,10 @@ BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPED) 
     DWORD got = 0;
     auto* out = static_cast<char*>(buffer);
     for (;;) {
+        if (port->closed) {
+            SetLastError(ERROR_OPERATION_ABORTED);
+            return FALSE;   // the bytes of a read cut short by the close are dropped, as Windows drops them
+        }
         ssize_t n = ::read(fd, out + got, count - got);
         if (n > 0) {
             got += static_cast<DWORD>(n);
@@ -205,9 +223,9 @@ BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPED) 
         } else {
             waitMs = 1000;
         }
-        pollfd pfd{fd, POLLIN, 0};
-        int r = ::poll(&pfd, 1, waitMs);
-        if (r == 0 && got > 0 && total == 0) break;
+        bool ready = false;
+        if (!PollPort(*port, POLLIN, waitMs, &ready)) continue;   // closed: reported at the top
+        if (!ready && got > 0 && total == 0) break;
     }
     if (read) *read = got;
     return TRUE;
@@ -215,11 +233,17 @@ BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPED) 
 
 BOOL WriteFile(HANDLE h, LPCVOID buffer, DWORD count, LPDWORD written, LPOVERLAPPED) {
     if (written) *written = 0;
-    int fd;
-    if (!WithPort(h, [&](Port& p) { fd = p.fd; return TRUE; })) return FALSE;
+    auto port = PortOf(h);
+    if (!port) return FALSE;
+    const int fd = port->fd;
     const auto* in = static_cast<const char*>(buffer);
     DWORD done = 0;
     while (done < count) {
+        if (port->closed) {
+            SetLastError(ERROR_OPERATION_ABORTED);
+            if (written) *written = done;
+            return FALSE;
+        }
         ssize_t n = ::write(fd, in + done, count - done);
         if (n > 0) {
             done += static_cast<DWORD>(n);
@@ -227,8 +251,8 @@ BOOL WriteFile(HANDLE h, LPCVOID buffer, DWORD count, LPDWORD written, LPOVERLAP
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN) {
-            pollfd pfd{fd, POLLOUT, 0};
-            if (::poll(&pfd, 1, kWriteStallMs) > 0) continue;
+            bool ready = false;
+            if (!PollPort(*port, POLLOUT, kWriteStallMs, &ready) || ready) continue;
         }
         SetLastError(ERROR_INVALID_HANDLE);   // all bytes or a failure: never a silent short write
         if (written) *written = done;

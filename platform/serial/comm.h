@@ -1,11 +1,10 @@
 // The Win32 communications calls over Linux serial devices (termios), as the programs use them.
 // Handles come from an internal table: never 0, never INVALID_HANDLE_VALUE, never a file descriptor.
-// Port names "COMn", "//.//COMn" and "\\.\COMn" resolve through the port map (portmap.h);
+// Port names "COMn", "COMn:", "//.//COMn" and "\\.\COMn" resolve through the port map (portmap.h);
 // any other name is taken as a device path.
 #pragma once
-#include "platform/win/windef.h"
+#include "platform/win/winbase.h"
 
-typedef void* LPSECURITY_ATTRIBUTES;
 typedef void* LPOVERLAPPED;
 
 #define GENERIC_READ 0x80000000u
@@ -102,7 +101,6 @@ HANDLE CreateFile(LPCSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBU
                   DWORD disposition, DWORD flags, HANDLE templateFile);
 BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPED overlapped);
 BOOL WriteFile(HANDLE h, LPCVOID buffer, DWORD count, LPDWORD written, LPOVERLAPPED overlapped);
-BOOL CloseHandle(HANDLE h);
 
 BOOL GetCommState(HANDLE h, LPDCB dcb);
 BOOL SetCommState(HANDLE h, LPDCB dcb);

@@ -186,11 +186,15 @@ std::string PortMapPath() {
 }
 
 int ComNumberOfName(std::string_view name) {
+    bool prefixed = false;
     for (std::string_view prefix : {"//.//", "\\\\.\\"})
         if (name.substr(0, prefix.size()) == prefix) {
             name.remove_prefix(prefix.size());
+            prefixed = true;
             break;
         }
+    // Windows CE names its ports "COMn:"; the device-namespace forms never carry the colon.
+    if (!prefixed && !name.empty() && name.back() == ':') name.remove_suffix(1);
     if (name.size() < 4) return 0;
     if (std::toupper(static_cast<unsigned char>(name[0])) != 'C' ||
         std::toupper(static_cast<unsigned char>(name[1])) != 'O' ||

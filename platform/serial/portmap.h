@@ -25,7 +25,7 @@ bool WritePortMap(const std::string& file, const std::vector<PortMapEntry>& entr
 // Appends entries to the map, keeping every line already in it (the user's comments and lines included).
 bool AddPortMapEntries(const std::string& file, const std::vector<PortMapEntry>& entries);
 
-// n for "COMn", "//.//COMn", "\\.\COMn" (any case of COM); 0 for anything else.
+// n for "COMn", "COMn:" (the Windows CE form), "//.//COMn", "\\.\COMn" (any case of COM); 0 for anything else.
 int ComNumberOfName(std::string_view name);
 
 // One serial port of the system as discovery presents it.

@@ -12,6 +12,20 @@ uint64_t RealClock::NowMs() {
 
 void RealClock::SleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+int64_t Clock::UtcNowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+int64_t FastClock::RealUtcNowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+int64_t FastClock::UtcNowMs() { return m_utcAtStart.load() + static_cast<int64_t>(m_now.load() - kStart); }
+
+void FastClock::SetUtcNowMs(int64_t ms) { m_utcAtStart.store(ms - static_cast<int64_t>(m_now.load() - kStart)); }
+
 uint64_t FastClock::NowMs() { return m_now.load(); }
 
 void FastClock::SleepMs(uint32_t ms) {

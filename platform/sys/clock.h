@@ -14,6 +14,8 @@ public:
     // Milliseconds on a monotonic scale (the value itself means nothing; differences do).
     virtual uint64_t NowMs() = 0;
     virtual void SleepMs(uint32_t ms) = 0;
+    // Milliseconds since 1970 UTC (the wall clock behind GetSystemTime and GetLocalTime).
+    virtual int64_t UtcNowMs();
 };
 
 Clock& CurrentClock();
@@ -42,8 +44,14 @@ public:
     uint64_t NowMs() override;
     void SleepMs(uint32_t ms) override;
     void Advance(uint64_t ms);
+    // The wall clock starts at the real time and moves with the clock's own time; tests may set it.
+    int64_t UtcNowMs() override;
+    void SetUtcNowMs(int64_t ms);
 private:
-    std::atomic<uint64_t> m_now{1000000};
+    static constexpr uint64_t kStart = 1000000;
+    std::atomic<uint64_t> m_now{kStart};
+    std::atomic<int64_t> m_utcAtStart{RealUtcNowMs()};
+    static int64_t RealUtcNowMs();
 };
 
 // Installs a clock for the lifetime of the object (tests).

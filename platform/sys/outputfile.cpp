@@ -4,32 +4,64 @@
 #include <cstdarg>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace zs::sys {
 
 OutputFile::~OutputFile() {
-    if (IsOpen()) Close();
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_fd >= 0) CloseLocked();
 }
 
-bool OutputFile::Open(const std::string& path, FileMode mode) {
-    if (IsOpen()) Close();
+bool OutputFile::Open(const std::string& path, FileMode mode, OpenHow how) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_fd >= 0) CloseLocked();
     m_path = path;
     m_mode = mode;
+    m_how = how;
     m_buffer.clear();
     m_buffer.reserve(kBufferSize + 1024);
     m_lastWasCr = false;
     m_failed = false;
     m_errno = 0;
     m_opened = false;
-    m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    m_position = 0;
+    const int flags = how == OpenHow::Append ? O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC
+                                             : O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+    m_fd = ::open(path.c_str(), flags, 0666);
     if (m_fd < 0) {
         Fail(errno);
         return false;
     }
-    m_opened = true;
+    if (how == OpenHow::Append) {
+        struct stat st {};
+        if (::fstat(m_fd, &st) == 0) m_position = static_cast<uint64_t>(st.st_size);
+    }
+    // Only a file this object created or truncated may be removed by Discard; an appended log never is.
+    m_opened = how == OpenHow::Truncate;
     return true;
+}
+
+bool OutputFile::IsOpen() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_fd >= 0;
+}
+
+bool OutputFile::Failed() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_failed;
+}
+
+int OutputFile::ErrorCode() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_errno;
+}
+
+uint64_t OutputFile::Position() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_position;
 }
 
 void OutputFile::Fail(int err) {
@@ -37,8 +69,9 @@ void OutputFile::Fail(int err) {
     m_failed = true;
 }
 
-void OutputFile::Append(std::string_view text) {
-    if (m_mode == FileMode::Binary) {
+void OutputFile::Append(std::string_view text, bool translate) {
+    const size_t before = m_buffer.size();
+    if (!translate || m_mode == FileMode::Binary) {
         m_buffer.append(text);
     } else {
         size_t start = 0;
@@ -48,19 +81,30 @@ void OutputFile::Append(std::string_view text) {
             m_buffer.append(crBefore ? "\n" : "\r\n");
         }
         m_buffer.append(text.substr(start));
-        if (!text.empty()) m_lastWasCr = text.back() == '\r';
     }
-    if (m_buffer.size() >= kBufferSize) Flush();
+    if (!text.empty()) m_lastWasCr = text.back() == '\r';
+    m_position += m_buffer.size() - before;
+    if (m_how == OpenHow::Append || m_buffer.size() >= kBufferSize) Flush();
 }
 
-bool OutputFile::Write(std::string_view text) {
-    if (!IsOpen()) {
+bool OutputFile::WriteLocked(std::string_view text, bool translate) {
+    if (m_fd < 0) {
         Fail(EBADF);
         return false;
     }
     if (m_failed) return false;
-    Append(text);
+    Append(text, translate);
     return !m_failed;
+}
+
+bool OutputFile::Write(std::string_view text) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return WriteLocked(text, true);
+}
+
+bool OutputFile::WriteRaw(std::string_view bytes) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return WriteLocked(bytes, false);
 }
 
 bool OutputFile::Printf(const char* fmt, ...) {
@@ -73,6 +117,7 @@ bool OutputFile::Printf(const char* fmt, ...) {
     va_end(args);
     bool ok;
     if (n < 0) {
+        std::lock_guard<std::mutex> lock(m_lock);
         Fail(EINVAL);
         ok = false;
     } else if (static_cast<size_t>(n) < sizeof local) {
@@ -102,16 +147,22 @@ void OutputFile::Flush() {
     m_buffer.clear();
 }
 
-bool OutputFile::Close() {
-    if (!IsOpen()) return false;
+bool OutputFile::CloseLocked() {
+    if (m_fd < 0) return false;
     Flush();
     if (::close(m_fd) != 0) Fail(errno);
     m_fd = -1;
     return !m_failed;
 }
 
+bool OutputFile::Close() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return CloseLocked();
+}
+
 void OutputFile::Discard() {
-    if (IsOpen()) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_fd >= 0) {
         m_buffer.clear();
         ::close(m_fd);
         m_fd = -1;

@@ -1,6 +1,7 @@
 #include "platform/sys/timezone.h"
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <ctime>
 
@@ -27,6 +28,29 @@ void CivilFromDays(int64_t days, int* year, int* month, int* day) {
     *year = static_cast<int>(yoe + era * 400 + (m <= 2 ? 1 : 0));
     *month = static_cast<int>(m);
     *day = static_cast<int>(d);
+}
+
+// Days from 1970-01-01 to a proleptic Gregorian date (days_from_civil, after H. Hinnant).
+int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
+    y -= m <= 2 ? 1 : 0;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+// Calendar fields as UTC, carrying over out-of-range fields the way mktime does.
+bool JoinFields(const CivilTime& t, int64_t* seconds) {
+    int64_t year = t.year;
+    int64_t month0 = static_cast<int64_t>(t.month) - 1;
+    year += month0 >= 0 ? month0 / 12 : (month0 - 11) / 12;
+    month0 -= (month0 >= 0 ? month0 / 12 : (month0 - 11) / 12) * 12;
+    const int64_t days = DaysFromCivil(year, month0 + 1, 1) + (static_cast<int64_t>(t.day) - 1);
+    const int64_t s = days * 86400 + int64_t{t.hour} * 3600 + int64_t{t.minute} * 60 + t.second;
+    if (s > kMaxSeconds || s < -kMaxSeconds) return false;
+    *seconds = s;
+    return true;
 }
 
 bool SplitSeconds(int64_t seconds, CivilTime* out) {
@@ -81,6 +105,32 @@ bool ToLocalTime(int64_t seconds, CivilTime* out) {
 }
 
 bool ToUtcTime(int64_t seconds, CivilTime* out) { return SplitSeconds(seconds, out); }
+
+bool FromUtcTime(const CivilTime& utc, int64_t* seconds) { return JoinFields(utc, seconds); }
+
+bool FromLocalTime(const CivilTime& local, int64_t* seconds) {
+    const int h = g_exportZoneHours.load();
+    if (h != kNoZone) {
+        int64_t s = 0;
+        if (!JoinFields(local, &s)) return false;
+        *seconds = s - int64_t{h} * 3600;
+        return true;
+    }
+    if (local.year > 1000000 || local.year < -1000000) return false;
+    struct tm tmv {};
+    tmv.tm_year = local.year - 1900;
+    tmv.tm_mon = local.month - 1;
+    tmv.tm_mday = local.day;
+    tmv.tm_hour = local.hour;
+    tmv.tm_min = local.minute;
+    tmv.tm_sec = local.second;
+    tmv.tm_isdst = -1;
+    errno = 0;
+    const time_t t = mktime(&tmv);
+    if (t == static_cast<time_t>(-1) && errno != 0) return false;
+    *seconds = static_cast<int64_t>(t);
+    return true;
+}
 
 std::string FormatDateText(const CivilTime& t) {
     static const char* const kDays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};

@@ -28,6 +28,12 @@ std::optional<int> GetExportZone();
 
 // Seconds since 1970 UTC in the export zone. False when the time cannot be represented.
 bool ToLocalTime(int64_t seconds, CivilTime* out);
+// The inverse of ToLocalTime: local calendar fields in the export zone to seconds since 1970 UTC, as mktime
+// reads them (fields out of range carry over: minute 60 is the next hour, day 0 the month's eve; weekday
+// is ignored). In the system's zone daylight saving applies as the zone has it. False when out of range.
+bool FromLocalTime(const CivilTime& local, int64_t* seconds);
+// Calendar fields taken as UTC to seconds since 1970 (the same carrying over).
+bool FromUtcTime(const CivilTime& utc, int64_t* seconds);
 // Seconds since 1970 UTC as UTC. False when the time cannot be represented.
 bool ToUtcTime(int64_t seconds, CivilTime* out);
 

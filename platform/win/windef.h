@@ -35,6 +35,13 @@ typedef LONG_PTR LRESULT;
 typedef WORD LANGID;
 typedef DWORD LCID;
 typedef DWORD COLORREF;
+typedef uint64_t ULONGLONG;
+typedef int64_t LONGLONG;
+
+// Wide text is UTF-16 as on Windows (wchar_t is 32-bit on Linux).
+typedef char16_t WCHAR;
+typedef WCHAR* LPWSTR;
+typedef const WCHAR* LPCWSTR;
 
 // Opaque handles. HANDLE values for kernel objects come from the platform's own tables,
 // never raw file descriptors.
@@ -42,6 +49,11 @@ typedef void* HANDLE;
 #define INVALID_HANDLE_VALUE ((HANDLE)(LONG_PTR)-1)
 struct HWND__;
 typedef HWND__* HWND;
+struct HINSTANCE__;
+typedef HINSTANCE__* HINSTANCE;
+typedef HINSTANCE HMODULE;
+struct SECURITY_ATTRIBUTES;
+typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 
 #define MAXDWORD 0xffffffffu
 #define INFINITE 0xffffffffu
@@ -58,11 +70,23 @@ typedef HWND__* HWND;
 // Last-error values the programs test.
 #define ERROR_SUCCESS 0L
 #define ERROR_FILE_NOT_FOUND 2L
+#define ERROR_PATH_NOT_FOUND 3L
 #define ERROR_ACCESS_DENIED 5L
 #define ERROR_INVALID_HANDLE 6L
 #define ERROR_INVALID_DATA 13L
 #define ERROR_SHARING_VIOLATION 32L
+#define ERROR_NOT_ENOUGH_MEMORY 8L
+#define ERROR_BAD_FORMAT 11L
+#define ERROR_NO_MORE_FILES 18L
 #define ERROR_INVALID_PARAMETER 87L
+#define ERROR_INSUFFICIENT_BUFFER 122L
+#define ERROR_INVALID_NAME 123L
+#define ERROR_MOD_NOT_FOUND 126L
+#define ERROR_PROC_NOT_FOUND 127L
+#define ERROR_ALREADY_EXISTS 183L
+#define ERROR_INVALID_FLAGS 1004L
+#define ERROR_OPERATION_ABORTED 995L
+#define ERROR_NO_UNICODE_TRANSLATION 1113L
 #define ERROR_MORE_DATA 234L
 #define ERROR_NO_MORE_ITEMS 259L
 

@@ -201,6 +201,26 @@ TEST_F(SerialTest, SetPortNumberNamesThePort) {
     }
 }
 
+TEST_F(SerialTest, SwitchingThePortNumberReleasesTheOpenPort) {
+    StartSim();
+    LoggerPort port;
+    port.m_portName = "COM12";
+    ASSERT_TRUE(port.EnsurePortOpen());
+    port.SetPortNumber(12);   // COM13
+    EXPECT_EQ(port.m_hPort, nullptr);
+    // The port is opened for one user at a time: a new open succeeds only when the old one was closed.
+    HANDLE again = CreateFile("COM12", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(again, INVALID_HANDLE_VALUE);
+    CloseHandle(again);
+    // A closed port is opened again before anything is sent on it.
+    port.SetPortNumber(11);
+    ASSERT_TRUE(port.EnsurePortOpen());
+    EXPECT_TRUE(port.ClosePort());
+    port.m_portName = "COM12";
+    EXPECT_TRUE(port.EnsurePortOpen());
+    EXPECT_NE(port.m_hPort, INVALID_HANDLE_VALUE);
+}
+
 TEST_F(SerialTest, HangUpMakesReadsFail) {
     auto& sim = StartSim({"--fault", "ZARVO580,6:hangup"});
     LoggerPort port;

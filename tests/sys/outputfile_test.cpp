@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include "platform/sys/outputfile.h"
 
 namespace {
@@ -104,6 +106,59 @@ TEST_F(OutputFileTest, AFailedWriteIsReportedByCloseAndDiscardRemovesTheFile) {
     EXPECT_EQ(out.ErrorCode(), ENOSPC);
     out.Discard();
     EXPECT_FALSE(fs::exists(fs::symlink_status(Path("full.txt"))));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OutputFileTest, AppendModeKeepsWhatWasThereAndWritesBytesAsTheyAre) {
+    std::ofstream(Path("log.nma"), std::ios::binary) << "old\r\n";
+    OutputFile out;
+    ASSERT_TRUE(out.Open(Path("log.nma"), FileMode::Binary, zs::sys::OpenHow::Append));
+    EXPECT_EQ(out.Position(), 5u);
+    EXPECT_TRUE(out.Write("$GPGGA,1\r\n$GP"));
+    // Every append reaches the file at once: a reader of the log sees it before the close.
+    EXPECT_EQ(Read(Path("log.nma")), "old\r\n$GPGGA,1\r\n$GP");
+    EXPECT_TRUE(out.Write("RMC\n"));
+    EXPECT_TRUE(out.Close());
+    EXPECT_EQ(Read(Path("log.nma")), "old\r\n$GPGGA,1\r\n$GPRMC\n");
+    out.Discard();   // an appended log is never removed
+    EXPECT_TRUE(fs::exists(Path("log.nma")));
+}
+
+TEST_F(OutputFileTest, AppendModeCreatesAMissingFile) {
+    OutputFile out;
+    ASSERT_TRUE(out.Open(Path("new.nma"), FileMode::Binary, zs::sys::OpenHow::Append));
+    EXPECT_TRUE(out.Write("x"));
+    EXPECT_TRUE(out.Close());
+    EXPECT_EQ(Read(Path("new.nma")), "x");
+}
+
+// A reader thread appending while the interface thread closes: every write that reported success is in
+// the file in order, nothing after the close is, and the two never meet inside a write.
+TEST_F(OutputFileTest, AWriterThreadAndACloseNeverMeetInsideAWrite) {
+    constexpr int kRounds = 10000;
+    const std::string path = Path("race.nma");
+    OutputFile out;
+    for (int round = 0; round < kRounds; ++round) {
+        fs::remove(path);
+        ASSERT_TRUE(out.Open(path, FileMode::Binary, zs::sys::OpenHow::Append));
+        std::atomic<bool> started{false};
+        std::string accepted;
+        std::thread writer([&] {
+            for (int i = 0;; ++i) {
+                const std::string piece = "<" + std::to_string(i) + ">";
+                if (!out.Write(piece)) break;
+                accepted += piece;
+                started = true;
+            }
+        });
+        while (!started) std::this_thread::yield();
+        out.Close();
+        writer.join();
+        ASSERT_EQ(Read(path), accepted) << "round " << round;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,4 @@
+# receiver_bench: the receiver tool's sentence assembly and parsing against the fastest line it offers.
+add_executable(receiver_bench ${CMAKE_CURRENT_LIST_DIR}/receiver_bench.cpp)
+target_link_libraries(receiver_bench PRIVATE receiver_nmea)
+target_compile_definitions(receiver_bench PRIVATE ZS_NMEA_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures/nmea")

@@ -1,0 +1,84 @@
+// The reader of the desktop tool: one thread that reads the open link in pieces of at most 100 bytes, logs
+// each piece, joins the pieces into sentences, parses them into the receiver state and lets the form redraw
+// through synchronised calls on the interface thread. Plain C++: the form is reached through ReaderView.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "receiver/desktop/ReceiverLink.h"
+#include "receiver/nmea/ProprietaryReplies.h"
+#include "receiver/nmea/ReceiverState.h"
+#include "receiver/nmea/SentenceAssembly.h"
+
+namespace orvex {
+
+class TNMEAThread;
+
+// What the reader asks of the form. Synchronize runs a call on the interface thread while the reader waits,
+// and skips it once the reader has been told to stop (so a form that is closing never waits for a reader
+// that waits for the form).
+class ReaderView {
+public:
+    virtual ~ReaderView() = default;
+    virtual void Synchronize(TNMEAThread& reader, const std::function<void()>& call) = 0;
+    // On the interface thread, inside Synchronize:
+    virtual void AppendToNmeaView(const std::vector<std::string>& lines) = 0;
+    virtual void ShowReply(rx::DisplayStep step) = 0;
+    virtual void UpdateDisplay() = 0;
+    // On the reader thread: an acknowledgement (result 3 done, 2 failed) for the status timer.
+    virtual void Acknowledged(int32_t command, int32_t result) = 0;
+    // On the reader thread, once, when the device vanished or the peer closed; the form closes the link.
+    virtual void LinkLost() = 0;
+};
+
+// Where the raw pieces go while a log is open (exactly the bytes read).
+class PieceLog {
+public:
+    virtual ~PieceLog() = default;
+    virtual void Append(const char* bytes, size_t count) = 0;
+};
+
+class TNMEAThread {
+public:
+    // Starts reading at once. The link and the log outlive the reader: the form joins it before closing them.
+    TNMEAThread(ReceiverLink& link, ReaderView& view, PieceLog* log = nullptr);
+    ~TNMEAThread();
+    TNMEAThread(const TNMEAThread&) = delete;
+    TNMEAThread& operator=(const TNMEAThread&) = delete;
+
+    // Tells the loop to stop; it ends within one read's bound.
+    void Terminate() { m_terminated = true; }
+    bool Terminated() const { return m_terminated; }
+    // Waits for the loop to end (Terminate first).
+    void WaitFor();
+
+    // Receiver state. The reader changes it under Lock(); the form's timers read it under the same lock, and the
+    // synchronised calls read it while the reader waits.
+    std::mutex& Lock() { return m_lock; }
+    rx::TSentenceState& State() { return m_state; }
+    rx::TReplyValues& Replies() { return m_replies; }
+    // Passes of the read loop so far (the loop waits in its read, so silence costs tens a second).
+    uint64_t Wakeups() const { return m_wakeups; }
+
+private:
+    void Execute();
+    void HandlePiece(const char* piece, size_t count);
+
+    ReceiverLink& m_link;
+    ReaderView& m_view;
+    PieceLog* m_log;
+    std::atomic<bool> m_terminated{false};
+    std::atomic<uint64_t> m_wakeups{0};
+    std::mutex m_lock;
+    rx::SentenceAssembler m_assembler{rx::kDesktopLimits};
+    rx::TSentenceState m_state{};
+    rx::TReplyValues m_replies;
+    std::thread m_thread;
+};
+
+}  // namespace orvex
