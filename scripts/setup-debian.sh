@@ -11,6 +11,7 @@ PACKAGES=(
   xvfb xauth
   libxml2-utils python3 python3-gpxpy
   proj-bin
+  libimage-exiftool-perl clang
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

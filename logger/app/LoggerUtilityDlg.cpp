@@ -1,4 +1,5 @@
 #include "logger/app/LoggerUtilityDlg.h"
+#include "logger/app/AboutDlg.h"
 #include "logger/pages/ConvertPage.h"
 #include "logger/pages/PhotoLinkPage.h"
 #include "logger/link/AppSettings.h"
@@ -13,7 +14,6 @@
 namespace {
 
 const UINT kAboutCommand = 0x10;
-const UINT kAboutDialog = 100;
 const int kPageOffsetX = 8;   // pages sit below the tab row, inside the tab control
 const int kPageOffsetY = 28;
 const DWORD kKeepAliveIntervalMs = 1000;
@@ -331,7 +331,7 @@ int CLoggerUtilityDlg::PumpMessages() {
 
 void CLoggerUtilityDlg::OnSysCommand(UINT id, LPARAM lParam) {
     if ((id & 0xFFF0) == kAboutCommand) {
-        CDialog about(kAboutDialog, this);
+        CAboutDlg about(this);
         about.DoModal();
     } else if ((id & 0xFFF0) == SC_CLOSE) {
         CloseProgram();

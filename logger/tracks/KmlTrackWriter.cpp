@@ -42,27 +42,43 @@ void AppendStyle(std::string& out, const StyleIcons& s) {
     out += "</StyleMap>\n";
 }
 
-// "%4.7f,%4.7f,%4.2f": longitude, latitude, altitude.
 void AppendCoordinates(std::string& out, const TrackRecord& r) {
-    AppendFixed(out, r.Longitude(), 7);
-    out += ',';
-    AppendFixed(out, r.Latitude(), 7);
-    out += ',';
-    AppendFixed(out, r.Altitude(), 2);
+    zs::convert::AppendKmlCoordinates(out, r.Longitude(), r.Latitude(), r.Altitude());
 }
 
 }  // namespace
 
+namespace zs::convert {
+
+// "%4.7f,%4.7f,%4.2f": longitude, latitude, altitude.
+void AppendKmlCoordinates(std::string& out, float longitude, float latitude, float altitude) {
+    AppendFixed(out, longitude, 7);
+    out += ',';
+    AppendFixed(out, latitude, 7);
+    out += ',';
+    AppendFixed(out, altitude, 2);
+}
+
+void AppendKmlHead(std::string& out, const char* encoding) {
+    out += std::string("<?xml version=\"1.0\" encoding=\"") + encoding + "\"?>\n";
+    out += std::string("<kml xmlns=\"") + kKmlNamespace + "\">\n<Document>\n";
+    for (const StyleIcons& s : kStyles) AppendStyle(out, s);
+    out += "<Style id=\"roadStyle\">\n<LineStyle>\n<color>ffffff00</color>\n<width>6</width>\n</LineStyle>\n"
+           "</Style>\n<Open>1</Open>\n<description>Route</description>\n<name>Track Log</name>\n";
+    out += "<Placemark>\n<name>Route</name>\n<styleUrl>#roadStyle</styleUrl>\n<MultiGeometry>\n<LineString>\n"
+           "<coordinates>\n";
+}
+
+void AppendKmlRouteEnd(std::string& out) {
+    out += "</coordinates>\n</LineString>\n</MultiGeometry>\n</Placemark>\n<Folder>\n<name>waypoints</name>\n";
+}
+
+}  // namespace zs::convert
+
 bool WriteKmlTrack(std::span<const TrackRecord> records, zs::sys::OutputFile& output) {
     std::string text;
     text.reserve(zs::convert::kFlushSize + 4096);
-    text += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    text += std::string("<kml xmlns=\"") + kKmlNamespace + "\">\n<Document>\n";
-    for (const StyleIcons& s : kStyles) AppendStyle(text, s);
-    text += "<Style id=\"roadStyle\">\n<LineStyle>\n<color>ffffff00</color>\n<width>6</width>\n</LineStyle>\n"
-            "</Style>\n<Open>1</Open>\n<description>Route</description>\n<name>Track Log</name>\n";
-    text += "<Placemark>\n<name>Route</name>\n<styleUrl>#roadStyle</styleUrl>\n<MultiGeometry>\n<LineString>\n"
-            "<coordinates>\n";
+    zs::convert::AppendKmlHead(text, "UTF-8");
 
     // First pass: every good point on one line, each followed by a blank.
     size_t routeCount = 0;
@@ -73,7 +89,7 @@ bool WriteKmlTrack(std::span<const TrackRecord> records, zs::sys::OutputFile& ou
         ++routeCount;
         if (!FlushIfFull(text, output)) break;
     }
-    text += "</coordinates>\n</LineString>\n</MultiGeometry>\n</Placemark>\n<Folder>\n<name>waypoints</name>\n";
+    zs::convert::AppendKmlRouteEnd(text);
 
     // Second pass: one placemark per good point, named by its local time.
     size_t index = 0;
@@ -93,7 +109,7 @@ bool WriteKmlTrack(std::span<const TrackRecord> records, zs::sys::OutputFile& ou
         ++index;
         if (!FlushIfFull(text, output)) break;
     }
-    text += "</Folder>\n</Document>\n</kml>\n";
+    text += zs::convert::kKmlTail;
     return zs::convert::FinishOutput(text, output);
 }
 

@@ -26,6 +26,16 @@ bool WriteKmlTrack(std::span<const TrackRecord> records, zs::sys::OutputFile& ou
 bool WriteNmeaTrack(std::span<const TrackRecord> records, zs::sys::OutputFile& output);
 bool WriteGpxTrack(std::span<const TrackRecord> records, zs::sys::OutputFile& output);
 
+// Pieces of the KML document that the photo KML shares: the head up to the route's coordinates (with
+// the encoding its declaration names), one point's coordinates, the lines from the end of the route to
+// the waypoint folder's name, and the tail.
+namespace zs::convert {
+void AppendKmlHead(std::string& out, const char* encoding);
+void AppendKmlCoordinates(std::string& out, float longitude, float latitude, float altitude);
+void AppendKmlRouteEnd(std::string& out);
+inline constexpr char kKmlTail[] = "</Folder>\n</Document>\n</kml>\n";
+}  // namespace zs::convert
+
 // One $GPRMC sentence with its lower-case checksum and CR LF into `buffer` (kRmcBufferSize bytes).
 // False only when the time cannot be represented.
 inline constexpr size_t kRmcBufferSize = 512;

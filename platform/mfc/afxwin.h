@@ -506,6 +506,10 @@ protected:
 // ---- controls ----
 class CButton : public CWnd {
 public:
+    using CWnd::Create;
+    BOOL Create(LPCTSTR caption, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+        return CWnd::Create("Button", caption, style, rect, parent, id, nullptr);
+    }
     int GetCheck() const { return static_cast<int>(SendMessage(BM_GETCHECK)); }
     void SetCheck(int check) { SendMessage(BM_SETCHECK, static_cast<WPARAM>(check)); }
     UINT GetState() const { return static_cast<UINT>(SendMessage(BM_GETSTATE)); }

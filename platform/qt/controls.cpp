@@ -128,6 +128,17 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return old;
     }
     case BM_GETIMAGE: return GetWindowLongPtr(hwnd, 0x100);
+    case BM_GETSTATE: {
+        if (!b) return 0;
+        LRESULT st = SendMessage(hwnd, BM_GETCHECK, 0, 0);
+        if (b->isDown()) st |= BST_PUSHED;
+        if (b->hasFocus()) st |= BST_FOCUS;
+        return st;
+    }
+    case BM_SETSTATE:
+        // The pushed look without a click, as the program asks.
+        if (b) b->setDown(wParam != 0);
+        return 0;
     case WM_SETFONT:
         if (w) w->setFont(FontOf(reinterpret_cast<HFONT>(wParam)));
         return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -168,11 +179,45 @@ protected:
     bool hitButton(const QPoint& pos) const override { return this->rect().contains(pos); }
 };
 
+// An owner-drawn button: the parent draws it on every paint (WM_DRAWITEM) with the pressed, focus and disabled
+// states; the button keeps its text, which is its accessible name.
+class OwnerDrawButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+protected:
+    void paintEvent(QPaintEvent*) override {
+        HWND h = WindowOf(this);
+        HWND parent = h ? GetParent(h) : nullptr;
+        if (!parent) return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        HandlerScope s;
+        HDC dc = DcForPainter(&p, h);
+        DRAWITEMSTRUCT dis{};
+        dis.CtlType = ODT_BUTTON;
+        dis.CtlID = static_cast<UINT>(GetDlgCtrlID(h));
+        dis.itemID = 0;
+        dis.itemAction = ODA_DRAWENTIRE;
+        dis.itemState = (isDown() ? ODS_SELECTED : 0) | (hasFocus() ? ODS_FOCUS : 0) | (isEnabled() ? 0 : ODS_DISABLED);
+        dis.hwndItem = h;
+        dis.hDC = dc;
+        dis.rcItem = RECT{0, 0, width(), height()};
+        SendMessage(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+        ReleasePainterDc(dc);
+    }
+};
+
 QWidget* CreateButton(zs::win::Window& w, QWidget* parent) {
     DWORD type = w.style & BS_TYPEMASK;
     HWND hwnd = w.handle;
     QAbstractButton* b = nullptr;
     switch (type) {
+    case BS_OWNERDRAW: {
+        auto* o = new OwnerDrawButton(Mnemonic(w.text), parent);
+        o->setAutoDefault(false);
+        b = o;
+        break;
+    }
     case BS_GROUPBOX: {
         auto* g = new QGroupBox(Plain(w.text), parent);
         g->setFlat(false);

@@ -59,7 +59,9 @@ public:
         if (e->type() == kWakeEvent) {
             HandlerScope scope;
             zs::win::ServeSentMessages();
-            zs::win::DispatchOnePosted();
+            // While a program's own GetMessage loop waits, its posted messages are its to take.
+            bool programLoop = zs::win::InProgramMessageLoop() && LoopLevel() == zs::win::ProgramLoopLevel();
+            if (!programLoop) zs::win::DispatchOnePosted();
             return true;
         }
         if (e->type() == kTaskEvent) {
@@ -107,8 +109,14 @@ int VirtualKey(int qtKey) {
     case Qt::Key_PageUp: return VK_PRIOR;
     case Qt::Key_PageDown: return VK_NEXT;
     case Qt::Key_Delete: return VK_DELETE;
-    case Qt::Key_F1: return VK_F1;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Slash:
+    case Qt::Key_Question: return VK_OEM_2;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
     default:
+        if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12) return VK_F1 + (qtKey - Qt::Key_F1);
         if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return 'A' + (qtKey - Qt::Key_A);
         if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return '0' + (qtKey - Qt::Key_0);
         return 0;
@@ -131,7 +139,10 @@ int QtKey(int vk) {
     case VK_DELETE: return Qt::Key_Delete;
     case VK_PRIOR: return Qt::Key_PageUp;
     case VK_NEXT: return Qt::Key_PageDown;
+    case VK_INSERT: return Qt::Key_Insert;
+    case VK_OEM_2: return Qt::Key_Slash;
     default:
+        if (vk >= VK_F1 && vk <= VK_F12) return Qt::Key_F1 + (vk - VK_F1);
         if (vk >= 'A' && vk <= 'Z') return Qt::Key_A + (vk - 'A');
         if (vk >= '0' && vk <= '9') return Qt::Key_0 + (vk - '0');
         return 0;
@@ -159,7 +170,19 @@ protected:
         bool isDialog = false;
         zs::win::WithWindow(h, [&](zs::win::Window& w) { isDialog = w.isDialog; });
         // A dialog's background is the brush it chooses through WM_CTLCOLORDLG.
-        if (isDialog) FillCtlBackground(&p, AskCtlColor(&p, h, h, WM_CTLCOLORDLG), rect());
+        if (isDialog) {
+            FillCtlBackground(&p, AskCtlColor(&p, h, h, WM_CTLCOLORDLG), rect());
+        } else {
+            // A window of a program's class: its class's background brush.
+            HBRUSH background = nullptr;
+            zs::win::WithWindow(h, [&](zs::win::Window& w) { background = w.background; });
+            if (background) {
+                RECT r{0, 0, width(), height()};
+                HDC dc = DcForPainter(&p, h);
+                FillRect(dc, &r, background);
+                ReleasePainterDc(dc);
+            }
+        }
         PaintWindow(h, &p, e->rect());
     }
     void mousePressEvent(QMouseEvent* e) override {
@@ -187,18 +210,21 @@ protected:
         HandlerScope s;
         HWND h = WindowOf(this);
         int vk = VirtualKey(e->key());
-        if (vk) SendMessage(h, WM_KEYDOWN, static_cast<WPARAM>(vk), 1);
+        // With Alt held the keys are system keys, as on Windows.
+        bool alt = (e->modifiers() & Qt::AltModifier) != 0;
+        if (vk) SendMessage(h, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, static_cast<WPARAM>(vk), alt ? (1 | (1 << 29)) : 1);
         if (!IsWindow(h)) return;
         QByteArray text = e->text().toUtf8();
         if (text.size() == 1 && static_cast<unsigned char>(text[0]) >= 0x20)
-            SendMessage(h, WM_CHAR, static_cast<unsigned char>(text[0]), 1);
+            SendMessage(h, alt ? WM_SYSCHAR : WM_CHAR, static_cast<unsigned char>(text[0]), alt ? (1 | (1 << 29)) : 1);
         // Dialog keys: Escape cancels, Enter presses the default button.
         if (vk == VK_ESCAPE || vk == VK_RETURN) zs::win::PressDialogKey(h, vk);
     }
     void keyReleaseEvent(QKeyEvent* e) override {
         HandlerScope s;
         int vk = VirtualKey(e->key());
-        if (vk) SendMessage(WindowOf(this), WM_KEYUP, static_cast<WPARAM>(vk), 1);
+        bool alt = (e->modifiers() & Qt::AltModifier) != 0;
+        if (vk) SendMessage(WindowOf(this), alt ? WM_SYSKEYUP : WM_KEYUP, static_cast<WPARAM>(vk), 1);
     }
     void contextMenuEvent(QContextMenuEvent* e) override {
         HandlerScope s;
@@ -227,6 +253,9 @@ UINT_PTR g_pendingMenuPick = 0;
 bool g_menuPickArmed = false;
 
 }  // namespace
+
+int VirtualKeyOf(int qtKey) { return VirtualKey(qtKey); }
+int LoopLevel() { return QThread::currentThread()->loopLevel(); }
 
 HandlerScope::HandlerScope() { ++g_handlerDepth; }
 HandlerScope::~HandlerScope() { --g_handlerDepth; }
@@ -263,6 +292,8 @@ using namespace zs::qt;
 // ---- the backend calls of the core ----
 namespace zs::host {
 
+int LoopLevel() { return zs::qt::LoopLevel(); }
+
 void CreateWidget(zs::win::Window& w) {
     // Windows of other threads carry messages only: widgets live on the GUI thread.
     if (!IsHostThread()) return;
@@ -289,6 +320,12 @@ void CreateWidget(zs::win::Window& w) {
 void DestroyWidget(void* widget) {
     auto* w = static_cast<QWidget*>(widget);
     if (!w) return;
+    // A window with a menu bar goes with its frame.
+    if (MenuFrame* f = MenuFrameOf(w)) {
+        f->client = nullptr;
+        f->hide();
+        w = f;
+    }
     w->hide();
     w->setProperty(kHwndProperty, QVariant());
     // A widget whose own handler is on the stack goes later.
@@ -331,6 +368,14 @@ void SyncGeometryHere(HWND hwnd) {
         w->setParent(parent);
         w->setVisible(vis);
     }
+    if (MenuFrame* f = MenuFrameOf(w)) {
+        // The menu bar takes the top of the window; the client widget the rest.
+        int cx = r.right - r.left, cy = r.bottom - r.top;
+        if (!(style & WS_THICKFRAME)) f->setFixedSize(cx, cy);
+        f->setGeometry(r.left, r.top, cx, cy);
+        w->setGeometry(0, kMenuBarHeight, cx, std::max(0, cy - kMenuBarHeight));
+        return;
+    }
     // A top-level window without a sizing border keeps its size: the window manager offers no resize or maximise.
     if (w->isWindow() && !(style & WS_THICKFRAME)) w->setFixedSize(r.right - r.left, r.bottom - r.top);
     w->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
@@ -365,6 +410,7 @@ void SyncVisibleHere(HWND hwnd) {
         }
     }
     w->setVisible(visible);
+    if (MenuFrame* f = MenuFrameOf(w)) f->setVisible(visible);
 }
 
 // Widgets belong to their window's thread: a call from another thread is carried out there, as Windows
@@ -389,6 +435,7 @@ void SyncText(HWND hwnd) {
     zs::win::WithWindow(hwnd, [&](zs::win::Window& win) { text = win.text; });
     if (!w) return;
     if (w->isWindow()) w->setWindowTitle(Q(text));
+    if (MenuFrame* f = MenuFrameOf(w)) f->setWindowTitle(Q(text));
     SyncControlText(hwnd, w, text);
 }
 
@@ -404,6 +451,17 @@ void SyncObjectName(HWND hwnd) {
     zs::win::RunOnOwnerThread(hwnd, [hwnd] {
         std::string name = zs::win::ObjectName(hwnd);
         if (QWidget* w = WidgetOf(hwnd)) w->setObjectName(Q(name));
+        return LRESULT(0);
+    });
+}
+
+void SetRedraw(HWND hwnd, bool on) {
+    zs::win::RunOnOwnerThread(hwnd, [hwnd, on] {
+        if (QWidget* w = WidgetOf(hwnd)) {
+            w->setUpdatesEnabled(on);
+            // Windows repaints nothing by itself when redrawing comes back on; the toolkit repaints once.
+            if (on) w->update();
+        }
         return LRESULT(0);
     });
 }
@@ -597,6 +655,7 @@ void InitGui(int& argc, char** argv) {
     g_app = new QApplication(argc, argv);
     QApplication::setFont(DefaultFont());
     g_dispatcher = new Dispatcher;
+    InstallKeyFilter(g_app);
     MarkHostThread();
     RegisterStandardClasses();
 }
@@ -668,6 +727,19 @@ void ClickAt(HWND hwnd, int x, int y) {
     ProcessEvents();
 }
 
+static void MouseButton(HWND hwnd, bool down) {
+    QWidget* w = WidgetOf(hwnd);
+    if (!w || !w->isVisible() || !w->isEnabled()) return;
+    QPoint p(w->width() / 2, w->height() / 2);
+    QMouseEvent e(down ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, QPointF(p), QPointF(w->mapToGlobal(p)),
+                  Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+    ProcessEvents();
+}
+
+void MouseDown(HWND hwnd) { MouseButton(hwnd, true); }
+void MouseUp(HWND hwnd) { MouseButton(hwnd, false); }
+
 void Click(HWND hwnd) {
     QWidget* w = WidgetOf(hwnd);
     if (!w) return;
@@ -679,20 +751,33 @@ static QWidget* KeyTarget(QWidget* w) {
     return w;
 }
 
-void PressKey(HWND hwnd, int vk) {
+void PressKey(HWND hwnd, int vk) { PressKey(hwnd, vk, 0); }
+
+void PressKey(HWND hwnd, int vk, UINT modifiers) {
     QWidget* w = WidgetOf(hwnd);
     if (!w || !w->isEnabled()) return;
     QWidget* t = KeyTarget(w);
     int key = QtKey(vk);
+    Qt::KeyboardModifiers mods;
+    if (modifiers & kShift) mods |= Qt::ShiftModifier;
+    if (modifiers & kCtrl) mods |= Qt::ControlModifier;
+    if (modifiers & kAlt) mods |= Qt::AltModifier;
+    // The text a keyboard gives with these keys held (a US layout).
     QString text;
+    bool shift = modifiers & kShift;
     if (vk == VK_RETURN) text = "\r";
     else if (vk == VK_ESCAPE) text = QString(QChar(27));
     else if (vk == VK_SPACE) text = " ";
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    else if (vk == VK_OEM_2) text = shift ? "?" : "/";
+    else if (vk >= 'A' && vk <= 'Z') text = QString(QChar(shift ? vk : vk - 'A' + 'a'));
+    else if (vk >= '0' && vk <= '9') text = QString(QChar(vk));
+    if ((modifiers & kCtrl) && vk >= 'A' && vk <= 'Z') text = QString(QChar(vk - 'A' + 1));
+    if (vk == VK_OEM_2 && shift) key = Qt::Key_Question;
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
     QApplication::sendEvent(t, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
     if (WidgetOf(hwnd)) QApplication::sendEvent(t, &release);
-    ProcessEvents();
+    if (!zs::win::InProgramMessageLoop()) ProcessEvents();
 }
 
 void TypeText(HWND hwnd, const std::string& text) {
@@ -812,6 +897,7 @@ bool WidgetEnabled(HWND hwnd) {
 bool SaveScreenshot(HWND hwnd, const std::string& path) {
     QWidget* w = WidgetOf(hwnd);
     if (!w) return false;
+    if (MenuFrame* f = MenuFrameOf(w)) w = f;   // the whole window, menu bar included
     w->ensurePolished();
     QPixmap pm = w->grab();
     return pm.save(Q(path), "PNG");

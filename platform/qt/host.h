@@ -60,6 +60,22 @@ CtlColor AskCtlColor(QPainter* painter, HWND control, HWND target, UINT msg);
 // Fills the background with a parent's brush (nothing for the default brush or a null brush).
 void FillCtlBackground(QPainter* painter, const CtlColor& c, const QRect& r);
 
+// The frame of a top-level window with a menu bar: the bar above, the window's own widget (client) below.
+class MenuFrame : public QWidget {
+public:
+    MenuFrame();
+    class QMenuBar* bar = nullptr;
+    QWidget* client = nullptr;
+protected:
+    void resizeEvent(QResizeEvent*) override;
+    void closeEvent(QCloseEvent* e) override;
+};
+extern const int kMenuBarHeight;
+MenuFrame* MenuFrameOf(const QWidget* w);   // the frame a window's widget sits in, or nullptr
+void InstallKeyFilter(class QApplication* app);
+int VirtualKeyOf(int qtKey);
+int LoopLevel();
+
 // Pixmaps of resource bitmaps and icons.
 HBITMAP LoadResourceBitmap(UINT id);
 HICON LoadResourceIcon(UINT id);

@@ -102,6 +102,12 @@ HANDLE CreateFile(LPCSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBU
 BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPED overlapped);
 BOOL WriteFile(HANDLE h, LPCVOID buffer, DWORD count, LPDWORD written, LPOVERLAPPED overlapped);
 
+// Fills the block from the mode command's text: "9600,n,8,1" (older form, two-digit rates such as 96 allowed,
+// a fifth field x or p for XON/XOFF or hardware flow control) or "baud=9600 parity=n data=8 stop=1" with
+// to, xon, odsr, octs, dtr, rts, idsr (newer form), optionally after "COMn:". Only the named members
+// change, flow control is switched off unless the text asks for it, and 110 baud takes two stop bits.
+BOOL BuildCommDCB(LPCSTR definition, LPDCB dcb);
+
 BOOL GetCommState(HANDLE h, LPDCB dcb);
 BOOL SetCommState(HANDLE h, LPDCB dcb);
 BOOL SetupComm(HANDLE h, DWORD inQueue, DWORD outQueue);

@@ -21,6 +21,7 @@
 
 #include "platform/serial/comm.h"
 #include "platform/sys/clock.h"
+#include "platform/win/libexport.h"
 
 using namespace tarnel;
 
@@ -410,19 +411,19 @@ int Download(PortBlock* port, AgentBlock* agentBlock, ImageBlock* imageBlock, ui
 }  // namespace
 
 // The one exported symbol: the entry points by ordinal.
-extern "C" __attribute__((visibility("default"))) const TarnelOrdinal tarnel_ordinals[] = {
-    {kDownload, reinterpret_cast<void*>(&Download)},
-    {kCreateImage, reinterpret_cast<void*>(&CreateImage)},
-    {kDestroyImage, reinterpret_cast<void*>(&DestroyImage)},
-    {kLoadScatter, reinterpret_cast<void*>(&LoadScatter)},
-    {kLoadImage, reinterpret_cast<void*>(&LoadImage)},
-    {kUnloadImage, reinterpret_cast<void*>(&UnloadImage)},
-    {kCreateAgent, reinterpret_cast<void*>(&CreateAgent)},
-    {kDestroyAgent, reinterpret_cast<void*>(&DestroyAgent)},
-    {kAgentSetup, reinterpret_cast<void*>(&AgentSetup)},
-    {kLoadAgent, reinterpret_cast<void*>(&LoadAgent)},
-    {kUnloadAgent, reinterpret_cast<void*>(&UnloadAgent)},
-    {kImageSetup, reinterpret_cast<void*>(&ImageSetup)},
-    {kImageOption, reinterpret_cast<void*>(&ImageOption)},
+extern "C" ZS_EXPORT const ZsOrdinalEntry zs_ordinal_table[] = {
+    {kDownload, reinterpret_cast<FARPROC>(&Download)},
+    {kCreateImage, reinterpret_cast<FARPROC>(&CreateImage)},
+    {kDestroyImage, reinterpret_cast<FARPROC>(&DestroyImage)},
+    {kLoadScatter, reinterpret_cast<FARPROC>(&LoadScatter)},
+    {kLoadImage, reinterpret_cast<FARPROC>(&LoadImage)},
+    {kUnloadImage, reinterpret_cast<FARPROC>(&UnloadImage)},
+    {kCreateAgent, reinterpret_cast<FARPROC>(&CreateAgent)},
+    {kDestroyAgent, reinterpret_cast<FARPROC>(&DestroyAgent)},
+    {kAgentSetup, reinterpret_cast<FARPROC>(&AgentSetup)},
+    {kLoadAgent, reinterpret_cast<FARPROC>(&LoadAgent)},
+    {kUnloadAgent, reinterpret_cast<FARPROC>(&UnloadAgent)},
+    {kImageSetup, reinterpret_cast<FARPROC>(&ImageSetup)},
+    {kImageOption, reinterpret_cast<FARPROC>(&ImageOption)},
     {0, nullptr},
 };

@@ -118,9 +118,3 @@ constexpr uint8_t kNak = 0x15;
 constexpr uint32_t kFrameData = 1024;
 
 }  // namespace tarnel
-
-// The library's one exported symbol: its entry points by ordinal, ended by ordinal 0.
-struct TarnelOrdinal {
-    int ordinal;
-    void* proc;
-};

@@ -141,6 +141,33 @@ const ResImage* FindImage(UINT id, bool icon) {
     return nullptr;
 }
 
+template <class T>
+static const T* FindByLanguage(UINT id, const T* (*at)(const ResourceTables*, size_t), size_t (*count)(const ResourceTables*)) {
+    LANGID lang = ThreadLang();
+    std::lock_guard<std::mutex> g(TablesLock());
+    const T* english = nullptr;
+    const T* any = nullptr;
+    for (auto* t : Tables())
+        for (size_t i = 0; i < count(t); ++i) {
+            const T* r = at(t, i);
+            if (r->id != id) continue;
+            if (r->lang == lang) return r;
+            if (r->lang == 0x0409 && !english) english = r;
+            if (!any) any = r;
+        }
+    return english ? english : any;
+}
+
+const ResMenu* FindMenu(UINT id) {
+    return FindByLanguage<ResMenu>(id, [](const ResourceTables* t, size_t i) { return &t->menus[i]; },
+                                   [](const ResourceTables* t) { return t->menuCount; });
+}
+
+const ResAccelTable* FindAccelerators(UINT id) {
+    return FindByLanguage<ResAccelTable>(id, [](const ResourceTables* t, size_t i) { return &t->accels[i]; },
+                                         [](const ResourceTables* t) { return t->accelCount; });
+}
+
 const unsigned char* ProgramVersionBlock(size_t* size) {
     std::lock_guard<std::mutex> g(TablesLock());
     for (auto* t : Tables())

@@ -42,6 +42,31 @@ struct ResImage {
     size_t size;
 };
 
+// A menu in the Windows template order: each popup item is followed by its own items; MF_END marks the last item
+// of every level.
+struct ResMenuItem {
+    WORD flags;             // MF_GRAYED, MF_CHECKED, MF_POPUP, MF_SEPARATOR, MF_END, ...
+    WORD id;
+    const char* text;
+};
+struct ResMenu {
+    UINT id;
+    LANGID lang;
+    const ResMenuItem* items;
+    int itemCount;
+};
+struct ResAccel {
+    BYTE fVirt;             // FVIRTKEY, FSHIFT, FCONTROL, FALT, FNOINVERT
+    WORD key;
+    WORD cmd;
+};
+struct ResAccelTable {
+    UINT id;
+    LANGID lang;
+    const ResAccel* entries;
+    int count;
+};
+
 struct ResourceTables {
     const ResString* strings;
     size_t stringCount;
@@ -51,6 +76,10 @@ struct ResourceTables {
     size_t imageCount;
     const unsigned char* version;   // the compiled VERSIONINFO block; versionSize 0 when the scripts have none
     size_t versionSize;
+    const ResMenu* menus;
+    size_t menuCount;
+    const ResAccelTable* accels;
+    size_t accelCount;
 };
 
 // Called by the generated source of each resource folder at static initialisation.
@@ -64,6 +93,9 @@ bool LoadResourceStringLang(UINT id, LANGID lang, std::string* out);
 const DialogTemplate* FindDialogTemplate(UINT id);
 // Bitmap or icon bytes by id; nullptr when absent.
 const ResImage* FindImage(UINT id, bool icon);
+// Menu and accelerator table by id (the calling thread's language when present, else English, else any).
+const ResMenu* FindMenu(UINT id);
+const ResAccelTable* FindAccelerators(UINT id);
 // The program's own compiled version block; nullptr when its scripts have none.
 const unsigned char* ProgramVersionBlock(size_t* size);
 

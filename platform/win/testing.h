@@ -22,8 +22,22 @@ HWND FindControlByName(const std::string& name, HWND within = nullptr);
 void Click(HWND hwnd);
 // A left click at a client point of the window, through the toolkit's mouse events.
 void ClickAt(HWND hwnd, int x, int y);
+// The left button pressed (and kept down) at the middle of the control, and released there, through the toolkit's
+// mouse events: between the two the control shows its pressed state.
+void MouseDown(HWND hwnd);
+void MouseUp(HWND hwnd);
 // A key press and release (virtual key code) delivered to the window, through the toolkit's key events.
 void PressKey(HWND hwnd, int vk);
+// The same with modifier keys held (kShift, kCtrl, kAlt), and the text a US keyboard gives (Shift+VK_OEM_2: "?").
+enum : UINT { kShift = 1, kCtrl = 2, kAlt = 4 };
+// While a program's own message loop runs (called from a timer or handler inside it), the keys are left for that
+// loop to dispatch.
+void PressKey(HWND hwnd, int vk, UINT modifiers);
+// Chooses item `id` of the window's menu bar as the user does: WM_INITMENU and WM_INITMENUPOPUP for each pop-up on
+// the way, then WM_COMMAND (posted, code 0) when the item is enabled; false when absent or disabled.
+bool ChooseMenuItem(HWND window, UINT_PTR id);
+// The next TrackPopupMenu chooses `id` (if present and enabled) instead of waiting for the user.
+void ChooseNextPopupItem(UINT_PTR id);
 // Types text into an edit (or editable combo box) key by key, as a user would.
 void TypeText(HWND hwnd, const std::string& text);
 // Chooses item `index` of a combo box or list box as the user's choice (CBN_SELCHANGE / LBN_SELCHANGE follow).

@@ -24,6 +24,7 @@ struct WindowClass {
     HBRUSH background = nullptr;
     HICON icon = nullptr;
     int wndExtra = 0;
+    UINT menuId = 0;            // a class menu given by resource id
 };
 
 struct Window {
@@ -57,6 +58,9 @@ struct Window {
     HWND label = nullptr;
     bool destroying = false;
     std::string objectName;     // the class library's component name
+    HMENU menu = nullptr;       // a top-level window's menu bar
+    int menuHeight = 0;         // its height above the client area
+    HBRUSH background = nullptr;    // the class's background brush
 };
 
 struct SentMessage {
@@ -120,6 +124,17 @@ HWND NewestDialog(UINT templateId);
 // The newest live window named `name` among `within` and its descendants (null: all windows).
 HWND NewestNamed(const std::string& name, HWND within);
 std::vector<std::tuple<UINT, UINT_PTR, std::string>> MenuItems(HMENU menu);
+// Whether the thread waits inside a program's own GetMessage loop (keys then travel through its queue, so that
+// the loop's TranslateAccelerator sees them) and whether any accelerator table exists.
+bool InProgramMessageLoop();
+int ProgramLoopLevel();     // the toolkit's loop level when that loop began waiting
+bool AcceleratorsInUse();
+// A modal loop or another wait of the core runs its own events: keys go straight to their windows meanwhile.
+struct OutsideProgramLoop {
+    OutsideProgramLoop();
+    ~OutsideProgramLoop();
+    int saved;
+};
 // Registers the core's own classes (dialog) and the standard controls' classes; run once at start.
 void RegisterStandardClasses();
 
@@ -144,6 +159,18 @@ void SyncEnabled(HWND hwnd);
 void SyncText(HWND hwnd);
 void SyncAccessibleName(HWND hwnd, const std::string& name);
 void SyncObjectName(HWND hwnd);
+void SetRedraw(HWND hwnd, bool on);
+void SyncMenuBar(HWND hwnd);                // builds (or removes) the window's menu bar after SetMenu/DrawMenuBar
+// Shows a pop-up menu at a screen point and returns the chosen command (0: none); WM_INITMENUPOPUP first.
+UINT_PTR TrackPopup(HMENU menu, HWND owner, POINT screen);
+// A key message the toolkit put into the queue: delivers the original key event to its widget (true), or false
+// when the message is none of those.
+bool ReplayKey(const MSG& msg);
+// Turns the key message into its character message (WM_CHAR/WM_SYSCHAR), posted; false when it has none.
+bool PostCharOf(const MSG& msg);
+// Modifier keys held for a key message (FSHIFT, FCONTROL, FALT), from the event when the toolkit queued it.
+BYTE KeyModifiers(const MSG* msg);
+int LoopLevel();                            // the toolkit's nested event loop level on this thread
 void Invalidate(HWND hwnd, const RECT* rect);
 void Update(HWND hwnd);
 void WakeHostThread();                     // posts a wake event to the GUI thread's loop

@@ -19,6 +19,8 @@ std::map<DWORD, std::weak_ptr<ThreadQueue>> g_queues;
 std::atomic<DWORD> g_guiThreadId{0};
 std::atomic<DWORD> g_lastInputPos{0};
 thread_local std::function<void(HWND)> t_createHook;
+thread_local int t_programLoop = 0;     // depth of the thread's own GetMessage waits
+thread_local int t_programLoopLevel = 0;
 std::atomic<void (*)(HWND)> g_destroyListener{nullptr};
 
 struct QueueHolder {
@@ -194,6 +196,7 @@ LRESULT RunOnOwnerThread(HWND hwnd, std::function<LRESULT()> task) {
 
 void WaitServing(const std::function<bool()>& pred) {
     auto me = CurrentQueue();
+    OutsideProgramLoop outside;
     while (!pred()) {
         ServeSentMessages();
         if (pred()) break;
@@ -278,6 +281,7 @@ HWND CreateWindowRecord(DWORD exStyle, const char* className, const char* name, 
     w->rect = rect;
     w->enabled = !(style & WS_DISABLED);
     w->queue = CurrentQueue();
+    w->background = cls.background;
     if (style & WS_CHILD) {
         w->parent = parent;
         w->id = id;
@@ -302,6 +306,10 @@ HWND CreateWindowRecord(DWORD exStyle, const char* className, const char* name, 
             rec = LockedFind(h);
         }
         zs::host::CreateWidget(*rec);
+    }
+    // A top-level window of a class with a menu has that menu from the start.
+    if (!(style & WS_CHILD) && cls.menuId) {
+        if (HMENU m = LoadMenu(nullptr, MAKEINTRESOURCE(cls.menuId))) SetMenu(h, m);
     }
     if (t_createHook) {
         auto hook = std::move(t_createHook);
@@ -366,6 +374,29 @@ ATOM RegisterClass(const WNDCLASS* wc) {
     return static_cast<ATOM>(0xC000 + g_classes.size());
 }
 
+ATOM RegisterClassEx(const WNDCLASSEX* wc) {
+    if (!wc || wc->cbSize != sizeof(WNDCLASSEX)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    WNDCLASS plain;
+    plain.style = wc->style;
+    plain.lpfnWndProc = wc->lpfnWndProc;
+    plain.cbClsExtra = wc->cbClsExtra;
+    plain.cbWndExtra = wc->cbWndExtra;
+    plain.hInstance = wc->hInstance;
+    plain.hIcon = wc->hIcon;
+    plain.hCursor = wc->hCursor;
+    plain.hbrBackground = wc->hbrBackground;
+    plain.lpszClassName = wc->lpszClassName;
+    ATOM a = RegisterClass(&plain);
+    if (a && wc->lpszMenuName && IS_INTRESOURCE(wc->lpszMenuName)) {
+        std::lock_guard<std::recursive_mutex> g(g_lock);
+        g_classes[Lower(wc->lpszClassName)].menuId = static_cast<UINT>(reinterpret_cast<uintptr_t>(wc->lpszMenuName));
+    }
+    return a;
+}
+
 BOOL UnregisterClass(LPCSTR className, HINSTANCE) {
     std::lock_guard<std::recursive_mutex> g(g_lock);
     return g_classes.erase(Lower(className)) ? TRUE : FALSE;
@@ -404,7 +435,13 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     if (width == CW_USEDEFAULT) width = 640, height = 480;
     RECT r{x, y, x + width, y + height};
     int id = (style & WS_CHILD) ? static_cast<int>(reinterpret_cast<intptr_t>(menuOrId)) : 0;
-    return CreateWindowRecord(exStyle, className, windowName, style, r, parent, id, param);
+    if (!(style & WS_CHILD) && menuOrId && !IsMenu(menuOrId)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    HWND h = CreateWindowRecord(exStyle, className, windowName, style, r, parent, id, param);
+    if (h && !(style & WS_CHILD) && menuOrId) SetMenu(h, menuOrId);
+    return h;
 }
 
 static void DestroyRecursive(HWND hwnd) {
@@ -427,12 +464,14 @@ static void DestroyRecursive(HWND hwnd) {
     KillAllTimers(hwnd);
     void* widget = nullptr;
     HMENU sysMenu = nullptr;
+    HMENU windowMenu = nullptr;
     {
         std::lock_guard<std::recursive_mutex> g(g_lock);
         Window* w = LockedFind(hwnd);
         if (!w) return;
         widget = w->host;
         sysMenu = w->sysMenu;
+        windowMenu = w->menu;
         if (Window* p = LockedFind(w->parent)) {
             auto& c = p->children;
             c.erase(std::remove(c.begin(), c.end(), hwnd), c.end());
@@ -442,6 +481,8 @@ static void DestroyRecursive(HWND hwnd) {
         g_windows.erase(reinterpret_cast<uintptr_t>(hwnd));
     }
     if (sysMenu) DestroyMenu(sysMenu);
+    // A window's menu goes with it, as on Windows.
+    if (windowMenu) DestroyMenu(windowMenu);
     zs::host::DestroyWidget(widget);
     if (auto listener = g_destroyListener.load()) listener(hwnd);
 }
@@ -763,7 +804,7 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flag
 
 BOOL GetClientRect(HWND hwnd, LPRECT rect) {
     return WithWindow(hwnd, [&](Window& w) {
-        if (rect) *rect = RECT{0, 0, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top};
+        if (rect) *rect = RECT{0, 0, w.rect.right - w.rect.left, std::max(0, w.rect.bottom - w.rect.top - w.menuHeight)};
     }) ? TRUE : FALSE;
 }
 
@@ -924,6 +965,18 @@ BOOL PeekMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
 
 BOOL GetMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     auto q = CurrentQueue();
+    // Keys typed while this loop waits travel through the queue, so that its TranslateAccelerator sees them.
+    struct Scope {
+        Scope() : level(t_programLoopLevel) {
+            ++t_programLoop;
+            t_programLoopLevel = zs::host::LoopLevel();
+        }
+        ~Scope() {
+            --t_programLoop;
+            t_programLoopLevel = level;
+        }
+        int level;
+    } scope;
     for (;;) {
         if (PeekMessage(msg, hwnd, filterMin, filterMax, PM_REMOVE)) return msg->message == WM_QUIT ? FALSE : TRUE;
         if (q->hostThread) {
@@ -935,10 +988,12 @@ BOOL GetMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     }
 }
 
-BOOL TranslateMessage(const MSG*) { return FALSE; }
+BOOL TranslateMessage(const MSG* msg) { return msg && zs::host::PostCharOf(*msg) ? TRUE : FALSE; }
 
 LRESULT DispatchMessage(const MSG* msg) {
     if (!msg) return 0;
+    // A key the toolkit queued goes to its widget as the original event (which sends the key messages).
+    if (zs::host::ReplayKey(*msg)) return 0;
     if (msg->message == WM_TIMER && msg->lParam) {
         auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
         proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
@@ -995,7 +1050,7 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id) {
 
 // ---- menus ----
 
-HMENU CreatePopupMenu() {
+static HMENU NewMenu() {
     std::lock_guard<std::mutex> g(g_menuLock);
     g_nextMenu += 4;
     HMENU h = reinterpret_cast<HMENU>(g_nextMenu);
@@ -1003,38 +1058,209 @@ HMENU CreatePopupMenu() {
     return h;
 }
 
+HMENU CreateMenu() { return NewMenu(); }
+HMENU CreatePopupMenu() { return NewMenu(); }
+
 BOOL DestroyMenu(HMENU menu) {
+    std::vector<HMENU> popups;
+    {
+        std::lock_guard<std::mutex> g(g_menuLock);
+        auto it = g_menus.find(menu);
+        if (it == g_menus.end()) return FALSE;
+        for (auto& i : it->second->items)
+            if (i.flags & MF_POPUP) popups.push_back(reinterpret_cast<HMENU>(i.id));
+        g_menus.erase(it);
+    }
+    for (HMENU p : popups) DestroyMenu(p);
+    return TRUE;
+}
+
+BOOL IsMenu(HMENU menu) {
     std::lock_guard<std::mutex> g(g_menuLock);
-    return g_menus.erase(menu) ? TRUE : FALSE;
+    return g_menus.count(menu) ? TRUE : FALSE;
+}
+
+static MenuItem MakeItem(UINT flags, UINT_PTR id, LPCSTR text) {
+    return {flags & ~static_cast<UINT>(MF_BYPOSITION | MF_END), id,
+            (flags & MF_SEPARATOR) || !text ? std::string() : std::string(text)};
 }
 
 BOOL AppendMenu(HMENU menu, UINT flags, UINT_PTR id, LPCSTR text) {
     std::lock_guard<std::mutex> g(g_menuLock);
     auto it = g_menus.find(menu);
     if (it == g_menus.end()) return FALSE;
-    it->second->items.push_back({flags, id, (flags & MF_SEPARATOR) || !text ? std::string() : std::string(text)});
+    it->second->items.push_back(MakeItem(flags, id, text));
+    return TRUE;
+}
+
+// The item by command (searching pop-ups too, as Windows does) or by position; caller holds g_menuLock.
+static MenuItem* FindItem(HMENU menu, UINT id, UINT flags, int depth = 0) {
+    auto it = g_menus.find(menu);
+    if (it == g_menus.end() || depth > 16) return nullptr;
+    auto& items = it->second->items;
+    if (flags & MF_BYPOSITION) return id < items.size() ? &items[id] : nullptr;
+    for (auto& i : items)
+        if (!(i.flags & MF_POPUP) && !(i.flags & MF_SEPARATOR) && i.id == id) return &i;
+    for (auto& i : items)
+        if (i.flags & MF_POPUP)
+            if (MenuItem* r = FindItem(reinterpret_cast<HMENU>(i.id), id, flags, depth + 1)) return r;
+    return nullptr;
+}
+
+BOOL InsertMenu(HMENU menu, UINT position, UINT flags, UINT_PTR id, LPCSTR text) {
+    std::lock_guard<std::mutex> g(g_menuLock);
+    auto it = g_menus.find(menu);
+    if (it == g_menus.end()) return FALSE;
+    auto& items = it->second->items;
+    size_t at = items.size();
+    if (flags & MF_BYPOSITION) {
+        if (position != 0xFFFFFFFFu && position < items.size()) at = position;
+    } else {
+        for (size_t i = 0; i < items.size(); ++i)
+            if (items[i].id == position && !(items[i].flags & MF_POPUP)) at = i;
+    }
+    items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), MakeItem(flags, id, text));
+    return TRUE;
+}
+
+BOOL DeleteMenu(HMENU menu, UINT position, UINT flags) {
+    HMENU popup = nullptr;
+    {
+        std::lock_guard<std::mutex> g(g_menuLock);
+        auto it = g_menus.find(menu);
+        if (it == g_menus.end()) return FALSE;
+        auto& items = it->second->items;
+        size_t at = items.size();
+        for (size_t i = 0; i < items.size(); ++i)
+            if ((flags & MF_BYPOSITION) ? i == position : (items[i].id == position && !(items[i].flags & MF_POPUP))) at = i;
+        if (at == items.size()) return FALSE;
+        if (items[at].flags & MF_POPUP) popup = reinterpret_cast<HMENU>(items[at].id);
+        items.erase(items.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    if (popup) DestroyMenu(popup);
     return TRUE;
 }
 
 BOOL EnableMenuItem(HMENU menu, UINT id, UINT flags) {
     std::lock_guard<std::mutex> g(g_menuLock);
-    auto it = g_menus.find(menu);
-    if (it == g_menus.end()) return -1;
-    auto& items = it->second->items;
-    for (size_t i = 0; i < items.size(); ++i) {
-        bool hit = (flags & MF_BYPOSITION) ? i == id : items[i].id == id;
-        if (!hit) continue;
-        UINT old = items[i].flags & (MF_GRAYED | MF_DISABLED);
-        items[i].flags = (items[i].flags & ~static_cast<UINT>(MF_GRAYED | MF_DISABLED)) | (flags & (MF_GRAYED | MF_DISABLED));
-        return static_cast<BOOL>(old);
+    MenuItem* i = FindItem(menu, id, flags);
+    if (!i) return -1;
+    UINT old = i->flags & (MF_GRAYED | MF_DISABLED);
+    i->flags = (i->flags & ~static_cast<UINT>(MF_GRAYED | MF_DISABLED)) | (flags & (MF_GRAYED | MF_DISABLED));
+    return static_cast<BOOL>(old);
+}
+
+DWORD CheckMenuItem(HMENU menu, UINT id, UINT flags) {
+    std::lock_guard<std::mutex> g(g_menuLock);
+    MenuItem* i = FindItem(menu, id, flags);
+    if (!i) return 0xFFFFFFFFu;
+    DWORD old = i->flags & MF_CHECKED;
+    i->flags = (i->flags & ~static_cast<UINT>(MF_CHECKED)) | (flags & MF_CHECKED);
+    return old;
+}
+
+UINT GetMenuState(HMENU menu, UINT id, UINT flags) {
+    std::lock_guard<std::mutex> g(g_menuLock);
+    MenuItem* i = FindItem(menu, id, flags);
+    if (!i) return 0xFFFFFFFFu;
+    if (i->flags & MF_POPUP) {
+        auto it = g_menus.find(reinterpret_cast<HMENU>(i->id));
+        UINT count = it == g_menus.end() ? 0 : static_cast<UINT>(it->second->items.size());
+        return (count << 8) | (i->flags & 0xFF);
     }
-    return -1;
+    return i->flags;
+}
+
+int GetMenuString(HMENU menu, UINT id, LPSTR buffer, int size, UINT flags) {
+    std::lock_guard<std::mutex> g(g_menuLock);
+    MenuItem* i = FindItem(menu, id, flags);
+    if (!i) return 0;
+    int n = static_cast<int>(i->text.size());
+    if (!buffer || size <= 0) return n;
+    n = std::min(n, size - 1);
+    std::memcpy(buffer, i->text.data(), static_cast<size_t>(n));
+    buffer[n] = 0;
+    return n;
 }
 
 int GetMenuItemCount(HMENU menu) {
     std::lock_guard<std::mutex> g(g_menuLock);
     auto it = g_menus.find(menu);
     return it == g_menus.end() ? -1 : static_cast<int>(it->second->items.size());
+}
+
+UINT GetMenuItemID(HMENU menu, int position) {
+    std::lock_guard<std::mutex> g(g_menuLock);
+    auto it = g_menus.find(menu);
+    if (it == g_menus.end() || position < 0 || position >= static_cast<int>(it->second->items.size()))
+        return 0xFFFFFFFFu;
+    const MenuItem& i = it->second->items[static_cast<size_t>(position)];
+    return (i.flags & MF_POPUP) ? 0xFFFFFFFFu : static_cast<UINT>(i.id);
+}
+
+HMENU GetSubMenu(HMENU menu, int position) {
+    std::lock_guard<std::mutex> g(g_menuLock);
+    auto it = g_menus.find(menu);
+    if (it == g_menus.end() || position < 0 || position >= static_cast<int>(it->second->items.size())) return nullptr;
+    const MenuItem& i = it->second->items[static_cast<size_t>(position)];
+    return (i.flags & MF_POPUP) ? reinterpret_cast<HMENU>(i.id) : nullptr;
+}
+
+// Builds one level of a menu template into `menu`; returns the index after that level's last item.
+static size_t BuildMenuLevel(HMENU menu, const ResMenuItem* items, size_t count, size_t at) {
+    while (at < count) {
+        const ResMenuItem& it = items[at++];
+        UINT flags = it.flags & ~static_cast<UINT>(MF_END);
+        if (it.flags & MF_POPUP) {
+            HMENU sub = CreatePopupMenu();
+            at = BuildMenuLevel(sub, items, count, at);
+            AppendMenu(menu, flags, reinterpret_cast<UINT_PTR>(sub), it.text);
+        } else {
+            AppendMenu(menu, flags, it.id, it.text);
+        }
+        if (it.flags & MF_END) break;
+    }
+    return at;
+}
+
+HMENU LoadMenu(HINSTANCE, LPCSTR name) {
+    if (!IS_INTRESOURCE(name)) {
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    }
+    const ResMenu* r = FindMenu(static_cast<UINT>(reinterpret_cast<uintptr_t>(name)));
+    if (!r) {
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    }
+    HMENU m = CreateMenu();
+    BuildMenuLevel(m, r->items, static_cast<size_t>(r->itemCount), 0);
+    return m;
+}
+
+BOOL SetMenu(HWND hwnd, HMENU menu) {
+    if (menu && !IsMenu(menu)) return FALSE;
+    bool ok = false;
+    WithWindow(hwnd, [&](Window& w) {
+        if (w.style & WS_CHILD) return;
+        w.menu = menu;
+        ok = true;
+    });
+    if (!ok) return FALSE;
+    zs::host::SyncMenuBar(hwnd);
+    return TRUE;
+}
+
+HMENU GetMenu(HWND hwnd) {
+    HMENU m = nullptr;
+    WithWindow(hwnd, [&](Window& w) { m = w.menu; });
+    return m;
+}
+
+BOOL DrawMenuBar(HWND hwnd) {
+    if (!GetMenu(hwnd)) return FALSE;
+    zs::host::SyncMenuBar(hwnd);
+    return TRUE;
 }
 
 namespace zs::win {
@@ -1068,7 +1294,125 @@ HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
     return m;
 }
 
-BOOL TrackPopupMenu(HMENU, UINT, int, int, int, HWND, const RECT*) { return FALSE; }
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*) {
+    if (!IsMenu(menu) || !IsWindow(owner)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    UINT_PTR chosen = zs::host::TrackPopup(menu, owner, POINT{x, y});
+    if (flags & TPM_RETURNCMD) return static_cast<BOOL>(chosen);
+    if (!chosen) return FALSE;
+    PostMessage(owner, WM_COMMAND, MAKEWPARAM(chosen, 0), 0);
+    return TRUE;
+}
+
+// ---- accelerators ----
+
+namespace {
+std::mutex g_accelLock;
+std::map<HACCEL, std::vector<ACCEL>> g_accels;
+uintptr_t g_nextAccel = 0x30000;
+}  // namespace
+
+namespace zs::win {
+bool InProgramMessageLoop() { return t_programLoop > 0; }
+int ProgramLoopLevel() { return t_programLoopLevel; }
+bool AcceleratorsInUse() {
+    std::lock_guard<std::mutex> g(g_accelLock);
+    return !g_accels.empty();
+}
+OutsideProgramLoop::OutsideProgramLoop() : saved(t_programLoop) { t_programLoop = 0; }
+OutsideProgramLoop::~OutsideProgramLoop() { t_programLoop = saved; }
+}  // namespace zs::win
+
+HACCEL CreateAcceleratorTable(const ACCEL* entries, int count) {
+    if (!entries || count <= 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> g(g_accelLock);
+    g_nextAccel += 4;
+    HACCEL h = reinterpret_cast<HACCEL>(g_nextAccel);
+    g_accels[h].assign(entries, entries + count);
+    return h;
+}
+
+HACCEL LoadAccelerators(HINSTANCE, LPCSTR name) {
+    const ResAccelTable* t = IS_INTRESOURCE(name) ? FindAccelerators(static_cast<UINT>(reinterpret_cast<uintptr_t>(name)))
+                                                  : nullptr;
+    if (!t || t->count <= 0) {
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    }
+    std::vector<ACCEL> entries;
+    for (int i = 0; i < t->count; ++i) entries.push_back(ACCEL{t->entries[i].fVirt, t->entries[i].key, t->entries[i].cmd});
+    return CreateAcceleratorTable(entries.data(), static_cast<int>(entries.size()));
+}
+
+BOOL DestroyAcceleratorTable(HACCEL table) {
+    std::lock_guard<std::mutex> g(g_accelLock);
+    return g_accels.erase(table) ? TRUE : FALSE;
+}
+
+int CopyAcceleratorTable(HACCEL table, LPACCEL out, int count) {
+    std::lock_guard<std::mutex> g(g_accelLock);
+    auto it = g_accels.find(table);
+    if (it == g_accels.end()) return 0;
+    int n = static_cast<int>(it->second.size());
+    if (!out) return n;
+    n = std::min(n, count);
+    std::copy(it->second.begin(), it->second.begin() + n, out);
+    return n;
+}
+
+int TranslateAccelerator(HWND hwnd, HACCEL table, LPMSG msg) {
+    if (!msg || !IsWindow(hwnd)) return 0;
+    bool keyDown = msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN;
+    bool character = msg->message == WM_CHAR || msg->message == WM_SYSCHAR;
+    if (!keyDown && !character) return 0;
+    std::vector<ACCEL> entries;
+    {
+        std::lock_guard<std::mutex> g(g_accelLock);
+        auto it = g_accels.find(table);
+        if (it == g_accels.end()) return 0;
+        entries = it->second;
+    }
+    BYTE mods = zs::host::KeyModifiers(msg);
+    for (const ACCEL& a : entries) {
+        bool hit;
+        if (a.fVirt & FVIRTKEY)
+            hit = keyDown && a.key == msg->wParam && (a.fVirt & (FSHIFT | FCONTROL | FALT)) == mods;
+        else
+            hit = character && a.key == msg->wParam && ((a.fVirt & FALT) != 0) == ((mods & FALT) != 0);
+        if (!hit) continue;
+        // A command whose menu item is disabled is swallowed, as Windows does.
+        HMENU menu = GetMenu(hwnd);
+        UINT state = menu ? GetMenuState(menu, a.cmd, MF_BYCOMMAND) : 0xFFFFFFFFu;
+        if (state != 0xFFFFFFFFu && (state & (MF_GRAYED | MF_DISABLED))) return 1;
+        SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(a.cmd, 1), 0);
+        return 1;
+    }
+    return 0;
+}
+
+SHORT GetKeyState(int vk) {
+    BYTE mods = zs::host::KeyModifiers(nullptr);
+    bool down = (vk == VK_SHIFT && (mods & FSHIFT)) || (vk == VK_CONTROL && (mods & FCONTROL)) ||
+                (vk == VK_MENU && (mods & FALT));
+    return down ? static_cast<SHORT>(0x8000) : 0;
+}
+
+int MulDiv(int number, int numerator, int denominator) {
+    if (denominator == 0) return -1;
+    long long p = static_cast<long long>(number) * numerator;
+    long long d = denominator;
+    bool negative = (p < 0) != (d < 0);
+    unsigned long long ap = p < 0 ? 0ULL - static_cast<unsigned long long>(p) : static_cast<unsigned long long>(p);
+    unsigned long long ad = d < 0 ? 0ULL - static_cast<unsigned long long>(d) : static_cast<unsigned long long>(d);
+    unsigned long long q = (ap + ad / 2) / ad;   // halves away from zero
+    if (q > (negative ? 2147483648ULL : 2147483647ULL)) return -1;
+    return negative ? static_cast<int>(-static_cast<long long>(q)) : static_cast<int>(q);
+}
 
 // ---- default procedure ----
 
@@ -1119,6 +1463,9 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_ERASEBKGND: return 1;
+    case WM_SETREDRAW:
+        zs::host::SetRedraw(hwnd, wParam != 0);
+        return 0;
     case WM_CTLCOLORMSGBOX:
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:

@@ -58,6 +58,43 @@ struct WNDCLASS {
     LPCSTR lpszClassName = nullptr;
 };
 
+struct WNDCLASSEX {
+    UINT cbSize = sizeof(WNDCLASSEX);
+    UINT style = 0;
+    WNDPROC lpfnWndProc = nullptr;
+    int cbClsExtra = 0;
+    int cbWndExtra = 0;
+    HINSTANCE hInstance = nullptr;
+    HICON hIcon = nullptr;
+    HCURSOR hCursor = nullptr;
+    HBRUSH hbrBackground = nullptr;
+    LPCSTR lpszMenuName = nullptr;     // MAKEINTRESOURCE(id) of a menu: top-level windows of the class get it
+    LPCSTR lpszClassName = nullptr;
+    HICON hIconSm = nullptr;
+};
+#define CS_VREDRAW 0x0001
+#define CS_HREDRAW 0x0002
+#define CS_DBLCLKS 0x0008
+#define CS_OWNDC 0x0020
+#define CS_CLASSDC 0x0040
+#define CS_PARENTDC 0x0080
+#define CS_NOCLOSE 0x0200
+#define CS_SAVEBITS 0x0800
+
+struct HACCEL__;
+typedef HACCEL__* HACCEL;
+struct ACCEL {
+    BYTE fVirt;
+    WORD key;
+    WORD cmd;
+};
+typedef ACCEL* LPACCEL;
+#define FVIRTKEY 0x01
+#define FNOINVERT 0x02
+#define FSHIFT 0x04
+#define FCONTROL 0x08
+#define FALT 0x10
+
 struct CREATESTRUCT {
     LPVOID lpCreateParams;
     HINSTANCE hInstance;
@@ -119,6 +156,7 @@ struct WINDOWPLACEMENT { UINT length; UINT flags; UINT showCmd; POINT ptMinPosit
 #define WM_SETCURSOR 0x0020
 #define WM_ICONERASEBKGND 0x0027
 #define WM_DRAWITEM 0x002B
+#define WM_SETREDRAW 0x000B
 #define WM_SETFONT 0x0030
 #define WM_GETFONT 0x0031
 #define WM_QUERYDRAGICON 0x0037
@@ -133,10 +171,14 @@ struct WINDOWPLACEMENT { UINT length; UINT flags; UINT showCmd; POINT ptMinPosit
 #define WM_CHAR 0x0102
 #define WM_INITDIALOG 0x0110
 #define WM_COMMAND 0x0111
+#define WM_SYSKEYDOWN 0x0104
+#define WM_SYSKEYUP 0x0105
+#define WM_SYSCHAR 0x0106
 #define WM_SYSCOMMAND 0x0112
 #define WM_TIMER 0x0113
 #define WM_HSCROLL 0x0114
 #define WM_VSCROLL 0x0115
+#define WM_INITMENU 0x0116
 #define WM_INITMENUPOPUP 0x0117
 #define WM_CTLCOLORMSGBOX 0x0132
 #define WM_CTLCOLOREDIT 0x0133
@@ -245,6 +287,8 @@ struct WINDOWPLACEMENT { UINT length; UINT flags; UINT showCmd; POINT ptMinPosit
 #define BST_UNCHECKED 0x0000
 #define BST_CHECKED 0x0001
 #define BST_INDETERMINATE 0x0002
+#define BST_PUSHED 0x0004
+#define BST_FOCUS 0x0008
 #define BN_CLICKED 0
 #define BN_DOUBLECLICKED 5
 #define BN_SETFOCUS 6
@@ -506,7 +550,17 @@ struct WINDOWPLACEMENT { UINT length; UINT flags; UINT showCmd; POINT ptMinPosit
 #define MF_BYPOSITION 0x00000400L
 #define MF_ENABLED 0x00000000L
 #define MF_UNCHECKED 0x00000000L
+#define MF_END 0x00000080L
+#define MF_MENUBARBREAK 0x00000020L
+#define MF_MENUBREAK 0x00000040L
+#define MF_HELP 0x00004000L
+#define TPM_LEFTBUTTON 0x0000L
+#define TPM_RIGHTBUTTON 0x0002L
 #define TPM_LEFTALIGN 0x0000L
+#define TPM_CENTERALIGN 0x0004L
+#define TPM_RIGHTALIGN 0x0008L
+#define TPM_TOPALIGN 0x0000L
+#define TPM_NONOTIFY 0x0080L
 #define TPM_RETURNCMD 0x0100L
 #define ICON_SMALL 0
 #define ICON_BIG 1
@@ -533,6 +587,7 @@ struct WINDOWPLACEMENT { UINT length; UINT flags; UINT showCmd; POINT ptMinPosit
 #define VK_RETURN 0x0D
 #define VK_SHIFT 0x10
 #define VK_CONTROL 0x11
+#define VK_MENU 0x12
 #define VK_ESCAPE 0x1B
 #define VK_SPACE 0x20
 #define VK_PRIOR 0x21
@@ -544,7 +599,20 @@ struct WINDOWPLACEMENT { UINT length; UINT flags; UINT showCmd; POINT ptMinPosit
 #define VK_RIGHT 0x27
 #define VK_DOWN 0x28
 #define VK_DELETE 0x2E
+#define VK_INSERT 0x2D
 #define VK_F1 0x70
+#define VK_F2 0x71
+#define VK_F3 0x72
+#define VK_F4 0x73
+#define VK_F5 0x74
+#define VK_F6 0x75
+#define VK_F7 0x76
+#define VK_F8 0x77
+#define VK_F9 0x78
+#define VK_F10 0x79
+#define VK_F11 0x7A
+#define VK_F12 0x7B
+#define VK_OEM_2 0xBF
 
 // ---- PeekMessage ----
 #define PM_NOREMOVE 0x0000
@@ -562,6 +630,7 @@ struct WINDOWPLACEMENT { UINT length; UINT flags; UINT showCmd; POINT ptMinPosit
 #define SM_CYDLGFRAME 8
 #define SM_CXICON 11
 #define SM_CYICON 12
+#define SM_CYMENU 15
 #define SM_CXEDGE 45
 #define SM_CYEDGE 46
 #define SM_CXSMICON 49
@@ -585,6 +654,7 @@ typedef WORD ATOM;
 
 // ---- window classes and windows ----
 ATOM RegisterClass(const WNDCLASS* wc);
+ATOM RegisterClassEx(const WNDCLASSEX* wc);
 BOOL UnregisterClass(LPCSTR className, HINSTANCE instance);
 BOOL GetClassInfo(HINSTANCE instance, LPCSTR className, WNDCLASS* out);
 int GetClassName(HWND hwnd, LPSTR buffer, int size);
@@ -669,13 +739,47 @@ LRESULT DefDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
 // ---- menus ----
+// Menus are plain tables of items; a menu bar (SetMenu) sits above a top-level window's client area, and its
+// commands arrive as WM_COMMAND with a notification code of 0 (accelerators: 1), posted to the window.
 HMENU GetSystemMenu(HWND hwnd, BOOL revert);
+HMENU CreateMenu();
 HMENU CreatePopupMenu();
+// Destroys the menu and its pop-ups.
 BOOL DestroyMenu(HMENU menu);
-BOOL AppendMenu(HMENU menu, UINT flags, UINT_PTR id, LPCSTR text);
+BOOL IsMenu(HMENU menu);
+BOOL AppendMenu(HMENU menu, UINT flags, UINT_PTR idOrPopup, LPCSTR text);
+BOOL InsertMenu(HMENU menu, UINT position, UINT flags, UINT_PTR idOrPopup, LPCSTR text);
+BOOL DeleteMenu(HMENU menu, UINT position, UINT flags);
+// By command (pop-ups searched too) or by position; the previous state, or -1 when there is no such item.
 BOOL EnableMenuItem(HMENU menu, UINT id, UINT flags);
+DWORD CheckMenuItem(HMENU menu, UINT id, UINT flags);
+UINT GetMenuState(HMENU menu, UINT id, UINT flags);
+int GetMenuString(HMENU menu, UINT id, LPSTR buffer, int size, UINT flags);
 int GetMenuItemCount(HMENU menu);
+UINT GetMenuItemID(HMENU menu, int position);   // -1 for a pop-up or no item
+HMENU GetSubMenu(HMENU menu, int position);
+HMENU LoadMenu(HINSTANCE instance, LPCSTR name);
+BOOL SetMenu(HWND hwnd, HMENU menu);
+HMENU GetMenu(HWND hwnd);
+BOOL DrawMenuBar(HWND hwnd);
+// Shows the pop-up at screen x, y and waits for the choice: with TPM_RETURNCMD returns the chosen id (0: none),
+// otherwise posts WM_COMMAND to the owner and returns whether an item was chosen.
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* rect);
+
+// ---- accelerators ----
+HACCEL LoadAccelerators(HINSTANCE instance, LPCSTR name);
+HACCEL CreateAcceleratorTable(const ACCEL* entries, int count);
+BOOL DestroyAcceleratorTable(HACCEL table);
+int CopyAcceleratorTable(HACCEL table, LPACCEL out, int count);
+// A key message of the message loop that matches the table becomes WM_COMMAND (notification code 1) sent to hwnd:
+// VIRTKEY entries match WM_KEYDOWN/WM_SYSKEYDOWN with exactly their Shift, Ctrl and Alt; the others match the
+// character of WM_CHAR/WM_SYSCHAR (Alt for ALT entries). A command whose menu item is disabled is not sent.
+int TranslateAccelerator(HWND hwnd, HACCEL table, LPMSG msg);
+// The keys held while the message's key event happened (VK_SHIFT, VK_CONTROL, VK_MENU): high bit set when down.
+SHORT GetKeyState(int vk);
+
+// a * b / c with a 64-bit product, rounded to the nearest (halves away from zero); -1 on overflow or c == 0.
+int MulDiv(int number, int numerator, int denominator);
 
 // ---- resources, icons, cursors ----
 HICON LoadIcon(HINSTANCE instance, LPCSTR name);

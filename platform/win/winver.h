@@ -24,9 +24,6 @@ struct VS_FIXEDFILEINFO {
 static_assert(sizeof(VS_FIXEDFILEINFO) == 52, "the fixed version record is 52 bytes");
 
 #define VS_FFI_SIGNATURE 0xFEEF04BDu
-#define ERROR_INSUFFICIENT_BUFFER 122L
-#define ERROR_RESOURCE_DATA_NOT_FOUND 1812L
-#define ERROR_RESOURCE_TYPE_NOT_FOUND 1813L
 
 // Size of the buffer GetFileVersionInfo needs for the file's version block (more than the block: the texts'
 // UTF-8 copies ride behind it); 0 when the file has none (last error set). *handle is set to 0.

@@ -9,19 +9,33 @@
 #include <vector>
 #include <unistd.h>
 
+#include "platform/sys/module.h"
 #include "platform/tarnel/tarnel.h"
-
-extern "C" const TarnelOrdinal tarnel_ordinals[];
+#include "platform/win/winbase.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// The library as the utility loads it: from the program's folder, entries by ordinal.
+HMODULE Library() {
+    static HMODULE library = [] {
+        char tmpl[] = "/tmp/zs-tarnel-lib-XXXXXX";
+        const std::string folder = mkdtemp(tmpl);
+        fs::copy_file(TARNEL_LIBRARY, folder + "/libtarnel.so");
+        zs::sys::SetProgramFolderForTests(folder);
+        HMODULE h = LoadLibrary("tarnel.dll");
+        zs::sys::SetProgramFolderForTests("");
+        std::error_code ec;
+        fs::remove_all(folder, ec);   // the loaded library stays mapped
+        return h;
+    }();
+    return library;
+}
+
 template <class F>
 F Entry(int ordinal) {
-    for (const TarnelOrdinal* e = tarnel_ordinals; e->ordinal != 0; ++e)
-        if (e->ordinal == ordinal) return reinterpret_cast<F>(e->proc);
-    return nullptr;
+    return reinterpret_cast<F>(GetProcAddress(Library(), MAKEINTRESOURCE(ordinal)));
 }
 
 std::string ReadText(const std::string& path) {
@@ -70,13 +84,14 @@ protected:
 
 }  // namespace
 
-TEST(TarnelTableTest, EveryOrdinalHasAnEntry) {
-    size_t n = 0;
-    for (const TarnelOrdinal* e = tarnel_ordinals; e->ordinal != 0; ++e, ++n) EXPECT_NE(e->proc, nullptr) << e->ordinal;
-    EXPECT_EQ(n, 13u);
-    for (int ordinal : {25, 13, 29, 31, 15, 47, 20, 50, 10, 33, 22, 26, 14})
-        EXPECT_NE(Entry<void*>(ordinal), nullptr) << ordinal;
-    EXPECT_EQ(Entry<void*>(11), nullptr);
+TEST(TarnelTableTest, EveryOrdinalHasAnEntryAndNothingElse) {
+    ASSERT_NE(Library(), nullptr);
+    for (int ordinal = 1; ordinal < 64; ++ordinal) {
+        const bool used = ordinal == 10 || ordinal == 13 || ordinal == 14 || ordinal == 15 || ordinal == 20 ||
+                          ordinal == 22 || ordinal == 25 || ordinal == 26 || ordinal == 29 || ordinal == 31 ||
+                          ordinal == 33 || ordinal == 47 || ordinal == 50;
+        EXPECT_EQ(GetProcAddress(Library(), MAKEINTRESOURCE(ordinal)) != nullptr, used) << ordinal;
+    }
 }
 
 TEST_F(TarnelTest, LoadsAcceptReadableFilesOnly) {

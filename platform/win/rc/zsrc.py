@@ -75,7 +75,17 @@ STYLES = {
     'VS_FF_PATCHED': 0x4, 'VS_FF_PRIVATEBUILD': 0x8, 'VS_FF_INFOINFERRED': 0x10, 'VS_FF_SPECIALBUILD': 0x20,
     'VOS_UNKNOWN': 0x0, 'VOS_NT': 0x40000, 'VOS__WINDOWS32': 0x4, 'VOS_NT_WINDOWS32': 0x40004,
     'VOS_WINCE': 0x50000, 'VFT_UNKNOWN': 0x0, 'VFT_APP': 0x1, 'VFT_DLL': 0x2, 'VFT2_UNKNOWN': 0x0,
+    # virtual keys (accelerators)
+    'VK_BACK': 0x08, 'VK_TAB': 0x09, 'VK_RETURN': 0x0D, 'VK_ESCAPE': 0x1B, 'VK_SPACE': 0x20, 'VK_PRIOR': 0x21,
+    'VK_NEXT': 0x22, 'VK_END': 0x23, 'VK_HOME': 0x24, 'VK_LEFT': 0x25, 'VK_UP': 0x26, 'VK_RIGHT': 0x27,
+    'VK_DOWN': 0x28, 'VK_INSERT': 0x2D, 'VK_DELETE': 0x2E, 'VK_F1': 0x70, 'VK_F2': 0x71, 'VK_F3': 0x72,
+    'VK_F4': 0x73, 'VK_F5': 0x74, 'VK_F6': 0x75, 'VK_F7': 0x76, 'VK_F8': 0x77, 'VK_F9': 0x78, 'VK_F10': 0x79,
+    'VK_F11': 0x7A, 'VK_F12': 0x7B, 'VK_OEM_2': 0xBF,
 }
+# Menu item flags (the Windows values) and accelerator flags.
+MF = {'GRAYED': 0x1, 'INACTIVE': 0x2, 'CHECKED': 0x8, 'MENUBARBREAK': 0x20, 'MENUBREAK': 0x40, 'HELP': 0x4000}
+MF_POPUP, MF_END, MF_SEPARATOR = 0x10, 0x80, 0x800
+FVIRTKEY, FNOINVERT, FSHIFT, FCONTROL, FALT = 0x1, 0x2, 0x4, 0x8, 0x10
 LANGS = {('LANG_ENGLISH', 'SUBLANG_ENGLISH_US'): 1033, ('LANG_ENGLISH', 'SUBLANG_DEFAULT'): 1033,
          ('LANG_CHINESE', 'SUBLANG_CHINESE_TRADITIONAL'): 1028, ('LANG_CHINESE', 'SUBLANG_CHINESE_SIMPLIFIED'): 2052,
          ('LANG_GERMAN', 'SUBLANG_GERMAN'): 1031, ('LANG_GERMAN', 'SUBLANG_DEFAULT'): 1031,
@@ -175,6 +185,8 @@ class Parser:
         self.dialogs = []     # dicts
         self.images = []      # (id, icon, path)
         self.version = None   # the compiled version block (bytes)
+        self.menus = []       # (id, lang, [(flags, id, text bytes)]) in template order, MF_END closing each level
+        self.accels = []      # (id, lang, [(fVirt, key, cmd)])
         self.deps = []
 
     def read_header(self, path):
@@ -394,6 +406,21 @@ class Parser:
             kind = self.next()[1]
             if kind in ('DIALOG', 'DIALOGEX'):
                 self.dialog(rid, kind)
+            elif kind == 'MENU':
+                self.memory_flags()
+                items = []
+                self.menu_items(items)
+                if isinstance(rid, int):
+                    if any(m[0] == rid and m[1] == self.lang for m in self.menus):
+                        self.error('menu %d defined twice' % rid)
+                    self.menus.append((rid, self.lang, items))
+            elif kind == 'ACCELERATORS':
+                self.memory_flags()
+                entries = self.accelerators()
+                if isinstance(rid, int):
+                    if any(a[0] == rid and a[1] == self.lang for a in self.accels):
+                        self.error('accelerator table %d defined twice' % rid)
+                    self.accels.append((rid, self.lang, entries))
             elif kind == 'VERSIONINFO':
                 if self.version is not None:
                     self.error('a second VERSIONINFO')
@@ -423,6 +450,105 @@ class Parser:
                     self.skip_block()
             return
         self.error('unexpected %r' % t[1])
+
+    def memory_flags(self):
+        while self.peek()[0] == 'id' and self.peek()[1] in ('DISCARDABLE', 'MOVEABLE', 'PURE', 'LOADONCALL',
+                                                             'PRELOAD', 'IMPURE', 'FIXED'):
+            self.next()
+
+    def menu_items(self, out):
+        """One level of a MENU block: MENUITEM "text", id [, options], MENUITEM SEPARATOR, POPUP "text" [, options]
+        BEGIN ... END. The last item of each level carries MF_END, as in the Windows menu template."""
+        self.block_begin()
+        start = len(out)
+        last = None
+        while not self.is_block_end():
+            t = self.next()
+            if t[1] == 'MENUITEM':
+                if self.accept('SEPARATOR'):
+                    last = len(out)
+                    out.append([MF_SEPARATOR, 0, b''])
+                    continue
+                text = self.string()
+                self.expect(',')
+                mid = self.expr()
+                flags = self.menu_options()
+                last = len(out)
+                out.append([flags, mid & 0xFFFF, text])
+            elif t[1] == 'POPUP':
+                text = self.string()
+                flags = self.menu_options()
+                last = len(out)
+                out.append([flags | MF_POPUP, 0, text])
+                self.menu_items(out)
+            else:
+                self.pos -= 1
+                self.error('expected MENUITEM or POPUP, found %r' % t[1])
+        self.next()
+        if last is None:
+            self.error('empty menu')
+        out[last][0] |= MF_END
+        del start
+
+    def menu_options(self):
+        flags = 0
+        while self.accept(','):
+            t = self.next()
+            if t[1] not in MF:
+                self.pos -= 1
+                self.error('unknown menu option %r' % t[1])
+            flags |= MF[t[1]]
+        return flags
+
+    def accelerators(self):
+        """ACCELERATORS: "c" or "^c" (a control character) or a number/VK_ name, then the command id and the options
+        ASCII, VIRTKEY, NOINVERT, ALT, SHIFT, CONTROL."""
+        self.block_begin()
+        entries = []
+        while not self.is_block_end():
+            if self.peek()[0] == 'str':
+                text = self.string().decode('utf-8')
+                if len(text) == 2 and text[0] == '^':
+                    key = ord(text[1].upper()) - 0x40
+                elif len(text) == 1:
+                    key = ord(text)
+                else:
+                    self.pos -= 1
+                    self.error('an accelerator key is one character or ^ and a letter, not %r' % text)
+                quoted = True
+            else:
+                key = self.expr()
+                quoted = False
+            self.expect(',')
+            cmd = self.expr()
+            fvirt = 0
+            ascii = False
+            while self.accept(','):
+                t = self.next()[1]
+                if t == 'VIRTKEY':
+                    fvirt |= FVIRTKEY
+                elif t == 'ASCII':
+                    ascii = True
+                elif t == 'NOINVERT':
+                    fvirt |= FNOINVERT
+                elif t == 'ALT':
+                    fvirt |= FALT
+                elif t == 'SHIFT':
+                    fvirt |= FSHIFT
+                elif t == 'CONTROL':
+                    fvirt |= FCONTROL
+                else:
+                    self.pos -= 1
+                    self.error('unknown accelerator option %r' % t)
+            if ascii and fvirt & FVIRTKEY:
+                self.error('an accelerator is ASCII or VIRTKEY, not both')
+            if not (fvirt & FVIRTKEY) and (fvirt & (FSHIFT | FCONTROL)):
+                self.error('SHIFT and CONTROL go with VIRTKEY accelerators only')
+            if fvirt & FVIRTKEY and quoted and 'a' <= chr(key) <= 'z':
+                key = ord(chr(key).upper())  # virtual keys of letters are the capitals
+            entries.append((fvirt, key & 0xFFFF, cmd & 0xFFFF))
+        self.next()
+        return entries
 
     def versioninfo(self):
         """A VERSIONINFO block, compiled into the binary layout the version reader calls take."""
@@ -622,6 +748,24 @@ def generate(p, out_path, tag):
         for i in range(0, len(data), 24):
             lines.append('    ' + ','.join(str(b) for b in data[i:i + 24]) + ',')
         lines.append('};')
+    for n, (mid, lang, items) in enumerate(p.menus):
+        lines.append('const zs::win::ResMenuItem kMenu%d[] = {' % n)
+        for flags, iid, text in items:
+            lines.append('    {0x%04Xu, %d, %s},' % (flags, iid, c_string(text)))
+        lines.append('};')
+    lines.append('const zs::win::ResMenu kMenus[] = {')
+    for n, (mid, lang, items) in enumerate(p.menus):
+        lines.append('    {%d, %d, kMenu%d, %d},' % (mid, lang, n, len(items)))
+    lines.append('    {0, 0, nullptr, 0}};')
+    for n, (aid, lang, entries) in enumerate(p.accels):
+        lines.append('const zs::win::ResAccel kAccel%d[] = {' % n)
+        for fvirt, key, cmd in entries:
+            lines.append('    {0x%02X, 0x%04X, %d},' % (fvirt, key, cmd))
+        lines.append('    {0, 0, 0}};')
+    lines.append('const zs::win::ResAccelTable kAccels[] = {')
+    for n, (aid, lang, entries) in enumerate(p.accels):
+        lines.append('    {%d, %d, kAccel%d, %d},' % (aid, lang, n, len(entries)))
+    lines.append('    {0, 0, nullptr, 0}};')
     lines.append('const unsigned char kVersion[] = {')
     version = p.version or b''
     for i in range(0, len(version), 24):
@@ -633,8 +777,9 @@ def generate(p, out_path, tag):
     lines.append('    {0, false, nullptr, 0}};')
     ndlg = sum(1 for d in p.dialogs if isinstance(d['id'], int))
     lines += ['',
-              'const zs::win::ResourceTables kTables = {kStrings, %d, kDialogs, %d, kImages, %d, kVersion, %d};' % (
-                  len(p.strings), ndlg, len(p.images), len(p.version or b'')),
+              'const zs::win::ResourceTables kTables = {kStrings, %d, kDialogs, %d, kImages, %d, kVersion, %d, '
+              'kMenus, %d, kAccels, %d};' % (len(p.strings), ndlg, len(p.images), len(p.version or b''),
+                                             len(p.menus), len(p.accels)),
               'struct Registrar {',
               '    Registrar() { zs::win::RegisterResources(&kTables); }',
               '} registrar;',

@@ -1,0 +1,288 @@
+// Menus on the toolkit: a top-level window with a menu bar lives in a frame that holds the bar above the window's
+// client widget; pop-ups are toolkit menus built from the core's tables when they open. Keys typed while a
+// program's own message loop waits are queued as key messages, so that its TranslateAccelerator sees them, and
+// the original key event reaches its widget when the loop dispatches the message.
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QThread>
+#include <map>
+#include <memory>
+#include "platform/qt/host.h"
+#include "platform/win/testing.h"
+
+namespace zs::qt {
+
+const int kMenuBarHeight = 20;   // SM_CYMENU
+
+MenuFrame::MenuFrame() : QWidget(nullptr) {
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    bar = new QMenuBar(this);
+    bar->setNativeMenuBar(false);
+    bar->setGeometry(0, 0, width(), kMenuBarHeight);
+}
+
+void MenuFrame::resizeEvent(QResizeEvent*) { bar->setGeometry(0, 0, width(), kMenuBarHeight); }
+
+void MenuFrame::closeEvent(QCloseEvent* e) {
+    // The title bar's close button is the system menu's Close command; the program decides.
+    e->ignore();
+    HandlerScope s;
+    if (client) SendMessage(WindowOf(client), WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+MenuFrame* MenuFrameOf(const QWidget* w) { return w ? dynamic_cast<MenuFrame*>(w->parentWidget()) : nullptr; }
+
+namespace {
+
+UINT_PTR g_armedPick = 0;
+bool g_pickArmed = false;
+
+// Fills a toolkit menu from a core menu; pop-ups fill themselves when they open (after WM_INITMENUPOPUP), and a
+// chosen item calls pick with its id.
+template <class Container>
+void Fill(Container* qm, HMENU menu, HWND owner, const std::function<void(UINT_PTR)>& pick) {
+    qm->clear();
+    int index = 0;
+    for (auto& [flags, id, text] : zs::win::MenuItems(menu)) {
+        int position = index++;
+        if (flags & MF_SEPARATOR) {
+            qm->addSeparator();
+            continue;
+        }
+        if (flags & MF_POPUP) {
+            HMENU sub = reinterpret_cast<HMENU>(id);
+            QMenu* child = qm->addMenu(Q(text));
+            child->setEnabled(!(flags & (MF_GRAYED | MF_DISABLED)));
+            QObject::connect(child, &QMenu::aboutToShow, child, [child, sub, owner, position, pick] {
+                HandlerScope s;
+                SendMessage(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(sub), MAKELPARAM(position, 0));
+                Fill<QMenu>(child, sub, owner, pick);
+            });
+            continue;
+        }
+        QAction* a = qm->addAction(Q(text));
+        a->setEnabled(!(flags & (MF_GRAYED | MF_DISABLED)));
+        a->setCheckable((flags & MF_CHECKED) != 0);
+        a->setChecked((flags & MF_CHECKED) != 0);
+        UINT_PTR cmd = id;
+        QObject::connect(a, &QAction::triggered, a, [cmd, pick] { pick(cmd); });
+    }
+}
+
+// The path of pop-up positions from `menu` to the item with command `id`; false when there is none.
+bool PathTo(HMENU menu, UINT_PTR id, std::vector<std::pair<HMENU, int>>* path, int depth = 0) {
+    if (depth > 16) return false;
+    int index = 0;
+    for (auto& [flags, itemId, text] : zs::win::MenuItems(menu)) {
+        int position = index++;
+        if (flags & MF_SEPARATOR) continue;
+        if (flags & MF_POPUP) {
+            path->emplace_back(reinterpret_cast<HMENU>(itemId), position);
+            if (PathTo(reinterpret_cast<HMENU>(itemId), id, path, depth + 1)) return true;
+            path->pop_back();
+        } else if (itemId == id) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- keys through a program's message loop ----
+
+struct QueuedKey {
+    QPointer<QWidget> target;
+    std::unique_ptr<QKeyEvent> event;
+    BYTE mods = 0;
+};
+std::map<uint32_t, QueuedKey> g_keys;
+uint32_t g_nextKey = 0;
+bool g_replaying = false;
+
+BYTE ModsOf(Qt::KeyboardModifiers m) {
+    return static_cast<BYTE>(((m & Qt::ShiftModifier) ? FSHIFT : 0) | ((m & Qt::ControlModifier) ? FCONTROL : 0) |
+                             ((m & Qt::AltModifier) ? FALT : 0));
+}
+
+uint32_t TokenOf(const MSG& m) { return static_cast<uint32_t>(static_cast<uint64_t>(m.lParam) >> 32); }
+
+class KeyFilter : public QObject {
+public:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (g_replaying || (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease)) return false;
+        if (!o->isWidgetType() || !zs::win::InProgramMessageLoop() || !zs::win::AcceleratorsInUse()) return false;
+        // Not inside a toolkit loop of its own (a menu or message box opened meanwhile).
+        if (QThread::currentThread()->loopLevel() != zs::win::ProgramLoopLevel()) return false;
+        auto* w = static_cast<QWidget*>(o);
+        HWND hwnd = WindowOf(w);
+        if (!hwnd) return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        int vk = VirtualKeyOf(k->key());
+        bool alt = (k->modifiers() & Qt::AltModifier) != 0;
+        bool up = e->type() == QEvent::KeyRelease;
+        UINT msg = alt ? (up ? WM_SYSKEYUP : WM_SYSKEYDOWN) : (up ? WM_KEYUP : WM_KEYDOWN);
+        uint32_t token = ++g_nextKey;
+        if (!token) token = ++g_nextKey;
+        QueuedKey q;
+        q.target = w;
+        q.event = std::make_unique<QKeyEvent>(k->type(), k->key(), k->modifiers(), k->text(), k->isAutoRepeat(),
+                                              static_cast<quint16>(k->count()));
+        q.mods = ModsOf(k->modifiers());
+        g_keys[token] = std::move(q);
+        // lParam: repeat count 1, the Alt context bit and the up transition bits as Windows sets them, and the
+        // queue's token above the low 32 bits.
+        uint64_t lp = 1 | (alt ? (1u << 29) : 0) | (up ? (3u << 30) : 0);
+        lp |= static_cast<uint64_t>(token) << 32;
+        PostMessage(hwnd, msg, static_cast<WPARAM>(vk), static_cast<LPARAM>(lp));
+        return true;
+    }
+};
+
+}  // namespace
+
+void InstallKeyFilter(QApplication* app) { app->installEventFilter(new KeyFilter); }
+
+}  // namespace zs::qt
+
+using namespace zs::qt;
+
+namespace zs::host {
+
+void SyncGeometryHere(HWND hwnd);
+
+void SyncMenuBar(HWND hwnd) {
+    zs::win::RunOnOwnerThread(hwnd, [hwnd]() -> LRESULT {
+        QWidget* w = WidgetOf(hwnd);
+        if (!w) return 0;
+        HMENU menu = GetMenu(hwnd);
+        MenuFrame* frame = MenuFrameOf(w);
+        if (menu && !frame) {
+            // The window moves into a frame that holds the bar above it.
+            bool visible = w->isVisible();
+            QString title = w->windowTitle();
+            frame = new MenuFrame;
+            Bind(frame, hwnd);
+            frame->client = w;
+            frame->setWindowTitle(title);
+            frame->setFont(w->font());
+            w->setParent(frame, Qt::Widget);
+            // The size limits of a window belong to the frame now.
+            w->setMinimumSize(0, 0);
+            w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+            w->setVisible(visible);
+        }
+        if (frame) {
+            frame->bar->clear();
+            if (menu) Fill<QMenuBar>(frame->bar, menu, hwnd, [hwnd](UINT_PTR id) {
+                PostMessage(hwnd, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+            });
+        }
+        zs::win::WithWindow(hwnd, [&](zs::win::Window& win) { win.menuHeight = menu ? kMenuBarHeight : 0; });
+        SyncGeometryHere(hwnd);
+        return 0;
+    });
+}
+
+UINT_PTR TrackPopup(HMENU menu, HWND owner, POINT screen) {
+    UINT_PTR chosen = 0;
+    zs::win::RunOnOwnerThread(owner, [&]() -> LRESULT {
+        HandlerScope s;
+        SendMessage(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
+        if (g_pickArmed) {
+            // A test's choice, made as the user's.
+            g_pickArmed = false;
+            std::vector<std::pair<HMENU, int>> path;
+            if (PathTo(menu, g_armedPick, &path)) {
+                for (auto& [sub, position] : path)
+                    SendMessage(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(sub), MAKELPARAM(position, 0));
+                HMENU last = path.empty() ? menu : path.back().first;
+                UINT state = GetMenuState(last, static_cast<UINT>(g_armedPick), MF_BYCOMMAND);
+                if (state != 0xFFFFFFFFu && !(state & (MF_GRAYED | MF_DISABLED))) chosen = g_armedPick;
+            }
+            return 0;
+        }
+        QMenu qm(WidgetOf(owner));
+        Fill<QMenu>(&qm, menu, owner, [&](UINT_PTR id) { chosen = id; });
+        zs::win::OutsideProgramLoop outside;
+        qm.exec(QPoint(screen.x, screen.y));
+        return 0;
+    });
+    return chosen;
+}
+
+bool ReplayKey(const MSG& m) {
+    if (m.message != WM_KEYDOWN && m.message != WM_KEYUP && m.message != WM_SYSKEYDOWN && m.message != WM_SYSKEYUP &&
+        m.message != WM_CHAR && m.message != WM_SYSCHAR)
+        return false;
+    uint32_t token = TokenOf(m);
+    auto it = g_keys.find(token);
+    if (!token || it == g_keys.end()) return false;
+    if (m.message == WM_CHAR || m.message == WM_SYSCHAR) return true;  // the key event carried the character
+    QueuedKey q = std::move(it->second);
+    g_keys.erase(it);
+    if (q.target) {
+        HandlerScope s;
+        g_replaying = true;
+        QApplication::sendEvent(q.target, q.event.get());
+        g_replaying = false;
+    }
+    return true;
+}
+
+bool PostCharOf(const MSG& m) {
+    if (m.message != WM_KEYDOWN && m.message != WM_SYSKEYDOWN) return false;
+    auto it = g_keys.find(TokenOf(m));
+    if (it == g_keys.end()) return false;
+    QByteArray text = it->second.event->text().toUtf8();
+    if (text.size() != 1) return false;
+    // The character message shares the token, so it is known as the key's own (and delivered with it).
+    uint32_t token = ++g_nextKey;
+    QueuedKey q;
+    q.mods = it->second.mods;
+    g_keys[token] = std::move(q);
+    LPARAM lp = static_cast<LPARAM>((static_cast<uint64_t>(m.lParam) & 0xFFFFFFFFu) | (static_cast<uint64_t>(token) << 32));
+    PostMessage(m.hwnd, m.message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR, static_cast<unsigned char>(text[0]), lp);
+    return true;
+}
+
+BYTE KeyModifiers(const MSG* m) {
+    if (m) {
+        auto it = g_keys.find(TokenOf(*m));
+        if (it != g_keys.end()) return it->second.mods;
+    }
+    return ModsOf(QGuiApplication::queryKeyboardModifiers());
+}
+
+}  // namespace zs::host
+
+namespace zs::test {
+
+bool ChooseMenuItem(HWND window, UINT_PTR id) {
+    HMENU menu = GetMenu(window);
+    if (!menu) return false;
+    std::vector<std::pair<HMENU, int>> path;
+    if (!PathTo(menu, id, &path)) return false;
+    // Opening each pop-up on the way tells the window first, as the user's opening does.
+    SendMessage(window, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
+    for (auto& [sub, position] : path) {
+        if (!IsWindow(window)) return false;
+        SendMessage(window, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(sub), MAKELPARAM(position, 0));
+    }
+    HMENU last = path.empty() ? menu : path.back().first;
+    UINT state = GetMenuState(last, static_cast<UINT>(id), MF_BYCOMMAND);
+    if (state == 0xFFFFFFFFu || (state & (MF_GRAYED | MF_DISABLED))) return false;
+    PostMessage(window, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+    ProcessEvents();
+    return true;
+}
+
+void ChooseNextPopupItem(UINT_PTR id) {
+    g_armedPick = id;
+    g_pickArmed = true;
+}
+
+}  // namespace zs::test

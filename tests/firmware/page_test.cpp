@@ -1,0 +1,149 @@
+// The firmware page through its window, the way a user runs an update: "..." answered by a scripted open
+// dialog, "Download" clicked, the main dialog asked to close while the update runs and after it.
+#include <gtest/gtest.h>
+
+#include "logger/app/LoggerUtilityDlg.h"
+#include "logger/pages/FirmwarePage.h"
+#include "logger/res/resource.h"
+#include "platform/sys/module.h"
+#include "platform/win/dialogs.h"
+#include "platform/win/testing.h"
+#include "tests/firmware/UpdateHarness.h"
+
+using namespace fwtest;
+
+namespace {
+
+const std::string kGoodImage = std::string("123456789") + "\x26\x39\xF4\xCB";
+
+// Records every text a static control is given, in order.
+struct TextLog {
+    static std::vector<std::string>& Texts() {
+        static std::vector<std::string> t;
+        return t;
+    }
+    static WNDPROC& Old() {
+        static WNDPROC o;
+        return o;
+    }
+    static LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+        if (m == WM_SETTEXT && l) {
+            std::string text = reinterpret_cast<const char*>(l);
+            if (Texts().empty() || Texts().back() != text) Texts().push_back(text);
+        }
+        return CallWindowProc(Old(), h, m, w, l);
+    }
+    explicit TextLog(HWND h) : hwnd(h) {
+        Texts().clear();
+        Old() = reinterpret_cast<WNDPROC>(SetWindowLongPtr(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Proc)));
+    }
+    ~TextLog() { SetWindowLongPtr(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Old())); }
+    HWND hwnd;
+};
+
+class FirmwarePageTest : public UpdateTest {
+protected:
+    void SetUp() override {
+        UpdateTest::SetUp();
+        dlg = std::make_unique<CLoggerUtilityDlg>();
+        ASSERT_TRUE(dlg->Create(CLoggerUtilityDlg::IDD));
+        dlg->ShowWindow(SW_SHOW);
+        zs::test::ProcessEvents();
+        page = dlg->m_pFirmwarePage;
+        ASSERT_NE(page, nullptr);
+        ClickTab(theSettings.m_firmwareTab);
+    }
+    void TearDown() override {
+        dlg.reset();
+        zs::sys::SetProgramFolderForTests("");
+        UpdateTest::TearDown();
+    }
+    HWND Control(int id) { return zs::test::FindControl(CFirmwarePage::IDD, id); }
+    std::string Text(int id) { return zs::test::Text(Control(id)); }
+    bool Enabled(HWND h) { return IsWindowEnabled(h) != 0; }
+    void ClickTab(int index) {
+        HWND tab = dlg->m_tab.m_hWnd;
+        RECT r;
+        ASSERT_TRUE(SendMessage(tab, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r)));
+        zs::test::ClickAt(tab, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        zs::test::ProcessEvents();
+    }
+    // "..." answered with `path`.
+    void Browse(const std::string& path) {
+        m_dialogs.AnswerPath(path);
+        zs::test::Click(Control(IDC_FW_BROWSE));
+        zs::test::ProcessEvents();
+    }
+    bool TabEnabled(int index) { return dlg->m_tab.IsTabEnabled(index) != 0; }
+    bool WaitForEnd() {
+        return zs::test::WaitUntil([this] { return !page->IsUpdateRunning(); });
+    }
+
+    zs::win::ScriptedDialogs m_dialogs;
+    std::unique_ptr<CLoggerUtilityDlg> dlg;
+    CFirmwarePage* page = nullptr;
+};
+
+}  // namespace
+
+TEST_F(FirmwarePageTest, CaptionsAndTheOpenDialog) {
+    EXPECT_EQ(Text(IDC_FW_GROUP), "Download and Update Firmware");
+    EXPECT_EQ(Text(IDC_FW_FILE_LABEL), "Update Firmware File(*.bin):");
+    EXPECT_EQ(Text(IDC_FW_DOWNLOAD), "Download and Update");
+    EXPECT_EQ(Text(IDC_FW_STATUS), "Download and Update Status");
+    EXPECT_EQ(Text(IDC_FW_WARNING).substr(0, 9), "[Warning]");
+    EXPECT_EQ(g_FirmwarePage, page);
+    const std::string image = m_images + "/T580.bin";
+    WriteBytes(image, kGoodImage);
+    Browse(image);
+    const auto requests = m_dialogs.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].kind, zs::win::DialogRequest::kOpenFile);
+    EXPECT_EQ(requests[0].defExt, "Zarvo T-580 Firmware");
+    EXPECT_EQ(requests[0].text, "*.bin");
+    EXPECT_EQ(requests[0].filter, "Zarvo T-580 Firmware (*.bin)|*.bin");
+    EXPECT_EQ(Text(IDC_FW_FILE), image);
+    EXPECT_EQ(page->Update().TemporaryPath(), m_images + "/Zarvo_FW_Temp.bin");
+}
+
+TEST_F(FirmwarePageTest, DownloadWithoutImageOrWithAWrongOneTellsWhy) {
+    zs::test::Click(Control(IDC_FW_DOWNLOAD));
+    zs::test::ProcessEvents();
+    std::string wrong = kGoodImage;
+    wrong.back() = '\x00';
+    WriteBytes(m_images + "/bad.bin", wrong);
+    Browse(m_images + "/bad.bin");
+    zs::test::Click(Control(IDC_FW_DOWNLOAD));
+    zs::test::ProcessEvents();
+    const auto requests = m_dialogs.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].text, "Please select firmware file(*.bin)");
+    EXPECT_EQ(requests[2].text,
+              "The firmware file content is wrong, please select correct firmware file and then download again.");
+    for (int i : {0, 2}) {
+        EXPECT_EQ(requests[i].caption, "Zarvo Logger Utility");
+        EXPECT_STREQ(zs::win::MessageBoxIconName(requests[i].type), "stop");
+    }
+    EXPECT_FALSE(fs::exists(m_images + "/Zarvo_FW_Temp.bin"));
+    EXPECT_FALSE(fs::exists(m_trace));
+}
+
+TEST_F(FirmwarePageTest, PortFailureThroughTheWindowUnlocksEverythingAgain) {
+    WriteBytes(m_images + "/fw.bin", kGoodImage);
+    Browse(m_images + "/fw.bin");
+    TextLog status(Control(IDC_FW_STATUS));
+    zs::sys::FastClock fast;
+    zs::sys::ScopedClock useFast(&fast);
+    zs::test::Click(Control(IDC_FW_DOWNLOAD));
+    ASSERT_TRUE(WaitForEnd());
+    zs::test::ProcessEvents();
+    EXPECT_EQ(TextLog::Texts(), (std::vector<std::string>{"Initialize Download...",
+                                                          "Open COM Port failed! Please select correct COM Port and "
+                                                          "then download again."}));
+    EXPECT_EQ(Text(IDC_FW_PERCENT), "0%");
+    EXPECT_TRUE(Enabled(Control(IDC_FW_DOWNLOAD)));
+    EXPECT_TRUE(Enabled(Control(IDC_FW_BROWSE)));
+    EXPECT_TRUE(TabEnabled(theSettings.m_connectTab));
+    EXPECT_TRUE(Enabled(zs::test::FindControl(CLoggerUtilityDlg::IDD, IDOK)));
+    EXPECT_FALSE(fs::exists(m_images + "/Zarvo_FW_Temp.bin"));
+}

@@ -1,0 +1,243 @@
+// Serial handles on bare pseudo-terminals: port names, the mode text of BuildCommDCB, and a CloseHandle
+// on another thread ending a blocked ReadFile without ever letting it read a later port's bytes.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <stdlib.h>
+#include <string>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/serial/comm.h"
+#include "platform/serial/portmap.h"
+
+namespace {
+
+// A pseudo-terminal pair: the test writes on the master, the code under test opens the slave's path.
+class Pty {
+public:
+    Pty() {
+        m_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (m_master >= 0 && grantpt(m_master) == 0 && unlockpt(m_master) == 0) m_path = ptsname(m_master);
+    }
+    ~Pty() {
+        if (m_master >= 0) ::close(m_master);
+    }
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+    const std::string& Path() const { return m_path; }
+    bool Send(const std::string& bytes) {
+        return ::write(m_master, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    }
+
+private:
+    int m_master = -1;
+    std::string m_path;
+};
+
+HANDLE OpenPort(const std::string& name) {
+    return CreateFile(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+// Waits until the thread `tid` sleeps in poll (what a blocked ReadFile does), as the kernel reports it.
+bool WaitUntilInPoll(pid_t tid) {
+    const std::string file = "/proc/self/task/" + std::to_string(tid) + "/syscall";
+    for (int i = 0; i < 1000000; ++i) {   // a bound for a broken build only
+        std::ifstream in(file);
+        long number = -1;
+        in >> number;
+#ifdef SYS_poll
+        if (number == SYS_poll) return true;
+#endif
+        if (number == SYS_ppoll) return true;
+        std::this_thread::yield();
+    }
+    return false;
+}
+
+// A read that waits: no total time-out, so only a byte or the close can end it.
+void BlockingReads(HANDLE h) {
+    COMMTIMEOUTS t{};
+    ASSERT_TRUE(SetCommTimeouts(h, &t));
+}
+
+TEST(SerialNames, ComNamesInEveryFormTheProgramsUse) {
+    struct Case {
+        const char* name;
+        int number;
+    };
+    const Case cases[] = {
+        {"COM1:", 1},         {"COM12:", 12},    {"com3:", 3},   {"COM7", 7},   {"//.//COM10", 10},
+        {"\\\\.\\COM3", 3},   {"COM:", 0},       {"COM1::", 0},  {"//.//COM3:", 0},
+        {"COM1x:", 0},        {":", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(zs::serial::ComNumberOfName(c.name), c.number) << c.name;
+}
+
+TEST(SerialNames, AWindowsCeNameOpensThePortOfItsNumber) {
+    Pty pty;
+    ASSERT_FALSE(pty.Path().empty());
+    std::string map = (std::filesystem::temp_directory_path() / "zs_ports_XXXXXX").string();
+    const int fd = mkstemp(map.data());
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    std::ofstream(map) << "COM7 " << pty.Path() << " usb\n";
+    setenv("ZS_PORT_MAP", map.c_str(), 1);
+    HANDLE h = OpenPort("COM7:");
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DCB dcb{};
+    ASSERT_TRUE(GetCommState(h, &dcb));
+    dcb.BaudRate = 4800;
+    ASSERT_TRUE(SetCommState(h, &dcb));   // raw: no CR turned into LF
+    ASSERT_TRUE(pty.Send("$GPRMC\r\n"));
+    COMMTIMEOUTS t{0, 0, 5000, 0, 0};
+    ASSERT_TRUE(SetCommTimeouts(h, &t));
+    char buffer[8];
+    DWORD n = 0;
+    EXPECT_TRUE(ReadFile(h, buffer, sizeof buffer, &n, nullptr));
+    EXPECT_EQ(std::string(buffer, n), "$GPRMC\r\n");
+    EXPECT_TRUE(CloseHandle(h));
+    unsetenv("ZS_PORT_MAP");
+    std::filesystem::remove(map);
+}
+
+TEST(SerialClose, CloseHandleOnAnotherThreadEndsABlockedRead) {
+    Pty pty;
+    HANDLE h = OpenPort(pty.Path());
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    BlockingReads(h);
+    std::promise<pid_t> reading;
+    auto result = std::async(std::launch::async, [&] {
+        char buffer[16];
+        DWORD n = 99;
+        reading.set_value(gettid());
+        const BOOL ok = ReadFile(h, buffer, sizeof buffer, &n, nullptr);
+        return std::make_tuple(ok, n, GetLastError());
+    });
+    ASSERT_TRUE(WaitUntilInPoll(reading.get_future().get()));
+    ASSERT_TRUE(CloseHandle(h));
+    // Without the wake-up the read would wait for a byte that never comes; the future's bound only
+    // keeps a broken build from hanging the suite.
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    const auto [ok, n, error] = result.get();
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(n, 0u);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_OPERATION_ABORTED));
+    char buffer[4];
+    DWORD got = 0;
+    EXPECT_FALSE(ReadFile(h, buffer, sizeof buffer, &got, nullptr));   // the handle is gone for good
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+// The reader's descriptor stays its own until it has returned, so the next port, opened at once and
+// likely to get the same descriptor number, is never read by the old reader.
+TEST(SerialClose, AReaderNeverSeesThePortOpenedAfterItsClose) {
+    constexpr int kRounds = 1000;
+    for (int round = 0; round < kRounds; ++round) {
+        Pty first, second;
+        HANDLE h = OpenPort(first.Path());
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        BlockingReads(h);
+        std::atomic<pid_t> tid{0};
+        std::string seen;
+        std::thread reader([&] {
+            char buffer[64];
+            DWORD n = 0;
+            tid = gettid();
+            while (ReadFile(h, buffer, sizeof buffer, &n, nullptr)) seen.append(buffer, n);
+        });
+        while (tid == 0) std::this_thread::yield();
+        ASSERT_TRUE(WaitUntilInPoll(tid));
+        ASSERT_TRUE(CloseHandle(h));
+        HANDLE next = OpenPort(second.Path());
+        ASSERT_NE(next, INVALID_HANDLE_VALUE);
+        ASSERT_TRUE(second.Send("NEW PORT"));
+        reader.join();
+        ASSERT_EQ(seen.find("NEW"), std::string::npos) << "round " << round;
+        EXPECT_TRUE(CloseHandle(next));
+    }
+}
+
+// The same device opened without sharing again right after the close, while the old reader is still
+// on its way out: the close gave the device up at once.
+TEST(SerialClose, AnUnsharedPortCanBeOpenedAgainRightAfterItsClose) {
+    Pty pty;
+    for (int round = 0; round < 200; ++round) {
+        HANDLE h = OpenPort(pty.Path());
+        ASSERT_NE(h, INVALID_HANDLE_VALUE) << "round " << round;
+        BlockingReads(h);
+        std::thread reader([h] {
+            char buffer[8];
+            DWORD n = 0;
+            while (ReadFile(h, buffer, sizeof buffer, &n, nullptr)) {
+            }
+        });
+        ASSERT_TRUE(CloseHandle(h));
+        HANDLE again = OpenPort(pty.Path());
+        EXPECT_NE(again, INVALID_HANDLE_VALUE) << "round " << round;
+        reader.join();
+        if (again != INVALID_HANDLE_VALUE) CloseHandle(again);
+    }
+}
+
+TEST(SerialModeText, BuildCommDcbReadsBothFormsOfTheModeCommand) {
+    struct Case {
+        const char* text;
+        DWORD baud;
+        BYTE parity, data, stop;
+        DWORD flowBits;   // DCB_FINX | DCB_FOUTX | DCB_FOUTXCTSFLOW | DCB_FOUTXDSRFLOW as set
+        DWORD dtr, rts;
+    };
+    const DWORD kX = DCB_FINX | DCB_FOUTX, kHw = DCB_FOUTXCTSFLOW | DCB_FOUTXDSRFLOW;
+    const Case cases[] = {
+        {"9600,n,8,1", 9600, NOPARITY, 8, ONESTOPBIT, 0, DTR_CONTROL_ENABLE, RTS_CONTROL_ENABLE},
+        {"115200,n,8,1", 115200, NOPARITY, 8, ONESTOPBIT, 0, DTR_CONTROL_ENABLE, RTS_CONTROL_ENABLE},
+        {"96,e,7,2", 9600, EVENPARITY, 7, TWOSTOPBITS, 0, DTR_CONTROL_ENABLE, RTS_CONTROL_ENABLE},
+        {"COM3: 48,o,8,1.5,x", 4800, ODDPARITY, 8, ONE5STOPBITS, kX, DTR_CONTROL_ENABLE, RTS_CONTROL_ENABLE},
+        {"19,n,8,1,p", 19200, NOPARITY, 8, ONESTOPBIT, kHw, DTR_CONTROL_HANDSHAKE, RTS_CONTROL_HANDSHAKE},
+        {"110", 110, SPACEPARITY, 6, TWOSTOPBITS, 0, DTR_CONTROL_ENABLE, RTS_CONTROL_ENABLE},
+        {"baud=1200 parity=N data=8 stop=1", 1200, NOPARITY, 8, ONESTOPBIT, 0, DTR_CONTROL_DISABLE, RTS_CONTROL_TOGGLE},
+        {"COM1: baud=38400 xon=on dtr=hs rts=off", 38400, SPACEPARITY, 6, ONESTOPBIT, kX, DTR_CONTROL_HANDSHAKE,
+         RTS_CONTROL_DISABLE},
+        {"baud=4800 octs=on odsr=on", 4800, SPACEPARITY, 6, ONESTOPBIT, kHw, DTR_CONTROL_DISABLE, RTS_CONTROL_TOGGLE},
+    };
+    for (const Case& c : cases) {
+        // Members the text does not name keep what the block held.
+        DCB dcb{};
+        dcb.Parity = SPACEPARITY;
+        dcb.ByteSize = 6;
+        dcb.Flags = DCB_FBINARY | DCB_FINX | DCB_FOUTXCTSFLOW | (DTR_CONTROL_DISABLE << DCB_FDTRCONTROL_SHIFT) |
+                    (RTS_CONTROL_TOGGLE << DCB_FRTSCONTROL_SHIFT);
+        ASSERT_TRUE(BuildCommDCB(c.text, &dcb)) << c.text;
+        EXPECT_EQ(dcb.BaudRate, c.baud) << c.text;
+        EXPECT_EQ(dcb.Parity, c.parity) << c.text;
+        EXPECT_EQ(dcb.ByteSize, c.data) << c.text;
+        EXPECT_EQ(dcb.StopBits, c.stop) << c.text;
+        EXPECT_EQ(dcb.Flags & (kX | kHw), c.flowBits) << c.text;
+        EXPECT_EQ((dcb.Flags & DCB_FDTRCONTROL_MASK) >> DCB_FDTRCONTROL_SHIFT, c.dtr) << c.text;
+        EXPECT_EQ((dcb.Flags & DCB_FRTSCONTROL_MASK) >> DCB_FRTSCONTROL_SHIFT, c.rts) << c.text;
+        EXPECT_TRUE(dcb.Flags & DCB_FBINARY) << c.text;
+    }
+}
+
+TEST(SerialModeText, TextThatIsNoModeSettingIsRefusedAndChangesNothing) {
+    for (const char* text : {"", "fast", "9600,q,8,1", "9600,n,9,1", "9600,n,8,3", "9600,n,8,1,z", "0,n,8,1",
+                             "baud=", "baud=9600 parity=x", "speed=9600", "9600,n,8,1,x,extra", "COMx: 9600",
+                             "baud=9600 dtr=maybe"}) {
+        DCB dcb{};
+        dcb.BaudRate = 4800;
+        dcb.ByteSize = 8;
+        EXPECT_FALSE(BuildCommDCB(text, &dcb)) << text;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << text;
+        EXPECT_EQ(dcb.BaudRate, 4800u) << text;
+        EXPECT_EQ(dcb.ByteSize, 8) << text;
+    }
+}
+
+}  // namespace
