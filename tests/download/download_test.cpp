@@ -370,6 +370,7 @@ TEST(Download, SilenceMidSectorEndsInTheInterruptAtNormalSpeed) {
     ASSERT_EQ(h.logger->DataRepliesSent(), 10);
     ASSERT_TRUE(h.logger->WaitIdle(300, 10000));
     for (int jumps = 0; jumps < 10 && !h.download->JoinDownload(0); ++jumps) {
+        h.logger->WaitIdle(300, 10000);
         clock.Jump(TrackLogDownload::kSilenceLimitMs);
         h.download->JoinDownload(2000);
     }

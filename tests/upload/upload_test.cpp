@@ -265,16 +265,30 @@ TEST_F(Upload, SilenceMidDownloadShowsTheInterruptAndReturnsToTheConnectionPage)
     zs::sim::Fault f;
     ASSERT_TRUE(f.Parse("PQZR182,7#2:stall=10"));   // the first memory read is the wrap probe at connection
     sim.faults = {f};
+    // The rest of the sector, asked for again, goes unanswered: the logger has fallen silent. (A request matched by
+    // one fault is not counted by the faults after it, so each of these takes the next request.)
+    for (int n = 0; n <= TrackLogDownload::kMaxResumes; ++n) {
+        zs::sim::Fault silent;
+        ASSERT_TRUE(silent.Parse("PQZR182,7#2:silent"));
+        sim.faults.push_back(silent);
+    }
     Connect(0x400);
     ClickUpload(ChooseFolderAndOk());
     ASSERT_TRUE(zs::test::WaitUntil([&] { return logger->DataRepliesSent() >= 11; }, kRounds));
     ASSERT_TRUE(zs::test::WaitUntil([&] { return logger->WaitIdle(300, 50); }, kRounds));
-    clock.Jump(TrackLogDownload::kSilenceLimitMs);
+    for (int jumps = 0; jumps < 10 && dlg->m_pTrackLogPage->IsDownloading(); ++jumps) {
+        zs::test::WaitUntil([&] { return logger->WaitIdle(300, 50); }, kRounds);
+        clock.Jump(TrackLogDownload::kSilenceLimitMs);
+        zs::test::WaitUntil([&] { return !dlg->m_pTrackLogPage->IsDownloading(); }, 200);
+    }
     ASSERT_TRUE(WaitDownloadEnd());
     zs::test::ProcessEvents();
+    logger->WaitIdle(300, 10000);   // the logger has taken the speed change it was told
 
     std::vector<zs::win::DialogRequest> boxes = MessageBoxes();
-    ASSERT_EQ(boxes.size(), 1u);
+    std::string said;
+    for (const auto& x : logger->Sentences()) said += x + " ";
+    ASSERT_EQ(boxes.size(), 1u) << said << " files " << Files().size() << " status " << PageText(IDC_TRK_STATUS);
     EXPECT_EQ(boxes[0].text, "Transmission interrupt !");
     EXPECT_EQ(boxes[0].caption, "Zarvo Logger Utility");
     EXPECT_EQ(std::string(zs::win::MessageBoxIconName(boxes[0].type)), "");
