@@ -29,7 +29,6 @@ constexpr char kNoDevice[] = "Upload Failed! No Device Connected! ";
 constexpr char kTimerFailure[] = "Unable to obtain timer";
 constexpr char kTimerCaption[] = "IDT_TIMER_0";
 constexpr UINT kMbSystemModal = 0x00001000;
-constexpr char kNoPhotoLinking[] = "Photo linking is not available yet: plain KML files were written.";
 constexpr char kLogHead[] = "$PQZR182";
 constexpr size_t kLogHeadLength = 8;
 constexpr size_t kRepliesPerSectorBytes = TrackLogDownload::kChunksPerSector * data_reply::kLength;
@@ -568,8 +567,51 @@ bool TrackLogDownload::ConvertTrackFiles() {
     return all;
 }
 
-// Photo linking belongs to the photo page, which does not exist yet: plain KML, and the user is told.
+// A photo KML beside every track file; at high speed the logger is kept awake while the photos are read.
 bool TrackLogDownload::ConvertTrackFilesWithPhotos() {
-    m_view->FileStatus().AddLine(kNoPhotoLinking);
-    return ConvertTrackFiles();
+    const bool highSpeed = theSettings.m_highSpeed != 0;
+    if (highSpeed) m_view->EnableKeepAlive(1);
+    zs::photos::PhotoFolderCache cache;
+    bool all = true;
+    auto linkOne = [&](const std::string& base) {
+        if (base.empty()) return;
+        const std::string output = MakeOutputName(base + ".trl", 1);
+        if (m_view->CombineTrackWithPhotos(base + ".trl", output, m_options.photoFolder, &cache) ==
+            zs::photos::PhotoLinkOutcome::Done) {
+            m_view->FileStatus().AddLine(Text(kIdsCreateFileOk) + " " + output);
+        } else {
+            m_view->FileStatus().AddLine("Cannot create file " + output);
+            all = false;
+        }
+    };
+    for (const std::string& base : m_names.tracks) linkOne(base);
+    linkOne(m_names.total);
+    linkOne(m_names.waypoints);
+    if (highSpeed) m_view->EnableKeepAlive(0);
+    return all;
+}
+
+// Without a photo page: the shared settings, nothing listed.
+zs::photos::PhotoLinkOutcome DownloadView::CombineTrackWithPhotos(const std::string& trackPath,
+                                                                  const std::string& kmlPath,
+                                                                  const std::string& photoFolder,
+                                                                  zs::photos::PhotoFolderCache* cache) {
+    struct Silent : zs::photos::PhotoLinkReport {
+        void ClearList() override {}
+        void AddListLine(const std::string&) override {}
+        std::string CountsText() override { return std::string(); }
+        void SetCountsText(const std::string&) override {}
+    } silent;
+    int days = 0, hours = 0, minutes = 0, seconds = 0;
+    theSettings.GetCalibration(&days, &hours, &minutes, &seconds);
+    zs::photos::PhotoLinkRequest request;
+    request.trackPath = trackPath;
+    request.photoFolder = photoFolder;
+    request.kmlPath = kmlPath;
+    request.settings = {theSettings.m_timeZone,
+                        int64_t{seconds} + 60 * int64_t{minutes} + 3600 * int64_t{hours} + 86400 * int64_t{days},
+                        theSettings.m_writeGpsToPhoto == 1};
+    request.fromDownload = true;
+    request.cache = cache;
+    return zs::photos::LinkPhotos(request, silent);
 }

@@ -8,6 +8,8 @@
 #include <thread>
 #include "platform/serial/comm.h"
 #include "tests/download/DownloadHarness.h"
+#include "tests/photos/PhotoTestSupport.h"
+#include "platform/sys/timezone.h"
 
 using dltest::Harness;
 using dltest::Jan2Noon;
@@ -488,18 +490,40 @@ TEST(Download, HangUpEndsInTheInterrupt) {
     EXPECT_EQ(h.ReadRequests().size(), 3u);
 }
 
-// Combining photos: plain KML, and the status dialog says why.
-TEST(Download, CombinePhotosWritesPlainKmlAndSaysSo) {
+// Combining photos: a UTF-16 photo KML beside every track file, and the GPS copy of the matched photo.
+TEST(Download, CombinePhotosWritesPhotoKmlAndGpsCopies) {
     Harness h;
     h.sim.memoryScript = TwoTrackSector();
+    const std::string photos = h.out + "-photos";
+    std::filesystem::create_directories(photos);
+    zs::sys::CivilTime t;
+    ASSERT_TRUE(zs::sys::ToUtcTime(T + 5, &t));
+    phototest::Synthetic s;
+    char date[32];
+    std::snprintf(date, sizeof date, "%04d:%02d:%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+    s.date = date;
+    testjpeg::WriteFile(photos + "/p.jpg", phototest::MakeSynthetic(s));
+    theSettings.m_timeZone = 0;
+    theSettings.m_writeGpsToPhoto = 1;
     h.view.options.combinePhotos = true;
-    h.view.options.photoFolder = "/nowhere";
+    h.view.options.photoFolder = photos;
     ASSERT_TRUE(h.Connect(0x400, false));
     ASSERT_TRUE(h.Upload());
-    std::vector<std::string> lines = h.view.Lines();
-    ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(lines[2], "Photo linking is not available yet: plain KML files were written.");
-    EXPECT_EQ(h.Files().size(), 4u);
+    theSettings.m_writeGpsToPhoto = 0;
+    EXPECT_EQ(h.Files(), (std::vector<std::string>{kFirstTrack + ".kml", kFirstTrack + ".trl", kSecondTrack + ".kml",
+                                                   kSecondTrack + ".trl"}));
+    for (const std::string& kml : {kFirstTrack + ".kml", kSecondTrack + ".kml"}) {
+        const std::string text = h.Read(kml);
+        ASSERT_GE(text.size(), 4u);
+        EXPECT_EQ(text.substr(0, 4), std::string("\xFF\xFE<\0", 4)) << kml;
+    }
+    EXPECT_NE(h.Read(kFirstTrack + ".kml").find(std::string("p\0.\0j\0p\0g\0", 10)), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(photos + "/GPS/p_GPS.jpg"));
+    EXPECT_EQ(h.view.Status(), "Upload Succeed!");
+    const std::string ok = "Create File OK " + h.out + "/";
+    EXPECT_EQ(h.view.Lines(), (std::vector<std::string>{ok + kFirstTrack + ".trl", ok + kSecondTrack + ".trl",
+                                                        ok + kFirstTrack + ".kml", ok + kSecondTrack + ".kml"}));
+    std::filesystem::remove_all(photos);
 }
 
 TEST(Download, NoPortSaysSoAndReadsNothing) {

@@ -18,6 +18,9 @@ bool LoadResourceString(UINT id, std::string* out) {
     case 387: *out = "No found photo taken date time."; return true;
     case 388: *out = "Photo taken date time format error."; return true;
     case 389: *out = "No mapping any track log point."; return true;
+    case 440: *out = "Only the first 140,000 track points are used."; return true;
+    case 441: *out = "Only the first 140,000 photos are used."; return true;
+    case 442: *out = "Cannot write the track log record into a copy of this photo:"; return true;
     case 414: *out = "No support this camera photo EXIF format, and can't write track log record into this photo."; return true;
     default: return false;
     }
