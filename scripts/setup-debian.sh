@@ -10,6 +10,7 @@ PACKAGES=(
   fonts-noto-cjk fonts-dejavu-core
   xvfb xauth
   libxml2-utils python3 python3-gpxpy
+  xdg-utils
   proj-bin
   libimage-exiftool-perl clang
 )

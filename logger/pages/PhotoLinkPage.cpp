@@ -7,6 +7,7 @@
 #include "logger/pages/PhotoSettingDlg.h"
 #include "logger/res/resource.h"
 #include "platform/mfc/afxdlgs.h"
+#include "platform/sys/timezone.h"
 
 namespace {
 
@@ -111,6 +112,8 @@ void CPhotoLinkPage::OnConvert() {
         MessageBox(LoadText(381), LoadText(300), MB_OK | MB_ICONSTOP);
         return;
     }
+    // The photo zone holds for the process from here on, even when the save dialog is cancelled.
+    zs::sys::SetExportZone(m_timeZone);
     CFileDialog dlg(FALSE, "kml", "*.kml", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, LoadText(111), this);
     if (dlg.DoModal() != IDOK) return;
     m_kmlPath = dlg.GetPathName();

@@ -1090,6 +1090,8 @@ const StandardClass kClasses[] = {
     {"msctls_progress32", ProgressProc, CreateProgress},
     {"msctls_updown32", UpDownProc, CreateUpDown},
     {"SysTabControl32", TabProc, CreateTab},
+    {"msctls_statusbar32", StatusBarProc, CreateStatusBar},
+    {"SysListView32", ListViewProc, CreateListView},
 };
 
 }  // namespace

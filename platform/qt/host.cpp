@@ -908,6 +908,10 @@ std::string AccessibleRole(HWND hwnd) {
     case QAccessible::PageTabList: return "tab list";
     case QAccessible::SpinBox: return "spin box";
     case QAccessible::Dialog: return "dialog";
+    case QAccessible::StatusBar: return "status bar";
+    case QAccessible::Tree:
+    case QAccessible::Table:
+        return "list view";
     case QAccessible::Window: return "window";
     case QAccessible::Client: return "client";
     default: return "other";

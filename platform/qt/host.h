@@ -38,6 +38,10 @@ QWidget* CreateControlWidget(zs::win::Window& w, QWidget* parent);
 void RegisterControlClasses();
 QWidget* CreateTab(zs::win::Window& w, QWidget* parent);
 LRESULT TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+QWidget* CreateStatusBar(zs::win::Window& w, QWidget* parent);
+LRESULT StatusBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+QWidget* CreateListView(zs::win::Window& w, QWidget* parent);
+LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void SyncControlText(HWND hwnd, QWidget* widget, const std::string& text);
 
 // Painting: a DC over a painter that already paints on the widget (a paint event in progress).

@@ -65,6 +65,12 @@ public:
         Event("keepalive:" + std::to_string(enable));
         theSettings.m_keepAliveEnded = enable ? 0 : 1;
     }
+    zs::photos::PhotoLinkOutcome CombineTrackWithPhotos(const std::string& trackPath, const std::string& kmlPath,
+                                                        const std::string& photoFolder,
+                                                        zs::photos::PhotoFolderCache* cache) override {
+        Event("link:" + kmlPath.substr(kmlPath.find_last_of('/') + 1));
+        return DownloadView::CombineTrackWithPhotos(trackPath, kmlPath, photoFolder, cache);
+    }
     void DisconnectQuiet() override {
         Event("disconnect");
         download->SendZarvoCommand(2, "");

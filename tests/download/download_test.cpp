@@ -520,6 +520,14 @@ TEST(Download, CombinePhotosWritesPhotoKmlAndGpsCopies) {
     EXPECT_NE(h.Read(kFirstTrack + ".kml").find(std::string("p\0.\0j\0p\0g\0", 10)), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(photos + "/GPS/p_GPS.jpg"));
     EXPECT_EQ(h.view.Status(), "Upload Succeed!");
+    // At 921600 baud the logger is kept awake while the photos are linked.
+    const std::vector<std::string> events = h.view.Events();
+    const size_t first = IndexOf(events, "link:" + kFirstTrack + ".kml");
+    const size_t second = IndexOf(events, "link:" + kSecondTrack + ".kml");
+    ASSERT_LT(second, events.size());
+    EXPECT_LT(first, second);
+    EXPECT_EQ(events[first - 1], "keepalive:1");
+    EXPECT_EQ(events[second + 1], "keepalive:0");
     const std::string ok = "Create File OK " + h.out + "/";
     EXPECT_EQ(h.view.Lines(), (std::vector<std::string>{ok + kFirstTrack + ".trl", ok + kSecondTrack + ".trl",
                                                         ok + kFirstTrack + ".kml", ok + kSecondTrack + ".kml"}));

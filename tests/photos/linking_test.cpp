@@ -214,6 +214,20 @@ TEST_F(Linking, UnsupportedCameraLine) {
     EXPECT_FALSE(fs::exists(folder + "/photos/GPS"));
 }
 
+TEST_F(Linking, OnlyTheFirst140000PointsAreUsedAndTheUserIsTold) {
+    std::vector<int64_t> times(kMaxLinkEntries + 1);
+    for (size_t i = 0; i < times.size(); ++i) times[i] = T0 + int64_t(i);
+    WriteTrack(track, times);
+    fs::create_directories(folder + "/photos");
+    ASSERT_EQ(Link(), PhotoLinkOutcome::Done);
+    ASSERT_FALSE(report.lines.empty());
+    EXPECT_EQ(report.lines[0], "Only the first 140,000 track points are used.");
+    const std::string text = AsciiOfUtf16(testjpeg::ReadFile(kml));
+    size_t placemarks = 0;
+    for (size_t at = text.find("<Placemark>"); at != std::string::npos; at = text.find("<Placemark>", at + 1)) ++placemarks;
+    EXPECT_EQ(placemarks, kMaxLinkEntries + 1);  // the route and one per point used
+}
+
 TEST_F(Linking, DownloadModeShowsNoParseOrCombineLines) {
     WriteTrack(track, {T0, T0 + 60});
     fs::create_directories(folder + "/photos");
