@@ -711,9 +711,9 @@ void InitGui(int& argc, char** argv) {
     QApplication::setFont(DefaultFont());
     LoadToolkitTranslations(GetSystemDefaultLangID());
     InstallButtonAccessibility();
-    InstallTabAccessibility();
     g_dispatcher = new Dispatcher;
     InstallKeyFilter(g_app);
+    InstallTabAccessible();
     MarkHostThread();
     RegisterStandardClasses();
     StartHandheldShell();

@@ -39,8 +39,8 @@ void RegisterControlClasses();
 // Accessible interfaces of the backend's own: installed once the application object exists (factories installed
 // later are asked first).
 void InstallButtonAccessibility();
-void InstallTabAccessibility();
 QWidget* CreateTab(zs::win::Window& w, QWidget* parent);
+void InstallTabAccessible();
 LRESULT TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 QWidget* CreateStatusBar(zs::win::Window& w, QWidget* parent);
 LRESULT StatusBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -393,7 +393,8 @@ QAccessibleInterface* TabAccessible(const QString& className, QObject* object) {
 }
 }  // namespace
 
-// Installed after the application object, whose own widget factory is asked only when ours decline.
-void InstallTabAccessibility() { QAccessible::installFactory(TabAccessible); }
+// Installed once the application exists: the toolkit's own widget factory, installed with the application, is
+// asked first among the factories installed before it and answers for every widget.
+void InstallTabAccessible() { QAccessible::installFactory(TabAccessible); }
 
 }  // namespace zs::qt
