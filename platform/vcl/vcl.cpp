@@ -44,6 +44,16 @@ static LRESULT ContainerMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     *handled = true;
     switch (msg) {
     case WM_COMMAND:
+        if (lParam == 0 && HIWORD(wParam) == 1) {
+            // An accelerator: the form's action list.
+            if (auto* form = dynamic_cast<TForm*>(ComponentOf(hwnd))) {
+                UINT id = LOWORD(wParam);
+                return Guarded([&] {
+                    form->ActionList.ExecuteCommand(id);
+                    return LRESULT(0);
+                });
+            }
+        }
         if (TControl* c = ComponentOf(reinterpret_cast<HWND>(lParam))) {
             UINT code = HIWORD(wParam);
             return Guarded([&] {
@@ -546,6 +556,32 @@ bool TActionList::IsShortCut(int key, bool ctrl, bool alt, bool shift) {
     }
     return false;
 }
+TActionList::~TActionList() {
+    if (m_table) DestroyAcceleratorTable(m_table);
+}
+
+HACCEL TActionList::Accelerators() {
+    if (m_table) return m_table;
+    std::vector<ACCEL> entries;
+    for (size_t i = 0; i < m_actions.size(); ++i) {
+        const TShortCut& s = m_actions[i]->ShortCut;
+        if (!s.key) continue;
+        ACCEL a{};
+        a.fVirt = static_cast<BYTE>(FVIRTKEY | (s.ctrl ? FCONTROL : 0) | (s.alt ? FALT : 0) | (s.shift ? FSHIFT : 0));
+        a.key = static_cast<WORD>(s.key);
+        a.cmd = static_cast<WORD>(kFirstCommand + i);
+        entries.push_back(a);
+    }
+    if (!entries.empty()) m_table = CreateAcceleratorTable(entries.data(), static_cast<int>(entries.size()));
+    return m_table;
+}
+
+bool TActionList::ExecuteCommand(UINT id) {
+    if (id < kFirstCommand || id - kFirstCommand >= m_actions.size()) return false;
+    m_actions[id - kFirstCommand]->Execute();
+    return true;
+}
+
 TAction* TActionList::Find(const std::string& name) {
     for (auto& a : m_actions)
         if (a->Name == name) return a.get();
@@ -642,8 +678,10 @@ void TApplication::ShowException(const std::exception& e) {
 
 void TApplication::Run(TForm* mainForm) {
     mainForm->ShowForm();
+    HACCEL shortcuts = mainForm->ActionList.Accelerators();
     MSG msg;
     while (IsWindow(mainForm->Handle()) && GetMessage(&msg, nullptr, 0, 0) > 0) {
+        if (shortcuts && TranslateAccelerator(mainForm->Handle(), shortcuts, &msg)) continue;
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }

@@ -279,13 +279,20 @@ public:
 };
 class TActionList : public TComponent {
 public:
+    ~TActionList() override;
     TAction* Add(const std::string& name, TShortCut shortcut, TNotifyEvent onExecute);
     // Runs the action bound to the key; false when none is.
     bool IsShortCut(int key, bool ctrl, bool alt, bool shift);
     TAction* Find(const std::string& name);
+    // The shortcuts as an accelerator table for the message loop (command ids kFirstCommand + index).
+    HACCEL Accelerators();
+    // Runs the action of an accelerator command; false when the id is not one of the list's.
+    bool ExecuteCommand(UINT id);
+    static constexpr UINT kFirstCommand = 0xE000;
 
 private:
     std::vector<std::unique_ptr<TAction>> m_actions;
+    HACCEL m_table = nullptr;
 };
 
 class TSaveDialog : public TComponent {

@@ -333,7 +333,7 @@ bool TMainForm::HandleMessage(UINT msg, WPARAM, LPARAM, LRESULT* result) {
 
 void TMainForm::OnLinkLost() {
     // A reader that has since been replaced or stopped is not this link's loss any more.
-    if (!FThread || !FThread->Finished()) return;
+    if (!FThread || !FThread->Lost()) return;
     if (FUseSocket) {
         ClientSocket1Disconnect();
     } else if (FComHandle.IsOpen()) {
@@ -499,7 +499,7 @@ void TMainForm::BtnCloseClick(TObject*) {
 // ---------------- TCP link ----------------
 
 void TMainForm::BtnConnectClick(TObject*) {
-    if (ClientSocket1.IsOpen()) return;
+    if (ClientSocket1.IsOpen() || m_connecting) return;
     int port = StrToInt(EditSocket->Text());
     std::string host = EditIP->Text();
     // The connect waits at most 5 s on a helper thread; the form keeps being served meanwhile.
@@ -507,6 +507,7 @@ void TMainForm::BtnConnectClick(TObject*) {
     bool ok = false;
     int code = 0;
     HWND form = Handle();
+    m_connecting = true;
     std::thread connecter([&] {
         ok = ClientSocket1.Connect(host, port, &code);
         done = true;
@@ -514,6 +515,7 @@ void TMainForm::BtnConnectClick(TObject*) {
     });
     WaitServing([&] { return done.load(); });
     connecter.join();
+    m_connecting = false;
     if (ok) ClientSocket1Connect();
     else ClientSocket1Error(code);
 }

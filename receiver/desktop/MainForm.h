@@ -163,6 +163,7 @@ private:
         return c;
     }
     int m_statusBar2Tag = 0;
+    bool m_connecting = false;   // a connect is under way (the form is served meanwhile)
     rx::ProprietaryReply m_lastRates;   // the newest 514 reply, every field of it
 };
 

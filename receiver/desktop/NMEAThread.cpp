@@ -36,7 +36,10 @@ void TNMEAThread::ReadLoop() {
         ReadResult r = m_link.Read(piece, kReadPiece, &got);
         if (r == ReadResult::Lost) {
             // A vanished device reads "nothing" at once, for ever: stop and let the form close the link.
-            if (!m_terminated) m_view.LinkLost();
+            if (!m_terminated) {
+                m_lost = true;
+                m_view.LinkLost();
+            }
             return;
         }
         if (r == ReadResult::Nothing || got == 0) continue;

@@ -62,6 +62,8 @@ public:
     // synchronised calls, then calls this.
     void WaitFor();
     bool Finished() const { return m_finished; }
+    // The link was lost under this reader (set before the view hears of it).
+    bool Lost() const { return m_lost; }
 
     // Receiver state. The reader changes it under Lock(); the form's timers read it under the same lock, and the
     // synchronised calls read it while the reader waits.
@@ -81,6 +83,7 @@ private:
     PieceLog* m_log;
     std::atomic<bool> m_terminated{false};
     std::atomic<bool> m_finished{false};
+    std::atomic<bool> m_lost{false};
     std::atomic<uint64_t> m_wakeups{0};
     std::mutex m_lock;
     rx::SentenceAssembler m_assembler{rx::kDesktopLimits};

@@ -21,6 +21,7 @@
 #include "platform/sys/clock.h"
 #include "platform/win/dialogs.h"
 #include "platform/win/testing.h"
+#include "tests/support/PrivatePorts.h"
 #include "tools/logger_sim/LoggerSim.h"
 
 namespace {
@@ -74,11 +75,8 @@ protected:
         setenv("TZ", "UTC", 1);
         tzset();
         SetThreadLocale(MAKELCID(GetSystemDefaultLangID(), SORT_DEFAULT));
-        char tmpl[] = "/tmp/zs-connect-XXXXXX";
-        m_dir = mkdtemp(tmpl);
-        setenv("ZS_PORT_MAP", (m_dir + "/ports").c_str(), 1);
-        setenv("ZS_SYSFS_ROOT", (m_dir + "/sys").c_str(), 1);
-        std::filesystem::create_directories(m_dir + "/sys/class/tty");
+        m_ports = std::make_unique<zs::test::PrivatePorts>("zs-connect");
+        m_dir = m_ports->Dir();
         theSettings = CAppSettings();
         g_PortOpen = 0;
         g_PageCount = 0;
@@ -86,21 +84,14 @@ protected:
     }
     void TearDown() override {
         CloseDialog();
-        if (m_sim) m_sim->Stop();
-        m_sim.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
+        m_sim = nullptr;
+        m_ports.reset();
         g_PortOpen = 0;
     }
     LoggerSim& StartSim(std::vector<std::string> args = {}, int com = 12) {
-        zs::sim::SimOptions o;
         std::string error;
-        EXPECT_TRUE(zs::sim::ParseSimArgs(args, &o, &error)) << error;
-        o.mapFile = m_dir + "/ports";
-        o.comNumber = com;
-        o.logFile = m_dir + "/sim.log";
-        m_sim = std::make_unique<LoggerSim>(o);
-        EXPECT_TRUE(m_sim->Start(&error)) << error;
+        m_sim = m_ports->StartLogger(args, com, &error);
+        EXPECT_NE(m_sim, nullptr) << error;
         return *m_sim;
     }
     void OpenDialog() {
@@ -149,8 +140,9 @@ protected:
         EXPECT_EQ(theSettings.m_deviceType, 0);
     }
 
+    std::unique_ptr<zs::test::PrivatePorts> m_ports;
     std::string m_dir;
-    std::unique_ptr<LoggerSim> m_sim;
+    LoggerSim* m_sim = nullptr;
     std::unique_ptr<CLoggerUtilityDlg> m_dlg;
     CConnectPage* m_page = nullptr;
     int m_threadsBefore = 0;
@@ -559,7 +551,7 @@ TEST_F(ConnectTest, APlainPortIsNoBridge) {
 
 TEST_F(ConnectTest, ABrokenDeviceTreeCountsAsNoBridge) {
     StartSim();
-    setenv("ZS_SYSFS_ROOT", (m_dir + "/missing").c_str(), 1);
+    m_ports->UseSysfs(m_dir + "/missing");
     OpenDialog();
     EXPECT_EQ(Text(1116), "COM1");
 }

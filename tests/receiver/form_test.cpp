@@ -17,6 +17,7 @@
 #include "platform/win/testing.h"
 #include "receiver/desktop/MainForm.h"
 #include "receiver/nmea/NmeaText.h"
+#include "tests/support/PrivatePorts.h"
 
 namespace {
 
@@ -36,10 +37,8 @@ T* Find(const std::string& name) {
 class FormTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/zs-orvex-XXXXXX";
-        m_dir = mkdtemp(tmpl);
-        std::filesystem::create_directories(m_dir + "/sysfs/class/tty");
-        setenv("ZS_SYSFS_ROOT", (m_dir + "/sysfs").c_str(), 1);
+        m_ports = std::make_unique<zs::test::PrivatePorts>("zs-orvex");
+        m_dir = m_ports->Dir();
         m_master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
         ASSERT_GE(m_master, 0);
         grantpt(m_master);
@@ -48,16 +47,14 @@ protected:
         tcgetattr(m_master, &t);
         cfmakeraw(&t);
         tcsetattr(m_master, TCSANOW, &t);
-        std::ofstream(m_dir + "/ports") << "COM5 " << ptsname(m_master) << " uart\n";
-        setenv("ZS_PORT_MAP", (m_dir + "/ports").c_str(), 1);
+        std::ofstream(m_ports->MapFile()) << "COM5 " << ptsname(m_master) << " uart\n";
         form = std::make_unique<TMainForm>();
         form->ShowForm();
     }
     void TearDown() override {
         form.reset();
         if (m_master >= 0) close(m_master);
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
+        m_ports.reset();
     }
     void Send(const std::string& bytes) { ASSERT_EQ(write(m_master, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
     // What the program wrote to the receiver, once `count` bytes have come.
@@ -80,6 +77,7 @@ protected:
     zs::sys::FastClock clock;   // the command pauses pass at once, in the same order
     zs::sys::ScopedClock scoped{&clock};
     zs::win::ScriptedDialogs dialogs;
+    std::unique_ptr<zs::test::PrivatePorts> m_ports;
     std::string m_dir;
     int m_master = -1;
     std::unique_ptr<TMainForm> form;
@@ -317,6 +315,30 @@ TEST_F(FormTest, RefusedConnectionShowsItsCode) {
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].text, "Connection Error :10061");
     EXPECT_FALSE(form->ClientSocket1.IsOpen());
+}
+
+}  // namespace
+
+namespace {
+
+TMainForm* g_keyForm = nullptr;
+void CALLBACK_PressHiddenKeys(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    HWND target = g_keyForm->EditIP->Handle();
+    zs::test::PressKey(target, 'S', zs::test::kCtrl | zs::test::kAlt);
+    zs::test::PressKey(target, 'S', zs::test::kCtrl);   // not a shortcut
+    zs::test::PressKey(target, 'W', zs::test::kCtrl | zs::test::kAlt);
+    PostQuitMessage(0);
+}
+
+// The hidden actions as the user reaches them: keys pressed in any control, through the program's message loop.
+TEST_F(FormTest, HiddenKeysThroughTheMessageLoop) {
+    g_keyForm = form.get();
+    SetTimer(nullptr, 0, 1, CALLBACK_PressHiddenKeys);
+    Application->Run(form.get());
+    EXPECT_EQ(form->PageControl1->VisibleTabs(),
+              (std::vector<std::string>{"Status", "Setup", "Channel", "Test", "About"}));
+    EXPECT_TRUE(form->GrpSocket->Visible());
 }
 
 }  // namespace

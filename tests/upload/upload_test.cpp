@@ -15,6 +15,7 @@
 #include "logger/app/LoggerUtilityDlg.h"
 #include "logger/pages/TrackLogPage.h"
 #include "logger/res/resource.h"
+#include "tests/support/PrivatePorts.h"
 #include "platform/win/dialogs.h"
 #include "platform/win/testing.h"
 #include "tests/download/DownloadHarness.h"
@@ -62,17 +63,13 @@ bool Contains(const std::vector<std::string>& v, const std::string& prefix) {
 class Upload : public testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/zs-upload-XXXXXX";
-        dir = mkdtemp(tmpl);
+        ports = std::make_unique<zs::test::PrivatePorts>("zs-upload");
+        dir = ports->Dir();
         out = dir + "/out";
         std::filesystem::create_directory(out);
-        sim.mapFile = dir + "/ports";
-        sim.logFile = dir + "/sim.log";
-        sim.comNumber = 12;
         sim.bridge = true;
         sim.user = "alice";
         sim.memoryScript = TwoTrackSector();
-        setenv("ZS_PORT_MAP", sim.mapFile.c_str(), 1);
         setenv("LANG", "en_US.UTF-8", 1);
         SetThreadLocale(MAKELCID(GetSystemDefaultLangID(), SORT_DEFAULT));
         theSettings = CAppSettings();
@@ -86,17 +83,16 @@ protected:
             dlg.reset();
         }
         zs::test::ProcessEvents();
-        if (logger) logger->Stop();
-        std::error_code ec;
-        if (!getenv("ZS_KEEP_TEST_DIRS")) std::filesystem::remove_all(dir, ec);
+        logger = nullptr;
+        ports.reset();
     }
 
     // The simulator started, the main dialog opened and "Connect" clicked on the bridge's port.
     void Connect(uint32_t writeAddress) {
         sim.writeAddress = writeAddress;
-        logger = std::make_unique<zs::sim::LoggerSim>(sim);
         std::string error;
-        ASSERT_TRUE(logger->Start(&error)) << error;
+        logger = ports->Start<zs::sim::LoggerSim>(sim, 12, &error);
+        ASSERT_NE(logger, nullptr) << error;
         dlg = std::make_unique<CLoggerUtilityDlg>();
         ASSERT_TRUE(dlg->Create(CLoggerUtilityDlg::IDD));
         dlg->ShowWindow(SW_SHOW);
@@ -166,7 +162,8 @@ protected:
     std::string dir, out;
     zs::sim::SimOptions sim;
     zs::win::ScriptedDialogs dialogs;
-    std::unique_ptr<zs::sim::LoggerSim> logger;
+    std::unique_ptr<zs::test::PrivatePorts> ports;
+    zs::sim::LoggerSim* logger = nullptr;
     std::unique_ptr<CLoggerUtilityDlg> dlg;
 };
 

@@ -13,7 +13,7 @@ OldLoggerSim::OldLoggerSim(OldSimOptions options)
 
 OldLoggerSim::~OldLoggerSim() { Stop(); }
 
-void OldLoggerSim::OnRaw(const std::string& bytes) {
+size_t OldLoggerSim::OnRaw(const std::string& bytes) {
     Bytes out;
     {
         std::lock_guard<std::mutex> g(Mutex());
@@ -28,6 +28,7 @@ void OldLoggerSim::OnRaw(const std::string& bytes) {
         Queue(std::move(piece));
     }
     Notify();
+    return bytes.size();   // the device model keeps what it has not used yet
 }
 
 Bytes OldLoggerSim::Received() const {

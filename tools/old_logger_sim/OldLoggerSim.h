@@ -28,7 +28,7 @@ public:
     DeviceOptions Settings() const;
 
 protected:
-    void OnRaw(const std::string& bytes) override;
+    size_t OnRaw(const std::string& bytes) override;
 
 private:
     OldLoggerDevice m_device;
