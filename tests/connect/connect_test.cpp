@@ -468,8 +468,8 @@ TEST_F(ConnectTest, ANameHoldingAStarIsReadOnceAndWhole) {
         EXPECT_EQ(theSettings.m_userName, name);
         EXPECT_EQ(Text(1003), "Device Connected!");
         CloseDialog();
-        m_sim->Stop();
-        m_sim.reset();
+        m_ports->StopSims();
+        m_sim = nullptr;
     }
 }
 

@@ -376,8 +376,6 @@ TEST_F(Upload, EveryEndingDuringADownloadRestoresTheSpeedBeforeTheGoodbye) {
         EXPECT_EQ(logger->LinesSeen().back().baud, 38400u) << c.what;
         EXPECT_EQ(theSettings.m_highSpeed, 0) << c.what;
         TearDown();
-        dlg.reset();
-        logger.reset();
     }
 }
 
