@@ -11,6 +11,9 @@
 #include <mutex>
 #include "platform/qt/host.h"
 #include "platform/win/testing.h"
+#include "platform/sys/profile.h"
+#include <QGuiApplication>
+#include <QScreen>
 
 namespace zs::qt {
 
@@ -737,9 +740,26 @@ BOOL DestroyIcon(HICON icon) { return DeleteObject(icon); }
 int GetDeviceCaps(HDC, int index) { return index == LOGPIXELSX || index == LOGPIXELSY ? 96 : 0; }
 
 int GetSystemMetrics(int index) {
+    if (zs::sys::IsHandheld()) {
+        // A Pocket PC's screen and shell.
+        switch (index) {
+        case SM_CXSCREEN: return zs::sys::kHandheldWidth;
+        case SM_CYSCREEN: return zs::sys::kHandheldHeight;
+        case SM_CYCAPTION: return zs::sys::kHandheldCaption;
+        case SM_CYMENU: return zs::sys::kHandheldMenuBar;
+        case SM_CXVSCROLL:
+        case SM_CYHSCROLL: return 13;
+        default: break;
+        }
+    }
     switch (index) {
-    case SM_CXSCREEN: return 1024;
-    case SM_CYSCREEN: return 768;
+    case SM_CXSCREEN:
+    case SM_CYSCREEN: {
+        // The real screen's size (a common one when the toolkit has no screen).
+        QScreen* screen = QGuiApplication::primaryScreen();
+        QSize size = screen ? screen->geometry().size() : QSize(1024, 768);
+        return index == SM_CXSCREEN ? size.width() : size.height();
+    }
     case SM_CXVSCROLL:
     case SM_CYHSCROLL: return 17;
     case SM_CYCAPTION: return 22;

@@ -29,6 +29,7 @@
 #include "platform/win/app.h"
 #include "platform/win/dialogs.h"
 #include "platform/win/objectname.h"
+#include "platform/win/foreign.h"
 #include "platform/win/testing.h"
 
 namespace zs::qt {
@@ -299,6 +300,8 @@ void CreateWidget(zs::win::Window& w) {
     if (!IsHostThread()) return;
     QWidget* parent = nullptr;
     if (w.parent) parent = WidgetOf(w.parent);
+    // Under the handheld profile top-level windows live on the device's screen.
+    else parent = DeviceScreen();
     QWidget* widget = CreateControlWidget(w, parent);
     if (!widget) {
         widget = new WindowWidget(parent);
@@ -411,6 +414,12 @@ void SyncVisibleHere(HWND hwnd) {
     }
     w->setVisible(visible);
     if (MenuFrame* f = MenuFrameOf(w)) f->setVisible(visible);
+    if (visible && OnDeviceScreen(w)) {
+        // A window shown on the device comes to the top, under the shell's task bar.
+        w->raise();
+        if (QWidget* bar = WidgetOf(FindWindow("HHTaskBar", nullptr)); bar && bar != w) bar->raise();
+        ShowDeviceScreen();
+    }
 }
 
 // Widgets belong to their window's thread: a call from another thread is carried out there, as Windows
@@ -451,6 +460,23 @@ void SyncObjectName(HWND hwnd) {
     zs::win::RunOnOwnerThread(hwnd, [hwnd] {
         std::string name = zs::win::ObjectName(hwnd);
         if (QWidget* w = WidgetOf(hwnd)) w->setObjectName(Q(name));
+        return LRESULT(0);
+    });
+}
+
+void BringToFront(HWND hwnd) {
+    zs::win::RunOnOwnerThread(hwnd, [hwnd] {
+        QWidget* w = WidgetOf(hwnd);
+        if (!w) return LRESULT(0);
+        if (MenuFrame* f = MenuFrameOf(w)) w = f;
+        if (OnDeviceScreen(w)) {
+            w->raise();
+            if (QWidget* bar = WidgetOf(FindWindow("HHTaskBar", nullptr)); bar && bar != w) bar->raise();
+            w = DeviceScreen();
+        }
+        w = w->window();
+        w->raise();
+        w->activateWindow();
         return LRESULT(0);
     });
 }
@@ -541,7 +567,9 @@ HWND FocusWindow() {
 POINT ClientOrigin(HWND hwnd) {
     QWidget* w = WidgetOf(hwnd);
     if (!w) return POINT{};
-    QPoint p = w->mapToGlobal(QPoint(0, 0));
+    // On the handheld profile screen coordinates are the device's.
+    QWidget* device = DeviceScreen();
+    QPoint p = device && device->isAncestorOf(w) ? w->mapTo(device, QPoint(0, 0)) : w->mapToGlobal(QPoint(0, 0));
     return POINT{p.x(), p.y()};
 }
 
@@ -658,10 +686,12 @@ void InitGui(int& argc, char** argv) {
     InstallKeyFilter(g_app);
     MarkHostThread();
     RegisterStandardClasses();
+    StartHandheldShell();
 }
 
 void ShutdownGui() {
     if (!g_app) return;
+    StopPublishing();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     delete g_dispatcher;
     g_dispatcher = nullptr;

@@ -76,6 +76,13 @@ void InstallKeyFilter(class QApplication* app);
 int VirtualKeyOf(int qtKey);
 int LoopLevel();
 
+// The handheld profile's stand-in for the device screen (nullptr on the desktop profile), created on demand.
+QWidget* DeviceScreen();
+bool OnDeviceScreen(const QWidget* w);
+void ShowDeviceScreen();
+void StartHandheldShell();      // the device screen and the task bar window, under the handheld profile
+void StopHandheldShell();
+
 // Pixmaps of resource bitmaps and icons.
 HBITMAP LoadResourceBitmap(UINT id);
 HICON LoadResourceIcon(UINT id);

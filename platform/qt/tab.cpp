@@ -32,13 +32,18 @@ public:
     HIMAGELIST images = nullptr;
     SIZE fixedSize{0, 0};
 
+    // Tabs along the bottom edge (TCS_BOTTOM) instead of the top.
+    bool Bottom() const { return (GetWindowLongPtr(WindowOf(this), GWL_STYLE) & TCS_BOTTOM) != 0; }
+    int RowY() const { return Bottom() ? height() - kRowTop - kRowHeight : kRowTop; }
+
     QRect ItemRect(int index) const {
         QFontMetrics fm(font());
         int x = 2;
+        int y = RowY();
         for (int i = 0; i < static_cast<int>(items.size()); ++i) {
             int w = fixedSize.cx > 0 ? fixedSize.cx
                                      : std::max(kMinItemWidth, fm.horizontalAdvance(Q(items[static_cast<size_t>(i)].text)) + 2 * kTextPadding);
-            if (i == index) return QRect(x, kRowTop, w, kRowHeight);
+            if (i == index) return QRect(x, y, w, kRowHeight);
             x += w;
         }
         return QRect();
@@ -55,25 +60,36 @@ protected:
         p.setRenderHint(QPainter::Antialiasing, false);
         HWND hwnd = WindowOf(this);
         const QPalette& pal = palette();
-        int frameTop = kRowTop + kRowHeight;
-        // The page frame.
+        bool bottom = Bottom();
+        // The page frame: below the tabs, or above them with TCS_BOTTOM.
+        int frameTop = bottom ? 0 : kRowTop + kRowHeight;
+        int frameBottom = bottom ? RowY() - 1 : height() - 1;
         p.setPen(pal.color(QPalette::Light));
         p.drawLine(0, frameTop, width() - 1, frameTop);
-        p.drawLine(0, frameTop, 0, height() - 1);
+        p.drawLine(0, frameTop, 0, frameBottom);
         p.setPen(pal.color(QPalette::Dark));
-        p.drawLine(width() - 1, frameTop, width() - 1, height() - 1);
-        p.drawLine(0, height() - 1, width() - 1, height() - 1);
+        p.drawLine(width() - 1, frameTop, width() - 1, frameBottom);
+        p.drawLine(0, frameBottom, width() - 1, frameBottom);
         bool ownerDraw = GetWindowLongPtr(hwnd, GWL_STYLE) & TCS_OWNERDRAWFIXED;
         for (int i = 0; i < static_cast<int>(items.size()); ++i) {
             QRect r = ItemRect(i);
             bool sel = i == cur;
-            QRect outline = sel ? r.adjusted(-2, -2, 2, 1) : r;
+            QRect outline = sel ? (bottom ? r.adjusted(-2, -1, 2, 2) : r.adjusted(-2, -2, 2, 1)) : r;
             p.fillRect(outline, pal.color(QPalette::Button));
-            p.setPen(pal.color(QPalette::Light));
-            p.drawLine(outline.left(), outline.bottom(), outline.left(), outline.top());
-            p.drawLine(outline.left(), outline.top(), outline.right(), outline.top());
-            p.setPen(pal.color(QPalette::Dark));
-            p.drawLine(outline.right(), outline.top(), outline.right(), outline.bottom());
+            if (bottom) {
+                // Open at the top, where the tab meets its page.
+                p.setPen(pal.color(QPalette::Light));
+                p.drawLine(outline.left(), outline.top(), outline.left(), outline.bottom());
+                p.setPen(pal.color(QPalette::Dark));
+                p.drawLine(outline.left(), outline.bottom(), outline.right(), outline.bottom());
+                p.drawLine(outline.right(), outline.top(), outline.right(), outline.bottom());
+            } else {
+                p.setPen(pal.color(QPalette::Light));
+                p.drawLine(outline.left(), outline.bottom(), outline.left(), outline.top());
+                p.drawLine(outline.left(), outline.top(), outline.right(), outline.top());
+                p.setPen(pal.color(QPalette::Dark));
+                p.drawLine(outline.right(), outline.top(), outline.right(), outline.bottom());
+            }
             if (ownerDraw) {
                 HDC dc = DcForPainter(&p, hwnd);
                 DRAWITEMSTRUCT dis{};
@@ -245,11 +261,13 @@ LRESULT TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case TCM_ADJUSTRECT: {
         auto* r = reinterpret_cast<RECT*>(lParam);
         if (!r) return 0;
-        int top = kRowTop + kRowHeight;
+        int row = kRowTop + kRowHeight;
+        bool bottom = GetWindowLongPtr(hwnd, GWL_STYLE) & TCS_BOTTOM;
+        int top = bottom ? 0 : row, below = bottom ? row : 0;
         if (wParam) {
-            r->left -= 2, r->right += 2, r->top -= top + 2, r->bottom += 2;
+            r->left -= 2, r->right += 2, r->top -= top + 2, r->bottom += below + 2;
         } else {
-            r->left += 2, r->right -= 2, r->top += top + 2, r->bottom -= 2;
+            r->left += 2, r->right -= 2, r->top += top + 2, r->bottom -= below + 2;
         }
         return 0;
     }

@@ -1,4 +1,5 @@
 #include "platform/serial/setupapi.h"
+#include "platform/sys/profile.h"
 
 #include <cstring>
 #include <mutex>
@@ -109,10 +110,12 @@ BOOL SetupDiDestroyDeviceInfoList(HDEVINFO h) {
 
 BOOL GetVersionEx(LPOSVERSIONINFO info) {
     if (!info || info->dwOSVersionInfoSize < sizeof(OSVERSIONINFO)) return Fail(ERROR_INVALID_PARAMETER);
+    // A handheld answers as Windows Mobile 5 (Windows CE 5.1) does.
+    bool handheld = zs::sys::IsHandheld();
     info->dwMajorVersion = 5;
     info->dwMinorVersion = 1;
-    info->dwBuildNumber = 2600;
-    info->dwPlatformId = VER_PLATFORM_WIN32_NT;
+    info->dwBuildNumber = handheld ? 14847 : 2600;
+    info->dwPlatformId = handheld ? VER_PLATFORM_WIN32_CE : VER_PLATFORM_WIN32_NT;
     info->szCSDVersion[0] = '\0';
     return TRUE;
 }

@@ -84,6 +84,7 @@ typedef OSVERSIONINFO* LPOSVERSIONINFO;
 #define VER_PLATFORM_WIN32s 0
 #define VER_PLATFORM_WIN32_WINDOWS 1
 #define VER_PLATFORM_WIN32_NT 2
+#define VER_PLATFORM_WIN32_CE 3
 
-// Reports 5.1 on the NT platform.
+// Reports 5.1 on the NT platform; under the handheld screen profile 5.1 on the CE platform.
 BOOL GetVersionEx(LPOSVERSIONINFO info);

@@ -74,6 +74,9 @@ struct Pixels {
     }
 };
 Pixels Grab(HWND hwnd);
+// Under the handheld profile: the whole device screen (every window on it and the task bar).
+Pixels GrabDeviceScreen();
+bool SaveDeviceScreenshot(const std::string& path);
 
 // One round of pending toolkit events, sends and posted messages of the GUI thread.
 void ProcessEvents();

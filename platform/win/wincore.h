@@ -160,6 +160,7 @@ void SyncText(HWND hwnd);
 void SyncAccessibleName(HWND hwnd, const std::string& name);
 void SyncObjectName(HWND hwnd);
 void SetRedraw(HWND hwnd, bool on);
+void BringToFront(HWND hwnd);           // raises and activates a top-level window
 void SyncMenuBar(HWND hwnd);                // builds (or removes) the window's menu bar after SetMenu/DrawMenuBar
 // Shows a pop-up menu at a screen point and returns the chosen command (0: none); WM_INITMENUPOPUP first.
 UINT_PTR TrackPopup(HMENU menu, HWND owner, POINT screen);

@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include "platform/win/wincore.h"
 #include "platform/win/objectname.h"
+#include "platform/win/foreign.h"
+#include "platform/sys/profile.h"
 
 namespace zs::win {
 namespace {
@@ -328,6 +330,8 @@ HWND CreateWindowRecord(DWORD exStyle, const char* className, const char* name, 
         return nullptr;
     }
     if (!IsWindow(h)) return nullptr;
+    // Top-level windows are visible to the user's other programs of ours (FindWindow); the shell's are not.
+    if (!(style & WS_CHILD) && Lower(className) != "hhtaskbar") PublishWindow(h, cls.name, name ? name : "");
     zs::host::SyncGeometry(h);
     zs::host::SyncEnabled(h);
     if (style & WS_VISIBLE) ShowWindow(h, SW_SHOW);
@@ -480,6 +484,7 @@ static void DestroyRecursive(HWND hwnd) {
         if (Window* l = LockedFind(w->labelFor)) l->label = nullptr;
         g_windows.erase(reinterpret_cast<uintptr_t>(hwnd));
     }
+    UnpublishWindow(hwnd);
     if (sysMenu) DestroyMenu(sysMenu);
     // A window's menu goes with it, as on Windows.
     if (windowMenu) DestroyMenu(windowMenu);
@@ -868,7 +873,73 @@ HWND GetActiveWindow() {
     return f;
 }
 
-BOOL SetForegroundWindow(HWND hwnd) { return IsWindow(hwnd); }
+namespace {
+std::atomic<HWND> g_foreground{nullptr};
+}  // namespace
+
+BOOL SetForegroundWindow(HWND hwnd) {
+    // The lowest bits may be set ("and its owned windows"): handles are multiples of four.
+    HWND h = reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(hwnd) & ~static_cast<uintptr_t>(3));
+    if (IsForeignHandle(h)) return BringForeignToFront(h) ? TRUE : FALSE;
+    if (!IsWindow(h)) return FALSE;
+    while (GetWindowLongPtr(h, GWL_STYLE) & WS_CHILD) h = GetParent(h);
+    g_foreground = h;
+    zs::host::BringToFront(h);
+    return TRUE;
+}
+
+HWND GetForegroundWindow() {
+    HWND h = g_foreground;
+    return IsWindow(h) ? h : nullptr;
+}
+
+HWND FindWindow(LPCSTR className, LPCSTR windowName) {
+    std::string cls = className ? Lower(className) : std::string();
+    std::string title = windowName ? Lower(windowName) : std::string();
+    {
+        std::lock_guard<std::recursive_mutex> g(g_lock);
+        uintptr_t best = 0;
+        for (auto& [h, w] : g_windows) {
+            if (w->destroying || (w->style & WS_CHILD) || h <= best) continue;
+            if (className && Lower(w->className.c_str()) != cls) continue;
+            if (windowName && Lower(w->text.c_str()) != title) continue;
+            best = h;
+        }
+        if (best) return reinterpret_cast<HWND>(best);
+    }
+    // The shell's windows exist only under the handheld profile, and in this process only.
+    if (className && cls == "hhtaskbar") return nullptr;
+    return FindForeignWindow(className, windowName);
+}
+
+BOOL SystemParametersInfo(UINT action, UINT param, LPVOID data, UINT) {
+    switch (action) {
+    case SPI_GETPLATFORMTYPE: {
+        // Only a handheld's shell knows its platform type.
+        if (!zs::sys::IsHandheld()) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        static const char kType[] = "PocketPC";
+        if (!data || param < sizeof kType) {
+            SetLastError(ERROR_INSUFFICIENT_BUFFER);
+            return FALSE;
+        }
+        std::memcpy(data, kType, sizeof kType);
+        return TRUE;
+    }
+    case SPI_GETWORKAREA: {
+        if (!data) return FALSE;
+        auto* r = static_cast<RECT*>(data);
+        *r = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        if (zs::sys::IsHandheld()) r->top = zs::sys::kHandheldTaskBar;   // below the shell's task bar
+        return TRUE;
+    }
+    default:
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+}
 
 // ---- messages ----
 
@@ -994,6 +1065,8 @@ LRESULT DispatchMessage(const MSG* msg) {
     if (!msg) return 0;
     // A key the toolkit queued goes to its widget as the original event (which sends the key messages).
     if (zs::host::ReplayKey(*msg)) return 0;
+    // Another program of ours asked for this window to come to the front.
+    if (msg->message == kForegroundRequest && msg->hwnd) return SetForegroundWindow(msg->hwnd);
     if (msg->message == WM_TIMER && msg->lParam) {
         auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
         proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
@@ -1429,6 +1502,13 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return FALSE;
         zs::host::SyncText(hwnd);
         if (labelled) zs::host::SyncAccessibleName(labelled, text ? text : "");
+        std::string cls;
+        bool topLevel = false;
+        WithWindow(hwnd, [&](Window& w) {
+            topLevel = !(w.style & WS_CHILD) && Lower(w.className.c_str()) != "hhtaskbar";
+            cls = w.className;
+        });
+        if (topLevel) PublishWindow(hwnd, cls, text ? text : "");
         return TRUE;
     }
     case WM_GETTEXT: {

@@ -708,7 +708,18 @@ BOOL UpdateWindow(HWND hwnd);
 HWND SetFocus(HWND hwnd);
 HWND GetFocus();
 HWND GetActiveWindow();
+// Brings the window (its lowest handle bit may be set, as for its owned windows too) to the front; also a window
+// of another process of ours that FindWindow found.
 BOOL SetForegroundWindow(HWND hwnd);
+// A top-level window by class and/or title (null: any), compared without regard to case; this process's windows
+// first, then those of the user's other running programs of ours. nullptr when none.
+HWND FindWindow(LPCSTR className, LPCSTR windowName);
+// The window SetForegroundWindow last brought to the front in this process (nullptr when gone).
+HWND GetForegroundWindow();
+// SPI_GETPLATFORMTYPE (the handheld profile's "PocketPC"; the desktop has none) and SPI_GETWORKAREA.
+#define SPI_GETWORKAREA 0x0030
+#define SPI_GETPLATFORMTYPE 0x0101
+BOOL SystemParametersInfo(UINT action, UINT param, LPVOID data, UINT winIni);
 BOOL MapDialogRect(HWND dialog, LPRECT rect);
 LONG GetDialogBaseUnits();
 

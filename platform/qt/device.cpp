@@ -1,0 +1,153 @@
+// The handheld screen profile on the desktop: one fixed-size window stands for the device's screen; every
+// top-level window of the program is placed inside it in device coordinates, and the shell's task bar
+// ("HHTaskBar") runs across its top, showing the title of the active window.
+#include <QCloseEvent>
+#include <QPainter>
+#include <QPointer>
+#include "platform/qt/host.h"
+#include "platform/sys/profile.h"
+#include "platform/win/screen.h"
+#include "platform/win/testing.h"
+
+namespace zs::qt {
+namespace {
+
+using zs::sys::kHandheldHeight;
+using zs::sys::kHandheldTaskBar;
+using zs::sys::kHandheldWidth;
+
+class DeviceScreenWidget : public QWidget {
+public:
+    DeviceScreenWidget() : QWidget(nullptr) {
+        setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+        setWindowTitle(QStringLiteral("Pocket PC"));
+        setFixedSize(kHandheldWidth, kHandheldHeight);
+        setAutoFillBackground(true);
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, Qt::white);
+        setPalette(pal);
+        setAccessibleName(QStringLiteral("Pocket PC screen"));
+    }
+protected:
+    void closeEvent(QCloseEvent* e) override {
+        // Closing the stand-in screen closes the program's topmost window, as its own close would.
+        e->ignore();
+        HandlerScope s;
+        const QObjectList& kids = children();
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+            auto* w = qobject_cast<QWidget*>(*it);
+            HWND h = w ? WindowOf(w) : nullptr;
+            if (!h || !w->isVisible() || h == FindWindow("HHTaskBar", nullptr)) continue;
+            SendMessage(h, WM_SYSCOMMAND, SC_CLOSE, 0);
+            return;
+        }
+    }
+};
+
+QPointer<DeviceScreenWidget> g_device;
+HWND g_taskBar = nullptr;
+
+// The task bar's procedure: it paints the shell's bar with the active window's title.
+LRESULT TaskBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg != WM_PAINT) return DefWindowProc(hwnd, msg, wParam, lParam);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    if (dc) {
+        RECT r;
+        GetClientRect(hwnd, &r);
+        HBRUSH b = CreateSolidBrush(RGB(0, 0, 128));
+        FillRect(dc, &r, b);
+        DeleteObject(b);
+        char title[256] = "";
+        if (g_device) {
+            const QObjectList& kids = g_device->children();
+            for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+                auto* w = qobject_cast<QWidget*>(*it);
+                HWND h = w ? WindowOf(w) : nullptr;
+                if (h && h != hwnd && w->isVisible()) {
+                    GetWindowText(h, title, sizeof title);
+                    break;
+                }
+            }
+        }
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, RGB(255, 255, 255));
+        RECT t{28, 0, r.right - 4, r.bottom};
+        DrawText(dc, title, -1, &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+}  // namespace
+
+QWidget* DeviceScreen() {
+    if (!zs::sys::IsHandheld()) return nullptr;
+    if (!g_device) g_device = new DeviceScreenWidget;
+    return g_device;
+}
+
+bool OnDeviceScreen(const QWidget* w) { return g_device && w && w->parentWidget() == g_device; }
+
+void ShowDeviceScreen() {
+    if (g_device && !g_device->isVisible()) g_device->show();
+    if (g_taskBar) zs::host::Invalidate(g_taskBar, nullptr);
+}
+
+void StartHandheldShell() {
+    if (!zs::sys::IsHandheld() || !zs::host::IsHostThread()) return;
+    DeviceScreen();
+    if (IsWindow(g_taskBar)) return;
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASS wc;
+        wc.lpfnWndProc = TaskBarProc;
+        wc.lpszClassName = "HHTaskBar";
+        RegisterClass(&wc);
+        registered = true;
+    }
+    g_taskBar = CreateWindowEx(0, "HHTaskBar", "", WS_POPUP | WS_VISIBLE, 0, 0, kHandheldWidth, kHandheldTaskBar,
+                               nullptr, nullptr, nullptr, nullptr);
+}
+
+void StopHandheldShell() {
+    if (IsWindow(g_taskBar)) DestroyWindow(g_taskBar);
+    g_taskBar = nullptr;
+    if (g_device) g_device->hide();
+}
+
+}  // namespace zs::qt
+
+namespace zs::win {
+
+void UseScreenProfile(zs::sys::ScreenProfile profile) {
+    zs::sys::SetScreenProfile(profile);
+    RunOnOwnerThread(nullptr, [profile]() -> LRESULT {
+        if (profile == zs::sys::ScreenProfile::kHandheld) zs::qt::StartHandheldShell();
+        else zs::qt::StopHandheldShell();
+        return 0;
+    });
+}
+
+}  // namespace zs::win
+
+namespace zs::test {
+
+Pixels GrabDeviceScreen() {
+    Pixels px;
+    QWidget* d = zs::qt::g_device;
+    if (!d) return px;
+    QImage img = d->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    px.width = img.width();
+    px.height = img.height();
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) px.data.push_back(zs::qt::RefOf(img.pixelColor(x, y)));
+    return px;
+}
+
+bool SaveDeviceScreenshot(const std::string& path) {
+    QWidget* d = zs::qt::g_device;
+    return d && d->grab().save(zs::qt::Q(path), "PNG");
+}
+
+}  // namespace zs::test

@@ -1,0 +1,113 @@
+// The handheld screen profile: a Pocket PC's metrics and shell queries, dialogs placed in device coordinates on
+// the one window that stands for the device's screen, and screenshots of it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include "platform/win/screen.h"
+#include "platform/win/testing.h"
+#include "platform/win/windows.h"
+
+namespace {
+
+class Handheld : public testing::Test {
+protected:
+    void SetUp() override { zs::win::UseScreenProfile(zs::sys::ScreenProfile::kHandheld); }
+    void TearDown() override { zs::win::UseScreenProfile(zs::sys::ScreenProfile::kDesktop); }
+};
+
+INT_PTR PlainProc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
+
+// Dark pixels (text and edges) in rows [top, bottom) of the first `width` columns.
+int DarkPixels(const zs::test::Pixels& px, int top, int bottom, int width) {
+    int n = 0;
+    for (int y = std::max(0, top); y < bottom && y < px.height; ++y)
+        for (int x = 0; x < width && x < px.width; ++x) {
+            COLORREF c = px.At(x, y);
+            n += (c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF) < 200;
+        }
+    return n;
+}
+
+}  // namespace
+
+TEST_F(Handheld, MetricsAndShellQueriesAnswerAsAPocketPc) {
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 240);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 320);
+    EXPECT_EQ(GetSystemMetrics(SM_CYCAPTION), 26);
+    char type[260] = "";
+    ASSERT_TRUE(SystemParametersInfo(SPI_GETPLATFORMTYPE, sizeof type, type, 0));
+    EXPECT_STREQ(type, "PocketPC");
+    RECT work;
+    ASSERT_TRUE(SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0));
+    EXPECT_EQ(work.top, 26);
+    EXPECT_EQ(work.bottom, 320);
+    // The shell's task bar runs across the top of the screen.
+    HWND bar = FindWindow("HHTaskBar", nullptr);
+    ASSERT_NE(bar, nullptr);
+    RECT r;
+    GetWindowRect(bar, &r);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.right, 240);
+    EXPECT_EQ(r.bottom, 26);
+}
+
+TEST_F(Handheld, ADialogIsPlacedOnTheDeviceScreenWithItsTabsAtTheBottom) {
+    HWND dlg = CreateDialogParam(nullptr, MAKEINTRESOURCE(320), nullptr, PlainProc, 0);
+    ASSERT_NE(dlg, nullptr);
+    RECT r;
+    GetClientRect(dlg, &r);
+    EXPECT_EQ(r.right, 240);   // 160 dialog units
+    // Below the task bar, as a Pocket PC program sizes its main dialog, in device coordinates.
+    MoveWindow(dlg, 0, 26, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN) - 26 - 26, TRUE);
+    GetWindowRect(dlg, &r);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 26);
+    EXPECT_EQ(r.bottom, 294);
+    HWND tab = GetDlgItem(dlg, 321);
+    MoveWindow(tab, 0, 0, 240, 268, TRUE);
+    TCITEM item;
+    item.mask = TCIF_TEXT;
+    char status[] = "Status", about[] = "About";
+    item.pszText = status;
+    SendMessage(tab, TCM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&item));
+    item.pszText = about;
+    SendMessage(tab, TCM_INSERTITEM, 1, reinterpret_cast<LPARAM>(&item));
+    zs::test::ProcessEvents();
+    RECT first;
+    ASSERT_TRUE(SendMessage(tab, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first)));
+    EXPECT_GT(first.top, 200);
+    EXPECT_LE(first.bottom, 268);
+    RECT page{0, 0, 240, 268};
+    SendMessage(tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&page));
+    EXPECT_LE(page.bottom, first.top);
+    EXPECT_LT(page.top, 10);
+    // The screenshot shows the tab texts in the bottom band and nothing dark in the top one.
+    zs::test::Pixels px = zs::test::Grab(tab);
+    ASSERT_EQ(px.height, 268);
+    EXPECT_GT(DarkPixels(px, first.top, first.bottom, first.right), 10);
+    EXPECT_EQ(DarkPixels(px, 1, 22, first.right), 0);
+    // A click on the second tab at the bottom selects it.
+    zs::test::ClickAt(tab, first.right + 10, (first.top + first.bottom) / 2);
+    EXPECT_EQ(SendMessage(tab, TCM_GETCURSEL, 0, 0), 1);
+    // The device screen holds the task bar above the dialog; its screenshot is the size of the device.
+    zs::test::Pixels screen = zs::test::GrabDeviceScreen();
+    ASSERT_EQ(screen.width, 240);
+    ASSERT_EQ(screen.height, 320);
+    EXPECT_EQ(screen.At(5, 5), RGB(0, 0, 128));
+    EXPECT_NE(screen.At(5, 40), RGB(0, 0, 128));
+    std::string path = std::filesystem::temp_directory_path().string() + "/zs_handheld_" + std::to_string(getpid()) + ".png";
+    EXPECT_TRUE(zs::test::SaveDeviceScreenshot(path));
+    EXPECT_GT(std::filesystem::file_size(path), 100u);
+    std::filesystem::remove(path);
+    DestroyWindow(dlg);
+}
+
+TEST(DesktopProfile, TheDesktopHasNoHandheldShell) {
+    EXPECT_EQ(FindWindow("HHTaskBar", nullptr), nullptr);
+    char type[260];
+    EXPECT_FALSE(SystemParametersInfo(SPI_GETPLATFORMTYPE, sizeof type, type, 0));
+    EXPECT_GT(GetSystemMetrics(SM_CXSCREEN), 240);
+}
