@@ -37,11 +37,8 @@ int GpsSetupPanel::Create(HINSTANCE instance, HWND parent, const RECT& rect) {
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     wc.lpszClassName = "GpsSetupWndClass";
     RegisterClass(&wc);
-#ifdef GPS_HANDHELD
-    const DWORD style = WS_VISIBLE;
-#else
+    // A page inside the handheld's tab control is a child here too, so it is drawn inside it.
     const DWORD style = WS_CHILD | WS_VISIBLE;
-#endif
     CreateWindowEx(0, "GpsSetupWndClass", "GpsSetupWnd", style, rect.left, rect.top, rect.right - rect.left,
                    rect.bottom - rect.top, parent, nullptr, instance, this);
     return hwnd_ ? 1 : 0;
