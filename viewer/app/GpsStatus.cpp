@@ -244,19 +244,7 @@ void GpsStatusRenderer::DrawSatellites(HDC dc) {
 
 int GpsStatusPanel::Create(HINSTANCE instance, HWND parent, const RECT& rect) {
     if (hwnd_) return 1;
-    g_hInstance = instance;
-    WNDCLASS wc{};
-    wc.style = CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = GetWndProc();
-    wc.hInstance = instance;
-    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-    wc.lpszClassName = "GpsStausWndClass";
-    RegisterClass(&wc);
-    // A page inside the handheld's tab control is a child here too, so it is drawn inside it.
-    const DWORD style = WS_CHILD | WS_VISIBLE;
-    CreateWindowEx(0, "GpsStausWndClass", "GpsStausWnd", style, rect.left, rect.top, rect.right - rect.left,
-                   rect.bottom - rect.top, parent, nullptr, instance, this);
-    return hwnd_ ? 1 : 0;
+    return CreatePanel(this, instance, parent, rect, "GpsStausWndClass", "GpsStausWnd");
 }
 
 void GpsStatusPanel::Refresh() {

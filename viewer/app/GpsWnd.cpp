@@ -43,6 +43,22 @@ INT_PTR GpsWndObject::StaticDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
     return object->MsgProc(hwnd, msg, wParam, lParam);
 }
 
+int CreatePanel(GpsWndObject* object, HINSTANCE instance, HWND parent, const RECT& rect, LPCSTR className,
+                LPCSTR windowName) {
+    g_hInstance = instance;
+    WNDCLASS wc{};
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = GpsWndObject::GetWndProc();
+    wc.hInstance = instance;
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    wc.lpszClassName = className;
+    RegisterClass(&wc);
+    // A page inside the handheld's tab control is a child here too, so it is drawn inside it.
+    HWND hwnd = CreateWindowEx(0, className, windowName, WS_CHILD | WS_VISIBLE, rect.left, rect.top,
+                               rect.right - rect.left, rect.bottom - rect.top, parent, nullptr, instance, object);
+    return hwnd ? 1 : 0;
+}
+
 HFONT MakeFont(HDC dc, int points, bool bold) {
     if (points == 0) return nullptr;
     g_logFont = LOGFONT{};
@@ -52,32 +68,45 @@ HFONT MakeFont(HDC dc, int points, bool bold) {
     return CreateFontIndirect(&g_logFont);
 }
 
-LRESULT GpsDlgBase::MsgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+// The messages both bases unpack the same way; false for the others.
+template <class Base>
+bool DispatchShared(Base& self, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    *result = 0;
     switch (msg) {
-    case WM_INITDIALOG: return OnInitDialog(hwnd, wParam, lParam);
-    case WM_DESTROY: OnDestroy(hwnd); return 0;
-    case WM_SIZE: OnSize(hwnd, static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)); return 0;
+    case WM_DESTROY: self.OnDestroy(hwnd); return true;
+    case WM_SIZE: self.OnSize(hwnd, static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)); return true;
     case WM_ACTIVATE:
-        OnActivate(hwnd, LOWORD(wParam), reinterpret_cast<HWND>(lParam), HIWORD(wParam) != 0);
-        return 0;
-    case WM_PAINT: OnPaint(hwnd); return 0;
-    case WM_ERASEBKGND: return OnEraseBkgnd(hwnd, reinterpret_cast<HDC>(wParam));
+        self.OnActivate(hwnd, LOWORD(wParam), reinterpret_cast<HWND>(lParam), HIWORD(wParam) != 0);
+        return true;
+    case WM_PAINT: self.OnPaint(hwnd); return true;
+    case WM_ERASEBKGND: *result = self.OnEraseBkgnd(hwnd, reinterpret_cast<HDC>(wParam)); return true;
     case WM_COMMAND:
-        OnCommand(hwnd, LOWORD(wParam), reinterpret_cast<HWND>(lParam), HIWORD(wParam));
-        return 0;
+        self.OnCommand(hwnd, LOWORD(wParam), reinterpret_cast<HWND>(lParam), HIWORD(wParam));
+        return true;
     case WM_HSCROLL:
-        OnHScroll(hwnd, reinterpret_cast<HWND>(lParam), LOWORD(wParam), static_cast<short>(HIWORD(wParam)));
-        return 0;
+        self.OnHScroll(hwnd, reinterpret_cast<HWND>(lParam), LOWORD(wParam), static_cast<short>(HIWORD(wParam)));
+        return true;
     case WM_VSCROLL:
-        OnVScroll(hwnd, reinterpret_cast<HWND>(lParam), LOWORD(wParam), static_cast<short>(HIWORD(wParam)));
-        return 0;
-    case WM_MOUSEMOVE: OnMouseMove(hwnd, SignedLow(lParam), SignedHigh(lParam), static_cast<UINT>(wParam)); return 0;
+        self.OnVScroll(hwnd, reinterpret_cast<HWND>(lParam), LOWORD(wParam), static_cast<short>(HIWORD(wParam)));
+        return true;
+    case WM_MOUSEMOVE:
+        self.OnMouseMove(hwnd, SignedLow(lParam), SignedHigh(lParam), static_cast<UINT>(wParam));
+        return true;
     case WM_LBUTTONDOWN:
-        OnLButtonDown(hwnd, 0, SignedLow(lParam), SignedHigh(lParam), static_cast<UINT>(wParam));
-        return 0;
-    case WM_LBUTTONUP: OnLButtonUp(hwnd, SignedLow(lParam), SignedHigh(lParam), static_cast<UINT>(wParam)); return 0;
-    default: return 0;
+        self.OnLButtonDown(hwnd, 0, SignedLow(lParam), SignedHigh(lParam), static_cast<UINT>(wParam));
+        return true;
+    case WM_LBUTTONUP:
+        self.OnLButtonUp(hwnd, SignedLow(lParam), SignedHigh(lParam), static_cast<UINT>(wParam));
+        return true;
+    default: return false;
     }
+}
+
+LRESULT GpsDlgBase::MsgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_INITDIALOG) return OnInitDialog(hwnd, wParam, lParam);
+    LRESULT result = 0;
+    DispatchShared(*this, hwnd, msg, wParam, lParam, &result);
+    return result;
 }
 
 INT_PTR GpsDlgBase::DoModal(LPCSTR templateName, HWND parent) {
@@ -89,32 +118,11 @@ HWND GpsDlgBase::CreateModeless(LPCSTR templateName, HWND parent) {
 }
 
 LRESULT GpsWndBase::MsgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    switch (msg) {
-    case WM_CREATE: return OnCreate(hwnd, reinterpret_cast<CREATESTRUCT*>(lParam)) ? 0 : -1;
-    case WM_DESTROY: OnDestroy(hwnd); return 0;
-    case WM_SIZE: OnSize(hwnd, static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)); return 0;
-    case WM_ACTIVATE:
-        OnActivate(hwnd, LOWORD(wParam), reinterpret_cast<HWND>(lParam), HIWORD(wParam) != 0);
-        return 0;
-    case WM_PAINT: OnPaint(hwnd); return 0;
-    case WM_ERASEBKGND: return OnEraseBkgnd(hwnd, reinterpret_cast<HDC>(wParam));
-    case WM_NOTIFY: return OnNotify(hwnd, static_cast<int>(wParam), reinterpret_cast<NMHDR*>(lParam));
-    case WM_COMMAND:
-        OnCommand(hwnd, LOWORD(wParam), reinterpret_cast<HWND>(lParam), HIWORD(wParam));
-        return 0;
-    case WM_HSCROLL:
-        OnHScroll(hwnd, reinterpret_cast<HWND>(lParam), LOWORD(wParam), static_cast<short>(HIWORD(wParam)));
-        return 0;
-    case WM_VSCROLL:
-        OnVScroll(hwnd, reinterpret_cast<HWND>(lParam), LOWORD(wParam), static_cast<short>(HIWORD(wParam)));
-        return 0;
-    case WM_MOUSEMOVE: OnMouseMove(hwnd, SignedLow(lParam), SignedHigh(lParam), static_cast<UINT>(wParam)); return 0;
-    case WM_LBUTTONDOWN:
-        OnLButtonDown(hwnd, 0, SignedLow(lParam), SignedHigh(lParam), static_cast<UINT>(wParam));
-        return 0;
-    case WM_LBUTTONUP: OnLButtonUp(hwnd, SignedLow(lParam), SignedHigh(lParam), static_cast<UINT>(wParam)); return 0;
-    default: return DefWindowProc(hwnd, msg, wParam, lParam);
-    }
+    if (msg == WM_CREATE) return OnCreate(hwnd, reinterpret_cast<CREATESTRUCT*>(lParam)) ? 0 : -1;
+    if (msg == WM_NOTIFY) return OnNotify(hwnd, static_cast<int>(wParam), reinterpret_cast<NMHDR*>(lParam));
+    LRESULT result = 0;
+    if (DispatchShared(*this, hwnd, msg, wParam, lParam, &result)) return result;
+    return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
 BOOL GpsWndBase::RegisterWndClass(LPCSTR className, UINT style, HBRUSH background, int menu, int icon) {

@@ -25,6 +25,11 @@ protected:
     HWND hwnd_ = nullptr;
 };
 
+// Registers the panel class (white, redrawn on resize) and creates the panel as a child in `rect`,
+// bound to `object`; 1 when the window exists.
+int CreatePanel(GpsWndObject* object, HINSTANCE instance, HWND parent, const RECT& rect, LPCSTR className,
+                LPCSTR windowName);
+
 // A font of `points` at the device context's resolution; nullptr for 0 points. The caller
 // selects and deletes it.
 HFONT MakeFont(HDC dc, int points, bool bold);
