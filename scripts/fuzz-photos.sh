@@ -12,7 +12,7 @@ clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-reco
   -I"$root" \
   "$root/tests/photos/fuzz/exif_fuzzer.cpp" \
   "$root/logger/photos/ExifJpeg.cpp" "$root/logger/photos/GpsTagWriter.cpp" "$root/logger/photos/PhotoTime.cpp" \
-  "$root/platform/sys/timezone.cpp" \
+  "$root/platform/sys/timezone.cpp" "$root/platform/sys/clock.cpp" \
   -o "$out/exif_fuzzer"
 cp -n "$root"/tests/fixtures/jpeg/*.jpg "$out/work/" 2>/dev/null || true
 find "$root/tests/photos/corpus" -type f ! -name '*.md' -exec cp -n {} "$out/work/" \;

@@ -1,4 +1,5 @@
 #include "logger/app/LoggerUtilityDlg.h"
+#include "logger/app/AboutDlg.h"
 #include "logger/pages/ConvertPage.h"
 #include "logger/pages/PhotoLinkPage.h"
 #include "logger/link/AppSettings.h"
@@ -13,7 +14,6 @@
 namespace {
 
 const UINT kAboutCommand = 0x10;
-const UINT kAboutDialog = 100;
 const int kPageOffsetX = 8;   // pages sit below the tab row, inside the tab control
 const int kPageOffsetY = 28;
 const DWORD kKeepAliveIntervalMs = 1000;
@@ -331,7 +331,7 @@ int CLoggerUtilityDlg::PumpMessages() {
 
 void CLoggerUtilityDlg::OnSysCommand(UINT id, LPARAM lParam) {
     if ((id & 0xFFF0) == kAboutCommand) {
-        CDialog about(kAboutDialog, this);
+        CAboutDlg about(this);
         about.DoModal();
     } else if ((id & 0xFFF0) == SC_CLOSE) {
         CloseProgram();
@@ -360,21 +360,28 @@ void CLoggerUtilityDlg::OnClose() { CloseProgram(); }
 
 void CLoggerUtilityDlg::CloseProgram() {
     if (m_pFirmwarePage && m_pFirmwarePage->IsUpdateRunning()) return;
+    // An update that has ended leaves its flash thread to be joined.
+    if (m_pFirmwarePage) m_pFirmwarePage->Update().Join();
     // A running download ends (its threads joined, no message) before anything else uses the port.
     if (m_pTrackLogPage) m_pTrackLogPage->EndDownloadForClose(CTrackLogPage::kCloseJoinMs);
     EndOlderTransfers();
     if (m_pConnectPage && m_pConnectPage->m_hPort) {
         // No keep-alive may slip in after the goodbye or race the port's closing.
         EnableKeepAlive(0);
-        if (theSettings.m_highSpeed) {
-            m_pTrackLogPage->SendLogCommand(14, 38400, 0);
-            Sleep(500);
-            m_pConnectPage->RestoreBaudRate();
-            theSettings.m_highSpeed = 0;
-        }
+        RestoreLoggerSpeed();
         m_pTrackLogPage->SendZarvoCommand(2, "");
     }
     OnCancel();
+}
+
+// A logger left at the download's speed does not answer the next connection until it is switched off:
+// every ending of the link brings it back to 38400 first.
+void CLoggerUtilityDlg::RestoreLoggerSpeed() {
+    if (!theSettings.m_highSpeed || !m_pConnectPage || !m_pConnectPage->m_hPort || !m_pTrackLogPage) return;
+    m_pTrackLogPage->SendLogCommand(14, 38400, 0);
+    Sleep(500);
+    m_pConnectPage->RestoreBaudRate();
+    theSettings.m_highSpeed = 0;
 }
 
 void CLoggerUtilityDlg::EndOlderTransfers() {
@@ -388,6 +395,7 @@ void CLoggerUtilityDlg::ReleaseLink() {
     // The keep-alive stops first, so it neither follows the goodbye nor uses the port while it closes.
     EnableKeepAlive(0);
     if (m_pConnectPage && m_pConnectPage->m_hPort) {
+        RestoreLoggerSpeed();
         m_pTrackLogPage->SendZarvoCommand(2, "");
         m_pConnectPage->PurgePort();
         m_pConnectPage->ReleasePort();

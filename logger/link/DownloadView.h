@@ -2,6 +2,7 @@
 // are carried out by the user-interface thread); tests implement it to watch the download.
 #pragma once
 #include <string>
+#include "logger/photos/PhotoLinking.h"
 #include "logger/tracks/TrackFiles.h"
 #include "platform/win/windef.h"
 
@@ -46,4 +47,11 @@ public:
     // The page window's timer; its expiry must reach TrackLogDownload::OnTimer(id).
     virtual BOOL SetWatchdogTimer(UINT id, UINT milliseconds) = 0;
     virtual BOOL KillWatchdogTimer(UINT id) = 0;
+    // Links one track file with the photos of `photoFolder` into the photo KML `kmlPath` (download thread).
+    // The photo page does it with its own zone and calibration and lists what it must tell; without a
+    // photo page the shared settings are used and nothing is listed.
+    virtual zs::photos::PhotoLinkOutcome CombineTrackWithPhotos(const std::string& trackPath,
+                                                                const std::string& kmlPath,
+                                                                const std::string& photoFolder,
+                                                                zs::photos::PhotoFolderCache* cache);
 };

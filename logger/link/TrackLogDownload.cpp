@@ -29,7 +29,6 @@ constexpr char kNoDevice[] = "Upload Failed! No Device Connected! ";
 constexpr char kTimerFailure[] = "Unable to obtain timer";
 constexpr char kTimerCaption[] = "IDT_TIMER_0";
 constexpr UINT kMbSystemModal = 0x00001000;
-constexpr char kNoPhotoLinking[] = "Photo linking is not available yet: plain KML files were written.";
 constexpr char kLogHead[] = "$PQZR182";
 constexpr size_t kLogHeadLength = 8;
 constexpr size_t kRepliesPerSectorBytes = TrackLogDownload::kChunksPerSector * data_reply::kLength;
@@ -233,7 +232,7 @@ bool TrackLogDownload::RequestChunks(DWORD address, DWORD size) {
 TrackLogDownload::PassResult TrackLogDownload::ReceiveChunks(DWORD sector, DWORD first) {
     size_t search = 0;
     for (DWORD chunk = first; chunk < kSectorSize; chunk += kChunkSize) {
-        const char* data = WaitDataReply(&search, sector + chunk);
+        const char* data = WaitDataReply(&search, sector + chunk, chunk > first);
         if (Stopping() || !PortIsOpen()) return PassResult::EarlyEnd;
         if (m_abort) return PassResult::Aborted;
         if (!data) {
@@ -259,12 +258,13 @@ void TrackLogDownload::DrainBeforeResume() {
     const uint64_t start = Now();
     const uint64_t limit = kRepliesPerSectorBytes * 10 * 1000 * 3 / 2 / LineBaud() + 1000;
     std::unique_lock<std::mutex> lock(m_bufferLock);
+    m_lastWaitingMs = 0;
     for (;;) {
         m_replyFill = 0;   // what comes now is stale
         m_bufferFull = false;
         uint64_t now = Now();
         if (Stopping() || m_abort) break;
-        if (now - m_lastByteMs >= kResumeQuietMs || now - start >= limit) break;
+        if (LineQuietFor(kResumeQuietMs) || now - start >= limit) break;
         m_bufferChanged.wait_for(lock, std::chrono::milliseconds(kWaitSliceMs / 2));
     }
     g_ReaderEnabled = 0;
@@ -280,10 +280,20 @@ int TrackLogDownload::CheckDataReply(const char* reply, int* result) {
     return *result;
 }
 
-const char* TrackLogDownload::WaitDataReply(size_t* search, DWORD expected) {
+// Quiet at the line, not only for the reader: bytes a slow reader has not fetched yet are still arriving.
+bool TrackLogDownload::LineQuietFor(uint64_t ms) {
+    const uint64_t now = Now();
+    COMSTAT stat;
+    if (m_port && m_port->m_hPort && ClearCommError(m_port->m_hPort, nullptr, &stat) && stat.cbInQue > 0)
+        m_lastWaitingMs = now;
+    return now - std::max(m_lastByteMs, m_lastWaitingMs) >= ms;
+}
+
+const char* TrackLogDownload::WaitDataReply(size_t* search, DWORD expected, bool repliesBegan) {
     using data_reply::Verdict;
     m_replyChecksumGood = 1;
     std::unique_lock<std::mutex> lock(m_bufferLock);
+    m_lastWaitingMs = 0;
     size_t consumed = *search;   // everything before this was a whole sentence
     for (;;) {
         if (Stopping() || m_abort || !PortIsOpen()) return nullptr;
@@ -320,6 +330,12 @@ const char* TrackLogDownload::WaitDataReply(size_t* search, DWORD expected) {
         if (!waitMore) continue;
         // Bytes of something that never became the expected reply, then quiet: the reply was damaged.
         if (m_replyFill > consumed && Now() - m_lastByteMs >= kStalledReplyMs) {
+            m_replyChecksumGood = 0;
+            return nullptr;
+        }
+        // The pass's replies stopped short (its last reply lost, or the logger fell silent mid-sector): ask again
+        // from the first missing chunk rather than wait for the silence limit, which ends the whole download.
+        if (repliesBegan && LineQuietFor(kStalledReplyMs)) {
             m_replyChecksumGood = 0;
             return nullptr;
         }
@@ -551,8 +567,51 @@ bool TrackLogDownload::ConvertTrackFiles() {
     return all;
 }
 
-// Photo linking belongs to the photo page, which does not exist yet: plain KML, and the user is told.
+// A photo KML beside every track file; at high speed the logger is kept awake while the photos are read.
 bool TrackLogDownload::ConvertTrackFilesWithPhotos() {
-    m_view->FileStatus().AddLine(kNoPhotoLinking);
-    return ConvertTrackFiles();
+    const bool highSpeed = theSettings.m_highSpeed != 0;
+    if (highSpeed) m_view->EnableKeepAlive(1);
+    zs::photos::PhotoFolderCache cache;
+    bool all = true;
+    auto linkOne = [&](const std::string& base) {
+        if (base.empty()) return;
+        const std::string output = MakeOutputName(base + ".trl", 1);
+        if (m_view->CombineTrackWithPhotos(base + ".trl", output, m_options.photoFolder, &cache) ==
+            zs::photos::PhotoLinkOutcome::Done) {
+            m_view->FileStatus().AddLine(Text(kIdsCreateFileOk) + " " + output);
+        } else {
+            m_view->FileStatus().AddLine("Cannot create file " + output);
+            all = false;
+        }
+    };
+    for (const std::string& base : m_names.tracks) linkOne(base);
+    linkOne(m_names.total);
+    linkOne(m_names.waypoints);
+    if (highSpeed) m_view->EnableKeepAlive(0);
+    return all;
+}
+
+// Without a photo page: the shared settings, nothing listed.
+zs::photos::PhotoLinkOutcome DownloadView::CombineTrackWithPhotos(const std::string& trackPath,
+                                                                  const std::string& kmlPath,
+                                                                  const std::string& photoFolder,
+                                                                  zs::photos::PhotoFolderCache* cache) {
+    struct Silent : zs::photos::PhotoLinkReport {
+        void ClearList() override {}
+        void AddListLine(const std::string&) override {}
+        std::string CountsText() override { return std::string(); }
+        void SetCountsText(const std::string&) override {}
+    } silent;
+    int days = 0, hours = 0, minutes = 0, seconds = 0;
+    theSettings.GetCalibration(&days, &hours, &minutes, &seconds);
+    zs::photos::PhotoLinkRequest request;
+    request.trackPath = trackPath;
+    request.photoFolder = photoFolder;
+    request.kmlPath = kmlPath;
+    request.settings = {theSettings.m_timeZone,
+                        int64_t{seconds} + 60 * int64_t{minutes} + 3600 * int64_t{hours} + 86400 * int64_t{days},
+                        theSettings.m_writeGpsToPhoto == 1};
+    request.fromDownload = true;
+    request.cache = cache;
+    return zs::photos::LinkPhotos(request, silent);
 }

@@ -117,6 +117,9 @@ public:
     void EnableFileStatusOk() override;
     BOOL SetWatchdogTimer(UINT id, UINT milliseconds) override;
     BOOL KillWatchdogTimer(UINT id) override;
+    zs::photos::PhotoLinkOutcome CombineTrackWithPhotos(const std::string& trackPath, const std::string& kmlPath,
+                                                        const std::string& photoFolder,
+                                                        zs::photos::PhotoFolderCache* cache) override;
 
 protected:
     void OnUpload();

@@ -8,6 +8,7 @@
 #include "logger/pages/ConnectPage.h"
 #include "logger/pages/FileStatusDlg.h"
 #include "logger/pages/PageHost.h"
+#include "logger/pages/PhotoLinkPage.h"
 #include "logger/pages/TrackLogPage.h"
 #include "logger/res/resource.h"
 #include "platform/sys/clock.h"
@@ -227,4 +228,15 @@ bool CTrackLogPage::EndDownloadForClose(DWORD milliseconds) {
         ::PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);   // serves the download's sends only
         JoinDownload(kCloseServeMs);
     }
+}
+
+// The photo page links on this (the download's) thread; its list box lines go to the window's thread.
+zs::photos::PhotoLinkOutcome CTrackLogPage::CombineTrackWithPhotos(const std::string& trackPath,
+                                                                   const std::string& kmlPath,
+                                                                   const std::string& photoFolder,
+                                                                   zs::photos::PhotoFolderCache* cache) {
+    CPageHost* main = MainDlg();
+    if (main && main->m_pPhotoLinkPage)
+        return main->m_pPhotoLinkPage->CombineTrackWithPhotos(trackPath, kmlPath, photoFolder, cache);
+    return DownloadView::CombineTrackWithPhotos(trackPath, kmlPath, photoFolder, cache);
 }

@@ -97,3 +97,32 @@ BOOL FileTimeToSystemTime(const FILETIME* in, LPSYSTEMTIME out);
 // Between UTC and the export zone's local time.
 BOOL FileTimeToLocalFileTime(const FILETIME* in, LPFILETIME out);
 BOOL LocalFileTimeToFileTime(const FILETIME* in, LPFILETIME out);
+
+// Processes. CreateProcess starts an executable file directly (never through a shell) with the command
+// line split by the Windows rules; both returned handles stand for the process (wait on either, close both).
+#define STILL_ACTIVE 259u
+struct STARTUPINFO {
+    DWORD cb;
+    LPSTR lpReserved;
+    LPSTR lpDesktop;
+    LPSTR lpTitle;
+    DWORD dwX, dwY, dwXSize, dwYSize, dwXCountChars, dwYCountChars, dwFillAttribute, dwFlags;
+    WORD wShowWindow;
+    WORD cbReserved2;
+    BYTE* lpReserved2;
+    HANDLE hStdInput, hStdOutput, hStdError;
+};
+typedef STARTUPINFO* LPSTARTUPINFO;
+struct PROCESS_INFORMATION {
+    HANDLE hProcess;
+    HANDLE hThread;
+    DWORD dwProcessId;
+    DWORD dwThreadId;
+};
+typedef PROCESS_INFORMATION* LPPROCESS_INFORMATION;
+
+BOOL CreateProcess(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
+                   LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD creationFlags,
+                   LPVOID environment, LPCSTR currentDirectory, LPSTARTUPINFO startupInfo,
+                   LPPROCESS_INFORMATION processInformation);
+BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);

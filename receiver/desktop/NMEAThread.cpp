@@ -23,6 +23,12 @@ void TNMEAThread::WaitFor() {
 
 void TNMEAThread::Execute() {
     pthread_setname_np(pthread_self(), "NMEAThread");
+    ReadLoop();
+    m_finished = true;
+    m_view.ReaderFinished();
+}
+
+void TNMEAThread::ReadLoop() {
     char piece[128];
     while (!m_terminated) {
         ++m_wakeups;
@@ -30,7 +36,10 @@ void TNMEAThread::Execute() {
         ReadResult r = m_link.Read(piece, kReadPiece, &got);
         if (r == ReadResult::Lost) {
             // A vanished device reads "nothing" at once, for ever: stop and let the form close the link.
-            if (!m_terminated) m_view.LinkLost();
+            if (!m_terminated) {
+                m_lost = true;
+                m_view.LinkLost();
+            }
             return;
         }
         if (r == ReadResult::Nothing || got == 0) continue;
@@ -56,6 +65,7 @@ void TNMEAThread::HandlePiece(const char* piece, size_t count) {
                 m_view.Acknowledged(reply.value, reply.result);
                 return;
             }
+            if (reply.kind == rx::ReplyKind::NmeaRates) m_view.RatesReply(reply);
             rx::DisplayStep step = rx::StoreReply(reply, m_replies);
             if (step != rx::DisplayStep::None) steps.push_back(step);
         });

@@ -29,11 +29,15 @@ public:
     // On the interface thread, inside Synchronize:
     virtual void AppendToNmeaView(const std::vector<std::string>& lines) = 0;
     virtual void ShowReply(rx::DisplayStep step) = 0;
+    // On the reader thread: the whole 514 reply, whose fields may be more than its stored text holds.
+    virtual void RatesReply(const rx::ProprietaryReply& reply) {}
     virtual void UpdateDisplay() = 0;
     // On the reader thread: an acknowledgement (result 3 done, 2 failed) for the status timer.
     virtual void Acknowledged(int32_t command, int32_t result) = 0;
     // On the reader thread, once, when the device vanished or the peer closed; the form closes the link.
     virtual void LinkLost() = 0;
+    // On the reader thread as its last step, so that an interface thread waiting for it wakes.
+    virtual void ReaderFinished() {}
 };
 
 // Where the raw pieces go while a log is open (exactly the bytes read).
@@ -54,8 +58,12 @@ public:
     // Tells the loop to stop; it ends within one read's bound.
     void Terminate() { m_terminated = true; }
     bool Terminated() const { return m_terminated; }
-    // Waits for the loop to end (Terminate first).
+    // Waits for the loop to end (Terminate first). An interface thread waits until Finished() while serving
+    // synchronised calls, then calls this.
     void WaitFor();
+    bool Finished() const { return m_finished; }
+    // The link was lost under this reader (set before the view hears of it).
+    bool Lost() const { return m_lost; }
 
     // Receiver state. The reader changes it under Lock(); the form's timers read it under the same lock, and the
     // synchronised calls read it while the reader waits.
@@ -67,12 +75,15 @@ public:
 
 private:
     void Execute();
+    void ReadLoop();
     void HandlePiece(const char* piece, size_t count);
 
     ReceiverLink& m_link;
     ReaderView& m_view;
     PieceLog* m_log;
     std::atomic<bool> m_terminated{false};
+    std::atomic<bool> m_finished{false};
+    std::atomic<bool> m_lost{false};
     std::atomic<uint64_t> m_wakeups{0};
     std::mutex m_lock;
     rx::SentenceAssembler m_assembler{rx::kDesktopLimits};

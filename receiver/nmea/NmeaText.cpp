@@ -138,32 +138,45 @@ std::string InvalidIntegerMessage(std::string_view text) {
 
 std::string FormatFixed(double value, int digits, int precision) {
     if (!std::isfinite(value)) return std::isnan(value) ? "NAN" : (value > 0 ? "INF" : "-INF");
+    // Significant digits first (exactly as printf rounds the binary value), then the decimals rounded half away
+    // from zero on those decimal digits, the way the form's class library shows numbers.
     char buf[64];
-    // Round to the significant digits first, as the form's class library does.
-    std::snprintf(buf, sizeof buf, "%.*e", precision - 1, value);
-    double rounded = std::strtod(buf, nullptr);
-    double magnitude = std::fabs(rounded);
-    if (magnitude >= std::pow(10.0, precision)) {
-        // Too many integer digits for fixed notation: d.dddddddE+n.
-        int exponent = 0;
-        std::snprintf(buf, sizeof buf, "%.*e", precision - 1, value);
-        char* e = std::strchr(buf, 'e');
-        if (e) {
-            exponent = std::atoi(e + 1);
-            *e = '\0';
-        }
-        std::string mantissa = buf;
-        if (mantissa.find('.') != std::string::npos) {
-            while (!mantissa.empty() && mantissa.back() == '0') mantissa.pop_back();
-            if (!mantissa.empty() && mantissa.back() == '.') mantissa.pop_back();
-        }
-        return mantissa + "E+" + std::to_string(exponent);
+    std::snprintf(buf, sizeof buf, "%.*e", precision - 1, std::fabs(value));
+    char* e = std::strchr(buf, 'e');
+    int exponent = e ? std::atoi(e + 1) : 0;
+    long long mantissa = 0;
+    for (char* p = buf; p != e && *p; ++p)
+        if (*p >= '0' && *p <= '9') mantissa = mantissa * 10 + (*p - '0');
+    bool negative = value < 0;
+    if (exponent >= precision) {
+        // Too many integer digits for fixed notation: d.dddddE+n.
+        std::string m = std::to_string(mantissa);
+        std::string out = m.substr(0, 1);
+        std::string rest = m.substr(1);
+        while (!rest.empty() && rest.back() == '0') rest.pop_back();
+        if (!rest.empty()) out += "." + rest;
+        return (negative ? "-" : "") + out + "E+" + std::to_string(exponent);
     }
-    std::snprintf(buf, sizeof buf, "%.*f", digits, rounded);
-    std::string s = buf;
-    // No "-0.0": a value that rounds to zero is shown without sign.
-    if (s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
-    return s;
+    int shift = exponent - (precision - 1) + digits;   // value * 10^digits = mantissa * 10^shift
+    long long scaled;
+    if (shift >= 0) {
+        scaled = mantissa;
+        for (int i = 0; i < shift; ++i) scaled *= 10;
+    } else if (-shift > 18) {
+        scaled = 0;
+    } else {
+        long long div = 1;
+        for (int i = 0; i < -shift; ++i) div *= 10;
+        scaled = (mantissa + div / 2) / div;
+    }
+    long long unit = 1;
+    for (int i = 0; i < digits; ++i) unit *= 10;
+    std::string out = std::to_string(scaled / unit);
+    if (digits > 0) {
+        std::string frac = std::to_string(scaled % unit);
+        out += "." + std::string(static_cast<size_t>(digits) - frac.size(), '0') + frac;
+    }
+    return (negative && scaled != 0 ? "-" : "") + out;
 }
 
 }  // namespace rx

@@ -101,6 +101,17 @@ bool SendOutputRates(CommandLink& link, std::string_view command) {
     return true;
 }
 
+bool SendStart(CommandLink& link, StartKind kind, const std::function<void()>& afterPause) {
+    const char* command = kind == StartKind::Hot    ? kCmdHotStart
+                          : kind == StartKind::Warm ? kCmdWarmStart
+                          : kind == StartKind::Cold ? kCmdColdStart
+                                                    : kCmdFactoryReset;
+    if (!SendCommand(link, command, kStartPauseMs)) return false;
+    if (afterPause) afterPause();
+    if (kind == StartKind::Cold || kind == StartKind::Factory) SendCommand(link, kCmdQueryVersion);
+    return true;
+}
+
 void SendStartupQueries(CommandLink& link) {
     for (const char* q : kStartupQueries) SendCommand(link, q);
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -97,5 +98,10 @@ bool WriteInPieces(CommandLink& link, std::string_view command);
 bool SendOutputRates(CommandLink& link, std::string_view command);
 // The eight start-up queries with their pauses (602 and 401 are the DGPS query's pair).
 void SendStartupQueries(CommandLink& link);
+
+enum class StartKind { Hot, Warm, Cold, Factory };
+// A restart: the start command, 1 s pause, `afterPause` (the form times the start and starts a fresh reader
+// there), then, after a cold start or factory reset, the version query with its pause. False without a link.
+bool SendStart(CommandLink& link, StartKind kind, const std::function<void()>& afterPause);
 
 }  // namespace rx

@@ -21,6 +21,7 @@
 #include "platform/sys/clock.h"
 #include "platform/win/dialogs.h"
 #include "platform/win/testing.h"
+#include "tests/support/PrivatePorts.h"
 #include "tools/logger_sim/LoggerSim.h"
 
 namespace {
@@ -74,11 +75,8 @@ protected:
         setenv("TZ", "UTC", 1);
         tzset();
         SetThreadLocale(MAKELCID(GetSystemDefaultLangID(), SORT_DEFAULT));
-        char tmpl[] = "/tmp/zs-connect-XXXXXX";
-        m_dir = mkdtemp(tmpl);
-        setenv("ZS_PORT_MAP", (m_dir + "/ports").c_str(), 1);
-        setenv("ZS_SYSFS_ROOT", (m_dir + "/sys").c_str(), 1);
-        std::filesystem::create_directories(m_dir + "/sys/class/tty");
+        m_ports = std::make_unique<zs::test::PrivatePorts>("zs-connect");
+        m_dir = m_ports->Dir();
         theSettings = CAppSettings();
         g_PortOpen = 0;
         g_PageCount = 0;
@@ -86,21 +84,14 @@ protected:
     }
     void TearDown() override {
         CloseDialog();
-        if (m_sim) m_sim->Stop();
-        m_sim.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
+        m_sim = nullptr;
+        m_ports.reset();
         g_PortOpen = 0;
     }
     LoggerSim& StartSim(std::vector<std::string> args = {}, int com = 12) {
-        zs::sim::SimOptions o;
         std::string error;
-        EXPECT_TRUE(zs::sim::ParseSimArgs(args, &o, &error)) << error;
-        o.mapFile = m_dir + "/ports";
-        o.comNumber = com;
-        o.logFile = m_dir + "/sim.log";
-        m_sim = std::make_unique<LoggerSim>(o);
-        EXPECT_TRUE(m_sim->Start(&error)) << error;
+        m_sim = m_ports->StartLogger(args, com, &error);
+        EXPECT_NE(m_sim, nullptr) << error;
         return *m_sim;
     }
     void OpenDialog() {
@@ -149,8 +140,9 @@ protected:
         EXPECT_EQ(theSettings.m_deviceType, 0);
     }
 
+    std::unique_ptr<zs::test::PrivatePorts> m_ports;
     std::string m_dir;
-    std::unique_ptr<LoggerSim> m_sim;
+    LoggerSim* m_sim = nullptr;
     std::unique_ptr<CLoggerUtilityDlg> m_dlg;
     CConnectPage* m_page = nullptr;
     int m_threadsBefore = 0;
@@ -443,13 +435,42 @@ TEST_F(ConnectTest, DisconnectSaysGoodbyeAfterTheKeepAliveStopped) {
     EXPECT_EQ(Text(1003), "Device Connected!");
 }
 
+// The page shows "Disconnect" but its port is already gone: pressing it says "Device not connected!" and sends
+// nothing.
 TEST_F(ConnectTest, DisconnectWithoutAPortSaysSo) {
-    StartSim({"--fault", "*:silent"});
+    auto& sim = StartSim();
     OpenDialog();
-    zs::sys::FastClock fast;
-    zs::sys::ScopedClock useFast(&fast);
-    Click(1002);   // fails: the button stays "Connect"
-    ExpectDisconnected();
+    Click(1002);
+    ASSERT_EQ(Text(1002), "Disconnect");
+    m_dlg->EnableKeepAlive(0);
+    size_t before = Received(kHappyPath.size()).size();
+    m_page->ClosePort();
+    m_page->m_hPort = nullptr;
+    Click(1002);
+    CString notConnected;
+    notConnected.LoadString(384);
+    EXPECT_EQ(Text(1003), std::string(notConnected));
+    EXPECT_EQ(Text(1003), "Device not connected!");
+    EXPECT_EQ(Received(0).size(), before);   // no goodbye on a port that is not there
+    EXPECT_EQ(sim.Sentences().back() == kGoodbye, false);
+}
+
+// A logger may carry a name with "*" (written elsewhere): it is read once, whole, and the link comes up.
+TEST_F(ConnectTest, ANameHoldingAStarIsReadOnceAndWhole) {
+    for (const char* name : {"a*b", "*", "**x"}) {
+        StartSim({"--user", name});
+        OpenDialog();
+        Click(1002);
+        auto sent = Received(kHappyPath.size());
+        EXPECT_EQ(sent, kHappyPath) << name;
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), "$ZARVO580,5*74"), 1) << name;
+        EXPECT_EQ(Text(1161), name);
+        EXPECT_EQ(theSettings.m_userName, name);
+        EXPECT_EQ(Text(1003), "Device Connected!");
+        CloseDialog();
+        m_ports->StopSims();
+        m_sim = nullptr;
+    }
 }
 
 TEST_F(ConnectTest, ClosingTheWindowWhileConnectedSaysGoodbyeTwiceAndClosesThePort) {
@@ -530,7 +551,7 @@ TEST_F(ConnectTest, APlainPortIsNoBridge) {
 
 TEST_F(ConnectTest, ABrokenDeviceTreeCountsAsNoBridge) {
     StartSim();
-    setenv("ZS_SYSFS_ROOT", (m_dir + "/missing").c_str(), 1);
+    m_ports->UseSysfs(m_dir + "/missing");
     OpenDialog();
     EXPECT_EQ(Text(1116), "COM1");
 }

@@ -16,6 +16,7 @@
 #include "logger/link/LoggerPort.h"
 #include "logger/link/TrackLogDownload.h"
 #include "platform/sys/clock.h"
+#include "tests/support/PrivatePorts.h"
 #include "tools/logger_sim/LoggerSim.h"
 
 namespace dltest {
@@ -64,6 +65,12 @@ public:
     void EnableKeepAlive(int enable) override {
         Event("keepalive:" + std::to_string(enable));
         theSettings.m_keepAliveEnded = enable ? 0 : 1;
+    }
+    zs::photos::PhotoLinkOutcome CombineTrackWithPhotos(const std::string& trackPath, const std::string& kmlPath,
+                                                        const std::string& photoFolder,
+                                                        zs::photos::PhotoFolderCache* cache) override {
+        Event("link:" + kmlPath.substr(kmlPath.find_last_of('/') + 1));
+        return DownloadView::CombineTrackWithPhotos(trackPath, kmlPath, photoFolder, cache);
     }
     void DisconnectQuiet() override {
         Event("disconnect");
@@ -172,38 +179,32 @@ public:
     TestView view;
     LoggerPort port;
     std::unique_ptr<TrackLogDownload> download;
-    std::unique_ptr<zs::sim::LoggerSim> logger;
+    zs::test::PrivatePorts ports{"zs-download"};
+    zs::sim::LoggerSim* logger = nullptr;
     std::string dir;
     std::string out;
 
     Harness() {
-        char tmpl[] = "/tmp/zs-download-XXXXXX";
-        dir = mkdtemp(tmpl);
+        dir = ports.Dir();
         out = dir + "/out";
         std::filesystem::create_directory(out);
-        sim.mapFile = dir + "/ports";
-        sim.logFile = dir + "/sim.log";
-        sim.comNumber = 12;
         sim.bridge = true;
         sim.user = "alice";
-        setenv("ZS_PORT_MAP", sim.mapFile.c_str(), 1);
         view.options.trackLogFolder = out;
     }
     ~Harness() {
         if (download) download->StopDownload();
         if (port.m_hPort && port.m_hPort != INVALID_HANDLE_VALUE) port.ClosePort();
         download.reset();
-        if (logger) logger->Stop();
-        std::error_code ec;
-        if (!getenv("ZS_KEEP_TEST_DIRS")) std::filesystem::remove_all(dir, ec);
+        ports.StopSims();
     }
 
     // Starts the simulator and connects; false with a message when anything fails.
     bool Connect(uint32_t writeAddress, bool wrapped) {
         sim.writeAddress = writeAddress;
-        logger = std::make_unique<zs::sim::LoggerSim>(sim);
         std::string error;
-        if (!logger->Start(&error)) {
+        logger = ports.Start<zs::sim::LoggerSim>(sim, 12, &error);
+        if (!logger) {
             std::fprintf(stderr, "simulator: %s\n", error.c_str());
             return false;
         }

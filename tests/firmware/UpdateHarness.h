@@ -23,6 +23,7 @@
 #include "platform/sys/clock.h"
 #include "platform/sys/module.h"
 #include "platform/sys/registry.h"
+#include "tests/support/PrivatePorts.h"
 #include "tools/logger_sim/LoggerSim.h"
 
 namespace fwtest {
@@ -47,27 +48,15 @@ inline std::string ImageOf(const std::string& body) {
     return out;
 }
 
-// Waits of a second or more pass at once; the short polls of the port stay real, so the logger's
-// answers arrive between them as they would.
-class LongWaitsPassClock : public zs::sys::Clock {
-public:
-    uint64_t NowMs() override { return m_real.NowMs() + m_skipped; }
-    void SleepMs(uint32_t ms) override {
-        if (ms >= 1000) {
-            m_skipped += ms;
-            std::this_thread::yield();
-        } else {
-            m_real.SleepMs(ms);
-        }
-    }
-
-private:
-    zs::sys::RealClock m_real;
-    std::atomic<uint64_t> m_skipped{0};
-};
-
 class TestView : public FirmwareView {
 public:
+    void Reset() {
+        std::lock_guard<std::mutex> l(m_lock);
+        m_events.clear();
+        m_statuses.clear();
+        m_progress.clear();
+        m_finished = false;
+    }
     void ShowMessage(const std::string& text, const std::string& caption, UINT type) override {
         Event("message:" + text + "|" + caption + "|" + std::to_string(type));
     }
@@ -123,15 +112,12 @@ private:
 class UpdateTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/zs-fwup-XXXXXX";
-        m_dir = mkdtemp(tmpl);
+        m_ports = std::make_unique<zs::test::PrivatePorts>("zs-fwup");
+        m_dir = m_ports->Dir();
         m_program = m_dir + "/program";
         m_images = m_dir + "/images";
         fs::create_directories(m_program);
         fs::create_directories(m_images);
-        fs::create_directories(m_dir + "/sysfs/class/tty");
-        setenv("ZS_PORT_MAP", (m_dir + "/ports").c_str(), 1);
-        setenv("ZS_SYSFS_ROOT", (m_dir + "/sysfs").c_str(), 1);
         setenv("ZS_REGISTRY_FILE", (m_dir + "/registry").c_str(), 1);
         m_trace = m_dir + "/trace.txt";
         setenv("TARNEL_TRACE", m_trace.c_str(), 1);
@@ -151,25 +137,18 @@ protected:
     void TearDown() override {
         m_update.reset();
         zs::sys::SetProgramFolderForTests("");
-        if (m_sim) m_sim->Stop();
-        m_sim.reset();
+        m_sim = nullptr;
         unsetenv("TARNEL_TRACE");
         unsetenv("TARNEL_FAULT");
         unsetenv("TARNEL_STALL_FILE");
         unsetenv("ZS_REGISTRY_FILE");
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
+        m_ports.reset();
     }
 
     zs::sim::LoggerSim& StartSim(std::vector<std::string> args = {}) {
-        zs::sim::SimOptions o;
         std::string error;
-        EXPECT_TRUE(zs::sim::ParseSimArgs(args, &o, &error)) << error;
-        o.mapFile = m_dir + "/ports";
-        o.comNumber = 12;
-        o.logFile = m_dir + "/sim.log";
-        m_sim = std::make_unique<zs::sim::LoggerSim>(o);
-        EXPECT_TRUE(m_sim->Start(&error)) << error;
+        m_sim = m_ports->StartLogger(args, 12, &error);
+        EXPECT_NE(m_sim, nullptr) << error;
         return *m_sim;
     }
 
@@ -201,6 +180,7 @@ protected:
     }
     // Runs "Download" and waits for the flash thread's end.
     void RunUpdate() {
+        m_view.Reset();
         ASSERT_TRUE(m_update->OnDownload());
         EXPECT_TRUE(m_update->IsUpdateRunning());
         ASSERT_TRUE(m_view.WaitFinished());
@@ -223,7 +203,8 @@ protected:
     std::string m_dir, m_program, m_images, m_trace;
     TestView m_view;
     std::unique_ptr<FirmwareUpdate> m_update;
-    std::unique_ptr<zs::sim::LoggerSim> m_sim;
+    std::unique_ptr<zs::test::PrivatePorts> m_ports;
+    zs::sim::LoggerSim* m_sim = nullptr;
 };
 
 }  // namespace fwtest

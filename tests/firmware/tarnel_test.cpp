@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/sys/module.h"
 #include "platform/tarnel/tarnel.h"
 #include "platform/win/winbase.h"
+#include "tests/support/PrivatePorts.h"
 
 namespace fs = std::filesystem;
 
@@ -46,12 +48,11 @@ std::string ReadText(const std::string& path) {
 class TarnelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/zs-tarnel-XXXXXX";
-        m_dir = mkdtemp(tmpl);
+        m_ports = std::make_unique<zs::test::PrivatePorts>("zs-tarnel");
+        m_dir = m_ports->Dir();
         m_trace = m_dir + "/trace.txt";
         setenv("TARNEL_TRACE", m_trace.c_str(), 1);
         unsetenv("TARNEL_FAULT");
-        setenv("ZS_PORT_MAP", (m_dir + "/ports").c_str(), 1);
         std::ofstream(m_dir + "/DA_X.bin") << "agent";
         std::ofstream(m_dir + "/scat.txt") << "scatter";
         std::ofstream(m_dir + "/image.bin") << "123456789";
@@ -63,8 +64,7 @@ protected:
         Entry<tarnel::DestroyHandleProc>(tarnel::kDestroyImage)(&m_image);
         unsetenv("TARNEL_TRACE");
         unsetenv("TARNEL_FAULT");
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
+        m_ports.reset();
     }
     std::vector<std::string> Trace() const {
         std::vector<std::string> lines;
@@ -77,6 +77,7 @@ protected:
         return Entry<tarnel::LoadImageProc>(tarnel::kLoadImage)(m_image, 0, path.c_str());
     }
 
+    std::unique_ptr<zs::test::PrivatePorts> m_ports;
     std::string m_dir, m_trace;
     void* m_agent = nullptr;
     void* m_image = nullptr;

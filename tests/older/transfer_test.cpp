@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TransferHarness.h"
+#include "logger/link/LoggerProtocol.h"
 
 namespace {
 
@@ -371,6 +372,39 @@ TEST_F(Transfer, SendScansPortsWhenNoneAnswers) {
     EXPECT_EQ(link.events, expected);
     EXPECT_EQ(view.messages, (std::vector<std::string>{"Checking the COM port connection."}));
     EXPECT_EQ(view.closes, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The device model's settings commands, as the older loggers' page sends them.
+TEST(DeviceModel, AnswersSettingsQueriesAndSets) {
+    oldsim::DeviceOptions o;
+    o.interval = 5;
+    oldsim::OldLoggerDevice device(o);
+    auto send = [&](const std::string& body) {
+        std::string s = FrameSentence(body);
+        device.Receive(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+        return oldtest::AsText(device.TakeOutput());
+    };
+    EXPECT_EQ(send("$PQZR182,2,3"), FrameSentence("$PQZR182,3,3,5"));
+    EXPECT_EQ(send("$PQZR182,2,4"), FrameSentence("$PQZR182,3,4,100"));
+    EXPECT_EQ(send("$PQZR182,1,4,250"), FrameSentence("$PQZR001,182,3"));
+    EXPECT_EQ(device.Settings().distance, 250);
+    EXPECT_EQ(send("$PQZR182,11"), FrameSentence("$PQZR001,182,3"));
+    EXPECT_EQ(device.Settings().logging, 2);
+    // The upload's wake-up is answered with one character; the fixed wake sentence with nothing.
+    EXPECT_EQ(send("$PQZR182,5"), "!");
+}
+
+TEST(DeviceModel, FixedWakeSentenceIsAcceptedDespiteItsChecksum) {
+    bool fixed = false;
+    EXPECT_TRUE(oldsim::IsWakeSentence("$PQZR182*21", &fixed));
+    EXPECT_TRUE(fixed);
+    EXPECT_FALSE(oldsim::IsWakeSentence("$PQZR182*32", &fixed));   // the right checksum is not the fixed sentence
+    EXPECT_TRUE(oldsim::IsWakeSentence("$PQZR182,5*2B", &fixed));
+    EXPECT_FALSE(oldsim::IsWakeSentence("$PQZR182,5*2C", &fixed));
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 // The GPS status page shows its fixed sample when it opens; its reset panel sends and changes nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "logger/app/LoggerUtilityDlg.h"
 #include "logger/link/AppSettings.h"
 #include "logger/pages/GpsStatusPage.h"
+#include "logger/pages/OldLoggerPage.h"
+#include "logger/pages/WaypointPage.h"
 #include "logger/res/resource.h"
 #include "platform/win/testing.h"
 
@@ -60,6 +64,35 @@ TEST_F(GpsStatusPageTest, ResetAndPageCommandsChangeNothing) {
     EXPECT_EQ(Text(IDC_GPS_UTC), "2006/12/04 04:00:00");
     EXPECT_EQ(SendMessage(Control(IDC_GPS_TIME_ZONE), CB_GETCURSEL, 0, 0), 4);
     EXPECT_TRUE(::IsWindow(dlg->m_hWnd));
+}
+
+}  // namespace
+
+namespace {
+
+// The older models' tab sets hold the real pages (no identification sets these types; the tabs stay as
+// the main dialog builds them).
+TEST(OlderTabSets, HoldTheOlderPages) {
+    theSettings = CAppSettings();
+    g_PortOpen = 0;
+    for (int type : {1, 2}) {
+        auto dlg = std::make_unique<CLoggerUtilityDlg>();
+        ASSERT_TRUE(dlg->Create(CLoggerUtilityDlg::IDD));
+        theSettings.m_deviceType = type;
+        dlg->ShowDeviceModel();
+        zs::test::ProcessEvents();
+        std::vector<CDialog*> pages(dlg->m_pageByTab, dlg->m_pageByTab + g_PageCount);
+        auto has = [&](CDialog* p) { return std::find(pages.begin(), pages.end(), p) != pages.end(); };
+        if (type == 1) {
+            EXPECT_TRUE(has(static_cast<CDialog*>(dlg->m_pGpsStatusPage)));
+            EXPECT_TRUE(has(static_cast<CDialog*>(dlg->m_pWaypointPage)));
+            EXPECT_FALSE(has(static_cast<CDialog*>(dlg->m_pOldLoggerPage)));
+        } else {
+            EXPECT_TRUE(has(static_cast<CDialog*>(dlg->m_pOldLoggerPage)));
+            EXPECT_FALSE(has(static_cast<CDialog*>(dlg->m_pWaypointPage)));
+        }
+        theSettings.m_deviceType = 0;
+    }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "logger/pages/TrackLogPage.h"
 #include "platform/win/dialogs.h"
 #include "platform/win/testing.h"
+#include "tests/support/PrivatePorts.h"
 #include "tools/logger_sim/LoggerSim.h"
 
 namespace pages_test {
@@ -64,10 +65,8 @@ struct TextLog {
 class PagesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/zs-pages-XXXXXX";
-        m_dir = mkdtemp(tmpl);
-        setenv("ZS_PORT_MAP", (m_dir + "/ports").c_str(), 1);
-        setenv("ZS_SYSFS_ROOT", (m_dir + "/no-sysfs").c_str(), 1);
+        m_ports = std::make_unique<zs::test::PrivatePorts>("zs-pages", zs::test::PrivatePorts::Sysfs::Missing);
+        m_dir = m_ports->Dir();
         theSettings = CAppSettings();
         g_PortOpen = 0;
         dlg = std::make_unique<CLoggerUtilityDlg>();
@@ -83,22 +82,15 @@ protected:
         page->FreeReplyBuffer();
         dlg->EnableKeepAlive(0);
         dlg.reset();
-        if (m_sim) m_sim->Stop();
-        m_sim.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
+        m_sim = nullptr;
+        m_ports.reset();
         g_PortOpen = 0;
     }
 
     zs::sim::LoggerSim& StartSim(std::vector<std::string> args = {}) {
-        zs::sim::SimOptions o;
         std::string error;
-        EXPECT_TRUE(zs::sim::ParseSimArgs(args, &o, &error)) << error;
-        o.mapFile = m_dir + "/ports";
-        o.comNumber = 12;
-        o.logFile = m_dir + "/sim.log";
-        m_sim = std::make_unique<zs::sim::LoggerSim>(o);
-        EXPECT_TRUE(m_sim->Start(&error)) << error;
+        m_sim = m_ports->StartLogger(args, 12, &error);
+        EXPECT_NE(m_sim, nullptr) << error;
         return *m_sim;
     }
 
@@ -163,8 +155,9 @@ protected:
     bool Checked(HWND button) { return SendMessage(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
     void ClickMain(int id) { zs::test::Click(Control(CLoggerUtilityDlg::IDD, id)); }
 
+    std::unique_ptr<zs::test::PrivatePorts> m_ports;
     std::string m_dir;
-    std::unique_ptr<zs::sim::LoggerSim> m_sim;
+    zs::sim::LoggerSim* m_sim = nullptr;
     LoggerPort m_port;
     std::unique_ptr<CLoggerUtilityDlg> dlg;
     CTrackLogPage* page = nullptr;

@@ -297,6 +297,28 @@ TEST(GpsTagWriter, SegmentOfExactly65400BytesIsRefused) {
     EXPECT_TRUE(copy.empty());
 }
 
+// The strips of an uncompressed thumbnail are found where the copy's StripOffsets point.
+TEST(GpsTagWriter, StripOffsetsFollowTheStrips) {
+    Synthetic s;
+    s.stripThumbnail = true;
+    const Bytes photo = MakeSynthetic(s);
+    Bytes copy;
+    ASSERT_EQ(BuildGpsCopy(photo, kFix, &copy), GpsTagStatus::Written);
+    auto strip = [](const Bytes& file) {
+        ExifSegment seg;
+        TiffView t;
+        std::vector<TiffEntry> ifd1;
+        if (!FindExifSegment(file, &seg) || !TiffView::FromBlock(file.data() + seg.tiff, seg.tiffSize, &t)) return Bytes();
+        const size_t ifd0 = t.U32(4);
+        if (!ReadDirectory(t, t.U32(ifd0 + 2 + 12 * t.U16(ifd0)), &ifd1)) return Bytes();
+        for (const TiffEntry& e : ifd1)
+            if (e.tag == 0x0111 && t.Has(e.value, 48 * 8 * 3)) return Bytes(t.Data() + e.value, t.Data() + e.value + 48 * 8 * 3);
+        return Bytes();
+    };
+    ASSERT_FALSE(strip(photo).empty());
+    EXPECT_EQ(strip(copy), strip(photo));
+}
+
 TEST(GpsTagWriter, ThumbnailOffsetOutsideTheSegmentIsRefused) {
     Bytes photo = MakeSynthetic({});
     ExifSegment seg;

@@ -344,6 +344,12 @@ TEST(FormatFixed, SevenSignificantDigits) {
     EXPECT_EQ(rx::FormatFixed(0.0, 5), "0.00000");
     EXPECT_EQ(rx::FormatFixed(2.5, 1), "2.5");
     EXPECT_EQ(rx::FormatFixed(35.2, 1), "35.2");
+    // Halves round away from zero.
+    EXPECT_EQ(rx::FormatFixed(1.25, 1), "1.3");
+    EXPECT_EQ(rx::FormatFixed(-1.25, 1), "-1.3");
+    EXPECT_EQ(rx::FormatFixed(0.04, 1), "0.0");
+    EXPECT_EQ(rx::FormatFixed(14.974, 1), "15.0");
+    EXPECT_EQ(rx::FormatFixed(123456789.0, 1), "1.234568E+8");
 }
 
 TEST(Numbers, StrictIntegerAndItsMessage) {

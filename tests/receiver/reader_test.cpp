@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -19,6 +20,7 @@
 #include "platform/serial/comm.h"
 #include "receiver/desktop/NMEAThread.h"
 #include "receiver/nmea/NmeaText.h"
+#include "tests/support/PrivatePorts.h"
 
 namespace {
 
@@ -93,10 +95,8 @@ public:
 class SerialReaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/zs-rx-XXXXXX";
-        m_dir = mkdtemp(tmpl);
-        std::filesystem::create_directories(m_dir + "/sysfs/class/tty");
-        setenv("ZS_SYSFS_ROOT", (m_dir + "/sysfs").c_str(), 1);
+        m_ports = std::make_unique<zs::test::PrivatePorts>("zs-rx");
+        m_dir = m_ports->Dir();
         m_master = posix_openpt(O_RDWR | O_NOCTTY);
         ASSERT_GE(m_master, 0);
         grantpt(m_master);
@@ -105,15 +105,14 @@ protected:
         tcgetattr(m_master, &t);
         cfmakeraw(&t);
         tcsetattr(m_master, TCSANOW, &t);
-        std::ofstream(m_dir + "/ports") << "COM5 " << ptsname(m_master) << " uart\n";
-        setenv("ZS_PORT_MAP", (m_dir + "/ports").c_str(), 1);
+        std::ofstream(m_ports->MapFile()) << "COM5 " << ptsname(m_master) << " uart\n";
     }
     void TearDown() override {
         if (m_master >= 0) close(m_master);
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
+        m_ports.reset();
     }
     void Send(const std::string& bytes) { ASSERT_EQ(write(m_master, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+    std::unique_ptr<zs::test::PrivatePorts> m_ports;
     std::string m_dir;
     int m_master = -1;
 };

@@ -225,10 +225,34 @@ TEST_F(CommandTiming, StartupQueriesInOrderAtLeast100msApart) {
     }
 }
 
+TEST_F(CommandTiming, RestartsAndTheVersionQueryAfterACold) {
+    struct Case {
+        rx::StartKind kind;
+        std::vector<std::string> sent;
+    } cases[] = {
+        {rx::StartKind::Hot, {"$PQZR101*39\r\n"}},
+        {rx::StartKind::Warm, {"$PQZR102*3A\r\n"}},
+        {rx::StartKind::Cold, {"$PQZR103*3B\r\n", "$PQZR605*3A\r\n"}},
+        {rx::StartKind::Factory, {"$PQZR104*3C\r\n", "$PQZR605*3A\r\n"}},
+    };
+    for (const Case& c : cases) {
+        link.writes.clear();
+        uint64_t callbackAt = 0;
+        ASSERT_TRUE(rx::SendStart(link, c.kind, [&] { callbackAt = clock.NowMs(); }));
+        ASSERT_EQ(link.writes.size(), c.sent.size());
+        for (size_t i = 0; i < c.sent.size(); ++i) EXPECT_EQ(link.writes[i].text, c.sent[i]);
+        EXPECT_EQ(callbackAt - link.writes[0].at, 1000u);
+        if (c.sent.size() == 2) {
+            EXPECT_EQ(link.writes[1].at - link.writes[0].at, 1000u);
+        }
+    }
+}
+
 TEST_F(CommandTiming, NothingIsWrittenWithoutALink) {
     link.open = false;
     EXPECT_FALSE(rx::SendCommand(link, rx::kCmdHotStart));
     EXPECT_FALSE(rx::SendOutputRates(link, "x"));
+    EXPECT_FALSE(rx::SendStart(link, rx::StartKind::Cold, nullptr));
     rx::SendStartupQueries(link);
     EXPECT_TRUE(link.writes.empty());
     EXPECT_EQ(clock.NowMs(), start);

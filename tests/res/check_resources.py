@@ -143,6 +143,8 @@ class Script:
             elif val == "STRINGTABLE":
                 self.next()
                 self.string_table(lang)
+            elif self.i + 1 < len(self.t) and self.t[self.i + 1][1] == "VERSIONINFO":
+                self.version_info(where)
             else:
                 ident = self.number()
                 what = self.next()[1]
@@ -155,6 +157,28 @@ class Script:
                     self.dialog(ident, lang)
                 else:
                     fail("%s: unknown statement %s" % (where, what))
+                    return
+
+    def version_info(self, where):
+        # The version record is the resource compiler's business; here it only has to be one balanced block.
+        if getattr(self, "has_version", False):
+            fail("%s: a second VERSIONINFO" % where)
+        self.has_version = True
+        self.next()
+        self.next()
+        while self.peek()[1] not in ("BEGIN", "{", ""):
+            self.next()
+        depth = 0
+        while True:
+            kind, val = self.next()
+            if kind == "eof" or (kind == "" and val == ""):
+                fail("%s: VERSIONINFO without its END" % where)
+                return
+            if val in ("BEGIN", "{"):
+                depth += 1
+            elif val in ("END", "}"):
+                depth -= 1
+                if depth == 0:
                     return
 
     def peek(self):

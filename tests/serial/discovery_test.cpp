@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <unistd.h>
 
 #include "logger/link/LoggerPort.h"
 #include "logger/link/PortDiscovery.h"
 #include "platform/serial/portmap.h"
+#include "tests/support/PrivatePorts.h"
 
 namespace fs = std::filesystem;
 
@@ -18,19 +20,16 @@ namespace {
 class DiscoveryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/zs-disc-XXXXXX";
-        m_root = mkdtemp(tmpl);
-        m_sys = m_root + "/sys";
+        m_ports = std::make_unique<zs::test::PrivatePorts>("zs-disc");
+        m_root = m_ports->Dir();
+        m_sys = m_ports->SysfsRoot();
         m_dev = m_root + "/dev";
-        m_map = m_root + "/ports";
-        fs::create_directories(m_sys + "/class/tty");
+        m_map = m_ports->MapFile();
         fs::create_directories(m_dev + "/serial/by-id");
-        setenv("ZS_SYSFS_ROOT", m_sys.c_str(), 1);
         setenv("ZS_DEV_ROOT", m_dev.c_str(), 1);
-        setenv("ZS_PORT_MAP", m_map.c_str(), 1);
     }
     void TearDown() override {
-        fs::remove_all(m_root);
+        m_ports.reset();
         unsetenv("ZS_DEV_ROOT");
     }
     static void Write(const fs::path& p, const std::string& text) {
@@ -61,6 +60,7 @@ protected:
         Write(fs::path(m_sys) / "class/tty" / tty / "type", std::to_string(type));
         Write(fs::path(m_dev) / tty, "");
     }
+    std::unique_ptr<zs::test::PrivatePorts> m_ports;
     std::string m_root, m_sys, m_dev, m_map;
 };
 
@@ -127,7 +127,7 @@ TEST_F(DiscoveryTest, NewUsbDevicesTakeLowestFreeNumbersFromCom3AndKeepThem) {
 }
 
 TEST_F(DiscoveryTest, BrokenTreeThrowsAndMeansNoBridge) {
-    setenv("ZS_SYSFS_ROOT", (m_root + "/missing").c_str(), 1);
+    m_ports->UseSysfs(m_root + "/missing");
     std::vector<PortInfo> ports;
     try {
         ListSerialPorts(ports, 0);

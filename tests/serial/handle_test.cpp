@@ -16,6 +16,7 @@
 
 #include "platform/serial/comm.h"
 #include "platform/serial/portmap.h"
+#include "tests/support/PrivatePorts.h"
 
 namespace {
 
@@ -83,13 +84,10 @@ TEST(SerialNames, ComNamesInEveryFormTheProgramsUse) {
 TEST(SerialNames, AWindowsCeNameOpensThePortOfItsNumber) {
     Pty pty;
     ASSERT_FALSE(pty.Path().empty());
-    std::string map = (std::filesystem::temp_directory_path() / "zs_ports_XXXXXX").string();
-    const int fd = mkstemp(map.data());
-    ASSERT_GE(fd, 0);
-    ::close(fd);
-    std::ofstream(map) << "COM7 " << pty.Path() << " usb\n";
-    setenv("ZS_PORT_MAP", map.c_str(), 1);
-    HANDLE h = OpenPort("COM7:");
+    zs::test::PrivatePorts ports("zs-handle");
+    std::ofstream(ports.MapFile()) << "COM7 " << pty.Path() << " usb\n";
+    // The handheld programs open "COM7:" with the wide-character call.
+    HANDLE h = CreateFileW(u"COM7:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     DCB dcb{};
     ASSERT_TRUE(GetCommState(h, &dcb));
@@ -103,8 +101,6 @@ TEST(SerialNames, AWindowsCeNameOpensThePortOfItsNumber) {
     EXPECT_TRUE(ReadFile(h, buffer, sizeof buffer, &n, nullptr));
     EXPECT_EQ(std::string(buffer, n), "$GPRMC\r\n");
     EXPECT_TRUE(CloseHandle(h));
-    unsetenv("ZS_PORT_MAP");
-    std::filesystem::remove(map);
 }
 
 TEST(SerialClose, CloseHandleOnAnotherThreadEndsABlockedRead) {

@@ -8,7 +8,7 @@
 
 #include "platform/win/dialogs.h"
 #include "platform/win/testing.h"
-//PP #include "tests/support/PrivatePorts.h"
+#include "tests/support/PrivatePorts.h"
 #include "viewer/app/GpsViewer.h"
 #include "viewer/app/resource.h"
 
@@ -157,7 +157,7 @@ protected:
         }
         return out;
     }
-    //PP zs::test::PrivatePorts ports_{"zs-viewer"};
+    zs::test::PrivatePorts ports_{"zs-viewer"};
     GpsViewerWnd viewer_;
 };
 

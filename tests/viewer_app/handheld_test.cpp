@@ -7,7 +7,7 @@
 
 #include "platform/ce/aygshell.h"
 #include "platform/win/testing.h"
-//PP #include "tests/support/PrivatePorts.h"
+#include "tests/support/PrivatePorts.h"
 #include "viewer/app/GpsViewer.h"
 #include "viewer/app/resource.h"
 
@@ -35,7 +35,7 @@ protected:
         zs::test::ClickAt(Tabs(), (r.left + r.right) / 2, (r.top + r.bottom) / 2);
         zs::test::ProcessEvents();
     }
-    //PP zs::test::PrivatePorts ports_{"zs-viewer-ppc"};
+    zs::test::PrivatePorts ports_{"zs-viewer-ppc"};
     GpsViewerWnd viewer_;
 };
 

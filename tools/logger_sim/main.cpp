@@ -22,7 +22,8 @@ const char kUsage[] =
     "  --delay MS         reply delay (default 10)    --erase-delay MS   --no-pacing\n"
     "  --memory LINE      memory script line          --memory-file FILE\n"
     "  --fault FAULT      CMD[#n]:KIND[=VALUE], e.g. PQZR182,2,8#1:silent  data@0x2000:bad-checksum\n"
-    "  --scenario FILE    options one a line without the leading --\n";
+    "  --scenario FILE    options one a line without the leading --\n"
+    "  --tcp PORT         listen on 127.0.0.1:PORT instead of a pseudo-terminal (0: any free port)\n";
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -1,6 +1,7 @@
 #include "tools/old_logger_sim/OldLoggerDevice.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace oldsim {
@@ -16,15 +17,63 @@ uint8_t Xor(const std::string& body) {
 }
 }  // namespace
 
-bool IsWakeSentence(const std::string& line, bool* fixed) {
-    *fixed = line == "$PQZR182*21";
-    if (*fixed) return true;
+bool CommandFields(const std::string& line, std::vector<long>* fields) {
     if (line.rfind("$PQZR182,", 0) != 0) return false;
     size_t star = line.find('*');
     if (star == std::string::npos || star + 3 != line.size()) return false;
     char digits[3];
     std::snprintf(digits, sizeof digits, "%02X", Xor(line.substr(1, star - 1)));
-    return line.compare(star + 1, 2, digits) == 0;
+    if (line.compare(star + 1, 2, digits) != 0) return false;
+    fields->clear();
+    std::string body = line.substr(9, star - 9);
+    size_t at = 0;
+    while (at <= body.size()) {
+        size_t comma = body.find(',', at);
+        if (comma == std::string::npos) comma = body.size();
+        fields->push_back(std::strtol(body.substr(at, comma - at).c_str(), nullptr, 10));
+        at = comma + 1;
+    }
+    return !fields->empty();
+}
+
+bool IsWakeSentence(const std::string& line, bool* fixed) {
+    *fixed = line == "$PQZR182*21";
+    if (*fixed) return true;
+    std::vector<long> fields;
+    return CommandFields(line, &fields) && fields.size() == 1 && fields[0] == 5;
+}
+
+void OldLoggerDevice::SendSentence(const std::string& body) {
+    char digits[3];
+    std::snprintf(digits, sizeof digits, "%02X", Xor(body.substr(1)));
+    Send(body + "*" + digits + "\r\n");
+}
+
+// The settings commands: queries answered "$PQZR182,3,<item>,<value>", the rest acknowledged.
+bool OldLoggerDevice::Command(const std::string& line) {
+    std::vector<long> f;
+    if (!CommandFields(line, &f) || f[0] == 5) return false;
+    if (!m_options.answerCommands) return true;
+    long item = f.size() > 1 ? f[1] : 0;
+    long value = f.size() > 2 ? f[2] : 0;
+    switch (f[0]) {
+    case 2: {
+        long answer = item == 3 ? m_options.interval : item == 4 ? m_options.distance : item == 6 ? m_options.recordMode : 0;
+        SendSentence("$PQZR182,3," + std::to_string(item) + "," + std::to_string(answer));
+        return true;
+    }
+    case 1:
+        if (item == 1) m_options.interval = value == 2 ? (m_options.interval ? m_options.interval : 10) : 0;
+        if (item == 3) m_options.interval = static_cast<int>(value);
+        if (item == 4 || item == 5) m_options.distance = static_cast<int>(value);
+        if (item == 6) m_options.recordMode = static_cast<int>(value);
+        break;
+    case 10: m_options.logging = 1; break;
+    case 11: m_options.logging = 2; break;
+    default: break;
+    }
+    SendSentence("$PQZR001,182,3");
+    return true;
 }
 
 uint8_t OldLoggerDevice::Checksum7(const uint8_t* data, size_t size) {
@@ -154,6 +203,13 @@ void OldLoggerDevice::Line(const std::string& line) {
         return;
     }
     bool fixed = false;
+    std::vector<long> fields;
+    if (m_silent && CommandFields(line, &fields)) {
+        // Restarted by its user after it fell silent: it listens from the start again.
+        m_silent = false;
+        m_state = State::Idle;
+    }
+    if ((m_state == State::Idle || m_state == State::Done) && Command(line)) return;
     switch (m_state) {
     case State::Idle:
     case State::Done:

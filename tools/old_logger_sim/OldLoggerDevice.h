@@ -26,6 +26,12 @@ struct DeviceOptions {
     int silentAfterFrames = -1;        // send: no answer after this many frames
     int endQuestions = 0;              // answers '?' to the first n "$END"
     bool answerEnd = true;
+    bool answerCommands = true;        // replies to the settings commands
+    // Recording settings, as the $PQZR182 queries (type 2) read them and the sets (type 1) change them.
+    int interval = 10;                 // seconds; 0 when recording by distance
+    int distance = 100;                // metres
+    int recordMode = 1;                // 1 with cycle, 2 once
+    int logging = 1;                   // 1 on, 2 off
 };
 
 class OldLoggerDevice {
@@ -50,11 +56,14 @@ public:
     bool Finished() const { return m_finished; }
 
     static uint8_t Checksum7(const uint8_t* data, size_t size);
+    const DeviceOptions& Settings() const { return m_options; }
 
 private:
     enum class State { Idle, SendWoken, UploadType, UploadBlocks, Header, Frames, End, Done };
 
     void Line(const std::string& line);
+    bool Command(const std::string& line);
+    void SendSentence(const std::string& body);
     void Send(const std::string& text);
     void SendBlock();
     void SendVerdict(char verdict);
@@ -80,8 +89,10 @@ private:
     std::set<int> m_spoiled;
 };
 
-// The sentences a device wakes on: "$PQZR182,<type>" with its right checksum, and the fixed
+// The sentences a device wakes on: "$PQZR182,5" (the upload) with its right checksum, and the fixed
 // "$PQZR182*21" whose checksum digits are wrong (the devices accept it as it is).
 bool IsWakeSentence(const std::string& line, bool* fixed);
+// The fields of a "$PQZR182,..." sentence with a right checksum; false for anything else.
+bool CommandFields(const std::string& line, std::vector<long>* fields);
 
 }  // namespace oldsim

@@ -1,0 +1,694 @@
+#include "platform/vcl/vcl.h"
+
+#include <algorithm>
+#include "platform/win/dialogs.h"
+#include "platform/win/objectname.h"
+#include "platform/win/wincore.h"
+
+TApplication* Application = nullptr;
+
+namespace {
+
+// Live components by window (interface thread only).
+std::map<HWND, TControl*>& Registry() {
+    static std::map<HWND, TControl*> r;
+    return r;
+}
+
+TControl* ComponentOf(HWND hwnd) {
+    auto it = Registry().find(hwnd);
+    return it == Registry().end() ? nullptr : it->second;
+}
+
+TApplication g_application;
+
+// Handlers run inside the event loop: an error they raise becomes the application's message.
+template <typename F>
+LRESULT Guarded(F&& f) {
+    try {
+        return f();
+    } catch (const std::exception& e) {
+        if (Application) Application->ShowException(e);
+    }
+    return 0;
+}
+
+const char kFormClass[] = "TForm";
+const char kPanelClass[] = "TPanel";
+const char kGridClass[] = "TStringGrid";
+
+}  // namespace
+
+// Every container routes its children's notifications to their components.
+static LRESULT ContainerMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool* handled) {
+    *handled = true;
+    switch (msg) {
+    case WM_COMMAND:
+        if (lParam == 0 && HIWORD(wParam) == 1) {
+            // An accelerator: the form's action list.
+            if (auto* form = dynamic_cast<TForm*>(ComponentOf(hwnd))) {
+                UINT id = LOWORD(wParam);
+                return Guarded([&] {
+                    form->ActionList.ExecuteCommand(id);
+                    return LRESULT(0);
+                });
+            }
+        }
+        if (TControl* c = ComponentOf(reinterpret_cast<HWND>(lParam))) {
+            UINT code = HIWORD(wParam);
+            return Guarded([&] {
+                c->Notify(code);
+                return LRESULT(0);
+            });
+        }
+        break;
+    case WM_NOTIFY: {
+        auto* header = reinterpret_cast<NMHDR*>(lParam);
+        if (TControl* c = header ? ComponentOf(header->hwndFrom) : nullptr)
+            return Guarded([&] { return c->NotifyMessage(header); });
+        break;
+    }
+    case WM_CTLCOLORSTATIC:
+        if (auto* label = dynamic_cast<TLabel*>(ComponentOf(reinterpret_cast<HWND>(lParam)))) {
+            HDC dc = reinterpret_cast<HDC>(wParam);
+            SetTextColor(dc, label->FontColor());
+            SetBkMode(dc, TRANSPARENT);
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+        }
+        break;
+    }
+    *handled = false;
+    return 0;
+}
+
+LRESULT PanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    bool handled;
+    LRESULT r = ContainerMessage(hwnd, msg, wParam, lParam, &handled);
+    return handled ? r : DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT FormProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    bool handled;
+    LRESULT r = ContainerMessage(hwnd, msg, wParam, lParam, &handled);
+    if (handled) return r;
+    auto* form = dynamic_cast<TForm*>(ComponentOf(hwnd));
+    if (form && msg >= WM_USER) {
+        LRESULT result = 0;
+        bool done = false;
+        Guarded([&] {
+            done = form->HandleMessage(msg, wParam, lParam, &result);
+            return LRESULT(0);
+        });
+        if (done) return result;
+    }
+    if (msg == WM_TIMER && form) {
+        auto it = form->m_timers.find(wParam);
+        if (it != form->m_timers.end() && it->second->Enabled() && it->second->OnTimer) {
+            TTimer* t = it->second;
+            return Guarded([&] {
+                t->OnTimer(t);
+                return LRESULT(0);
+            });
+        }
+        return 0;
+    }
+    if (msg == WM_CLOSE) {
+        DestroyWindow(hwnd);
+        return 0;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT GridProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        if (auto* g = dynamic_cast<TStringGrid*>(ComponentOf(hwnd))) g->Paint(dc);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+namespace {
+void RegisterLibraryClasses() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    Application = &g_application;
+    struct {
+        const char* name;
+        WNDPROC proc;
+    } classes[] = {{kFormClass, FormProc}, {kPanelClass, PanelProc}, {kGridClass, GridProc}};
+    for (auto& c : classes) {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = c.proc;
+        wc.lpszClassName = c.name;
+        wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+        RegisterClass(&wc);
+    }
+}
+}  // namespace
+
+int StrToInt(const std::string& text) {
+    size_t b = 0, e = text.size();
+    while (b < e && text[b] == ' ') ++b;
+    while (e > b && text[e - 1] == ' ') --e;
+    std::string t = text.substr(b, e - b);
+    size_t i = (!t.empty() && (t[0] == '-' || t[0] == '+')) ? 1 : 0;
+    bool ok = i < t.size() && t.size() - i <= 10;
+    long long v = 0;
+    for (size_t k = i; ok && k < t.size(); ++k) {
+        if (t[k] < '0' || t[k] > '9') ok = false;
+        else v = v * 10 + (t[k] - '0');
+    }
+    if (ok && t[0] == '-') v = -v;
+    if (!ok || v > 2147483647LL || v < -2147483648LL)
+        throw EConvertError("'" + text + "' is not a valid integer value");
+    return static_cast<int>(v);
+}
+
+// ---------------- TControl ----------------
+
+TControl::~TControl() {
+    if (m_hwnd) {
+        Registry().erase(m_hwnd);
+        if (IsWindow(m_hwnd)) DestroyWindow(m_hwnd);
+    }
+}
+
+void TControl::Create(TWinControl* parent, const std::string& name, const char* windowClass, DWORD style,
+                      const std::string& text, int left, int top, int width, int height, DWORD exStyle) {
+    RegisterLibraryClasses();
+    Name = name;
+    m_parent = parent;
+    HWND parentHwnd = parent ? parent->ClientHandle() : nullptr;
+    m_hwnd = CreateWindowEx(exStyle, windowClass, text.c_str(), style | (parent ? WS_CHILD : 0), left, top, width,
+                            height, parentHwnd, nullptr, nullptr, nullptr);
+    Registry()[m_hwnd] = this;
+    zs::win::SetObjectName(m_hwnd, name);
+}
+
+bool TControl::Enabled() const { return IsWindowEnabled(m_hwnd) != 0; }
+void TControl::SetEnabled(bool enabled) { EnableWindow(m_hwnd, enabled); }
+bool TControl::Visible() const { return (GetWindowLong(m_hwnd, GWL_STYLE) & WS_VISIBLE) != 0; }
+void TControl::SetVisible(bool visible) { ShowWindow(m_hwnd, visible ? SW_SHOW : SW_HIDE); }
+
+std::string TControl::Caption() const {
+    int n = GetWindowTextLength(m_hwnd);
+    std::string s(static_cast<size_t>(n) + 1, '\0');
+    GetWindowText(m_hwnd, s.data(), n + 1);
+    s.resize(static_cast<size_t>(std::max(n, 0)));
+    return s;
+}
+
+void TControl::SetCaption(const std::string& text) { SetWindowText(m_hwnd, text.c_str()); }
+
+static RECT RectInParent(HWND hwnd) {
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    HWND parent = GetParent(hwnd);
+    if (parent) MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+int TControl::Left() const { return RectInParent(m_hwnd).left; }
+int TControl::Top() const { return RectInParent(m_hwnd).top; }
+int TControl::Width() const {
+    RECT r = RectInParent(m_hwnd);
+    return r.right - r.left;
+}
+int TControl::Height() const {
+    RECT r = RectInParent(m_hwnd);
+    return r.bottom - r.top;
+}
+void TControl::SetBounds(int left, int top, int width, int height) { MoveWindow(m_hwnd, left, top, width, height, TRUE); }
+void TControl::BringToFront() { SetWindowPos(m_hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
+
+// ---------------- simple controls ----------------
+
+TLabel::TLabel(TWinControl* parent, const std::string& name, const std::string& caption, int left, int top,
+               int width, int height, Alignment align) {
+    DWORD a = align == taRightJustify ? SS_RIGHT : (align == taCenter ? SS_CENTER : SS_LEFT);
+    Create(parent, name, "Static", WS_VISIBLE | a | SS_NOPREFIX | SS_NOTIFY, caption, left, top, width, height);
+}
+
+void TLabel::SetFontColor(COLORREF color) {
+    m_color = color;
+    InvalidateRect(m_hwnd, nullptr, TRUE);
+}
+
+TButton::TButton(TWinControl* parent, const std::string& name, const std::string& caption, int left, int top,
+                 int width, int height) {
+    Create(parent, name, "Button", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, caption, left, top, width, height);
+}
+void TButton::Click() {
+    if (OnClick) OnClick(this);
+}
+void TButton::Notify(UINT code) {
+    if (code == BN_CLICKED) Click();
+}
+
+TCheckBox::TCheckBox(TWinControl* parent, const std::string& name, const std::string& caption, int left, int top,
+                     int width, int height) {
+    Create(parent, name, "Button", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, caption, left, top, width, height);
+}
+bool TCheckBox::Checked() const { return SendMessage(m_hwnd, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+void TCheckBox::SetChecked(bool checked) { SendMessage(m_hwnd, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0); }
+void TCheckBox::Notify(UINT code) {
+    if (code == BN_CLICKED && OnClick) OnClick(this);
+}
+
+TRadioButton::TRadioButton(TWinControl* parent, const std::string& name, const std::string& caption, int left,
+                           int top, int width, int height) {
+    Create(parent, name, "Button", WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON, caption, left, top, width, height);
+}
+bool TRadioButton::Checked() const { return SendMessage(m_hwnd, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+void TRadioButton::SetChecked(bool checked) {
+    if (checked) {
+        for (auto& [hwnd, c] : Registry()) {
+            auto* other = dynamic_cast<TRadioButton*>(c);
+            if (other && other != this && other->m_parent == m_parent)
+                SendMessage(hwnd, BM_SETCHECK, BST_UNCHECKED, 0);
+        }
+    }
+    SendMessage(m_hwnd, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+void TRadioButton::Notify(UINT code) {
+    if (code == BN_CLICKED && OnClick) OnClick(this);
+}
+
+TEdit::TEdit(TWinControl* parent, const std::string& name, const std::string& text, int left, int top, int width,
+             int height) {
+    Create(parent, name, "Edit", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, text, left, top, width,
+           height, WS_EX_CLIENTEDGE);
+}
+void TEdit::Notify(UINT code) {
+    if (code == EN_CHANGE && OnChange) OnChange(this);
+}
+
+TMemo::TMemo(TWinControl* parent, const std::string& name, int left, int top, int width, int height) {
+    Create(parent, name, "Edit",
+           WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL |
+               ES_AUTOHSCROLL,
+           "", left, top, width, height, WS_EX_CLIENTEDGE);
+}
+void TMemo::Add(const std::string& line) {
+    int end = GetWindowTextLength(m_hwnd);
+    SendMessage(m_hwnd, EM_SETSEL, end, end);
+    std::string text = (end > 0 ? "\r\n" : "") + line;
+    SendMessage(m_hwnd, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+}
+void TMemo::Clear() { SetWindowText(m_hwnd, ""); }
+std::vector<std::string> TMemo::Lines() const {
+    std::vector<std::string> lines;
+    std::string all = Caption();
+    if (all.empty()) return lines;
+    size_t start = 0;
+    for (;;) {
+        size_t end = all.find('\n', start);
+        std::string l = all.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        lines.push_back(l);
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+TComboBox::TComboBox(TWinControl* parent, const std::string& name, int left, int top, int width, int height,
+                     Style style) {
+    DWORD s = style == csDropDown ? CBS_DROPDOWN : CBS_DROPDOWNLIST;
+    Create(parent, name, "ComboBox", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | s, "", left, top, width, height);
+}
+void TComboBox::AddItem(const std::string& item) {
+    SendMessage(m_hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+}
+void TComboBox::SetItems(const std::vector<std::string>& items) {
+    SendMessage(m_hwnd, CB_RESETCONTENT, 0, 0);
+    for (const auto& i : items) AddItem(i);
+}
+int TComboBox::Count() const { return static_cast<int>(SendMessage(m_hwnd, CB_GETCOUNT, 0, 0)); }
+std::string TComboBox::Item(int index) const {
+    LRESULT n = SendMessage(m_hwnd, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (n < 0) return {};
+    std::string s(static_cast<size_t>(n) + 1, '\0');
+    SendMessage(m_hwnd, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(s.data()));
+    s.resize(static_cast<size_t>(n));
+    return s;
+}
+int TComboBox::ItemIndex() const { return static_cast<int>(SendMessage(m_hwnd, CB_GETCURSEL, 0, 0)); }
+void TComboBox::SetItemIndex(int index) {
+    if (index < 0 || index >= Count()) index = -1;
+    SendMessage(m_hwnd, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+void TComboBox::Notify(UINT code) {
+    if ((code == CBN_SELCHANGE || code == CBN_EDITCHANGE) && OnChange) OnChange(this);
+}
+
+// ---------------- containers ----------------
+
+TPanel::TPanel(TWinControl* parent, const std::string& name, int left, int top, int width, int height) {
+    Create(parent, name, kPanelClass, WS_VISIBLE | WS_CLIPSIBLINGS, "", left, top, width, height);
+}
+
+TGroupBox::TGroupBox(TWinControl* parent, const std::string& name, const std::string& caption, int left, int top,
+                     int width, int height) {
+    Create(parent, name, kPanelClass, WS_VISIBLE | WS_CLIPSIBLINGS, caption, left, top, width, height);
+    // The frame and caption are a group-box button behind the children.
+    m_frame = CreateWindowEx(0, "Button", caption.c_str(), WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0, 0, width, height,
+                             m_hwnd, nullptr, nullptr, nullptr);
+}
+void TGroupBox::SetCaption(const std::string& text) {
+    TControl::SetCaption(text);
+    SetWindowText(m_frame, text.c_str());
+}
+std::string TGroupBox::Caption() const { return TControl::Caption(); }
+
+TPageControl::TPageControl(TWinControl* parent, const std::string& name, int left, int top, int width, int height) {
+    Create(parent, name, "SysTabControl32", WS_VISIBLE | WS_CLIPSIBLINGS, "", left, top, width, height);
+}
+
+RECT TPageControl::PageRect() const {
+    RECT r{0, 0, Width(), Height()};
+    SendMessage(m_hwnd, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&r));
+    MapWindowPoints(m_hwnd, GetParent(m_hwnd), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+void TPageControl::AddPage(TTabSheet* page) {
+    m_pages.push_back(page);
+    RebuildTabs();
+    if (!m_active) SetActivePage(page);
+    else page->Hide();
+}
+
+void TPageControl::RebuildTabs() {
+    SendMessage(m_hwnd, TCM_DELETEALLITEMS, 0, 0);
+    int index = 0, current = -1;
+    for (TTabSheet* p : m_pages) {
+        if (!p->m_tabVisible) continue;
+        TCITEM item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = const_cast<char*>(p->m_caption.c_str());
+        SendMessage(m_hwnd, TCM_INSERTITEM, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+        if (p == m_active) current = index;
+        ++index;
+    }
+    if (current >= 0) SendMessage(m_hwnd, TCM_SETCURSEL, static_cast<WPARAM>(current), 0);
+}
+
+void TPageControl::SetActivePage(TTabSheet* page) {
+    if (page && !page->m_tabVisible) return;
+    m_active = page;
+    for (TTabSheet* p : m_pages) p->SetVisible(p == page);
+    RebuildTabs();
+    if (page) page->BringToFront();
+}
+
+std::vector<std::string> TPageControl::VisibleTabs() const {
+    std::vector<std::string> tabs;
+    for (TTabSheet* p : m_pages)
+        if (p->m_tabVisible) tabs.push_back(p->m_caption);
+    return tabs;
+}
+
+LRESULT TPageControl::NotifyMessage(NMHDR* header) {
+    if (header->code == static_cast<UINT>(TCN_SELCHANGE)) {
+        int sel = static_cast<int>(SendMessage(m_hwnd, TCM_GETCURSEL, 0, 0));
+        int index = 0;
+        for (TTabSheet* p : m_pages) {
+            if (!p->m_tabVisible) continue;
+            if (index++ == sel) {
+                SetActivePage(p);
+                break;
+            }
+        }
+    }
+    return 0;
+}
+
+TTabSheet::TTabSheet(TPageControl* pages, const std::string& name, const std::string& caption)
+    : m_pages(pages), m_caption(caption) {
+    RECT r = pages->PageRect();
+    Create(pages->Parent(), name, kPanelClass, WS_CLIPSIBLINGS, "", r.left, r.top, r.right - r.left,
+           r.bottom - r.top);
+    pages->AddPage(this);
+}
+
+void TTabSheet::SetTabVisible(bool visible) {
+    if (m_tabVisible == visible) return;
+    m_tabVisible = visible;
+    if (!visible && m_pages->m_active == this) {
+        TTabSheet* next = nullptr;
+        for (TTabSheet* p : m_pages->m_pages)
+            if (p->m_tabVisible) {
+                next = p;
+                break;
+            }
+        m_pages->m_active = nullptr;
+        Hide();
+        m_pages->SetActivePage(next);
+        return;
+    }
+    m_pages->RebuildTabs();
+}
+
+TStatusBar::TStatusBar(TWinControl* parent, const std::string& name, int left, int top, int width, int height) {
+    Create(parent, name, kPanelClass, WS_VISIBLE | WS_CLIPSIBLINGS, "", left, top, width, height);
+}
+void TStatusBar::AddPanel(int width, Alignment align) {
+    int index = static_cast<int>(m_panels.size());
+    HWND panel = CreateWindowEx(WS_EX_STATICEDGE, "Static", "",
+                                WS_CHILD | WS_VISIBLE | SS_NOPREFIX | (align == taCenter ? SS_CENTER : SS_LEFT),
+                                m_nextLeft, 0, width, Height(), m_hwnd, nullptr, nullptr, nullptr);
+    zs::win::SetObjectName(panel, Name + ".Panels[" + std::to_string(index) + "]");
+    m_nextLeft += width;
+    m_panels.push_back(panel);
+}
+std::string TStatusBar::PanelText(int index) const {
+    if (index < 0 || index >= PanelCount()) return {};
+    char buf[512] = {};
+    GetWindowText(m_panels[static_cast<size_t>(index)], buf, sizeof buf);
+    return buf;
+}
+void TStatusBar::SetPanelText(int index, const std::string& text) {
+    if (index < 0 || index >= PanelCount()) return;
+    SetWindowText(m_panels[static_cast<size_t>(index)], text.c_str());
+}
+
+// ---------------- string grid ----------------
+
+TStringGrid::TStringGrid(TWinControl* parent, const std::string& name, int left, int top, int cols, int rows,
+                         const std::vector<int>& colWidths, int rowHeight)
+    : m_cols(cols), m_rows(rows), m_rowHeight(rowHeight), m_colWidths(colWidths),
+      m_cells(static_cast<size_t>(cols * rows)) {
+    int width = 0;
+    for (int w : colWidths) width += w;
+    Create(parent, name, kGridClass, WS_VISIBLE | WS_BORDER | WS_VSCROLL, "", left, top, width + 20, rowHeight * 10);
+}
+std::string TStringGrid::Cell(int col, int row) const {
+    if (col < 0 || col >= m_cols || row < 0 || row >= m_rows) return {};
+    return m_cells[static_cast<size_t>(row * m_cols + col)];
+}
+void TStringGrid::SetCell(int col, int row, const std::string& text) {
+    if (col < 0 || col >= m_cols || row < 0 || row >= m_rows) return;
+    m_cells[static_cast<size_t>(row * m_cols + col)] = text;
+    InvalidateRect(m_hwnd, nullptr, TRUE);
+}
+void TStringGrid::Paint(HDC dc) {
+    SetBkMode(dc, TRANSPARENT);
+    for (int r = 0; r < m_rows; ++r) {
+        int x = 0;
+        for (int c = 0; c < m_cols; ++c) {
+            int w = c < static_cast<int>(m_colWidths.size()) ? m_colWidths[static_cast<size_t>(c)] : 64;
+            Rectangle(dc, x, r * m_rowHeight, x + w + 1, (r + 1) * m_rowHeight + 1);
+            const std::string& t = m_cells[static_cast<size_t>(r * m_cols + c)];
+            TextOut(dc, x + 2, r * m_rowHeight + 1, t.c_str(), static_cast<int>(t.size()));
+            x += w;
+        }
+    }
+}
+
+// ---------------- timers, actions, dialogs ----------------
+
+TTimer::TTimer(TForm* owner, const std::string& name, UINT interval)
+    : m_owner(owner), m_id(owner->m_nextTimer++), m_interval(interval) {
+    Name = name;
+    owner->m_timers[m_id] = this;
+}
+TTimer::~TTimer() {
+    if (m_enabled && IsWindow(m_owner->Handle())) KillTimer(m_owner->Handle(), m_id);
+    m_owner->m_timers.erase(m_id);
+}
+void TTimer::Restart() {
+    KillTimer(m_owner->Handle(), m_id);
+    if (m_enabled && m_interval > 0) SetTimer(m_owner->Handle(), m_id, m_interval, nullptr);
+}
+void TTimer::SetEnabled(bool enabled) {
+    if (m_enabled == enabled) return;
+    m_enabled = enabled;
+    Restart();
+}
+void TTimer::SetInterval(UINT ms) {
+    if (m_interval == ms) return;
+    m_interval = ms;
+    Restart();
+}
+
+void TAction::Execute() {
+    if (OnExecute) OnExecute(this);
+}
+TAction* TActionList::Add(const std::string& name, TShortCut shortcut, TNotifyEvent onExecute) {
+    auto a = std::make_unique<TAction>();
+    a->Name = name;
+    a->ShortCut = shortcut;
+    a->OnExecute = std::move(onExecute);
+    m_actions.push_back(std::move(a));
+    return m_actions.back().get();
+}
+bool TActionList::IsShortCut(int key, bool ctrl, bool alt, bool shift) {
+    for (auto& a : m_actions) {
+        const TShortCut& s = a->ShortCut;
+        if (s.key == key && s.ctrl == ctrl && s.alt == alt && s.shift == shift) {
+            a->Execute();
+            return true;
+        }
+    }
+    return false;
+}
+TActionList::~TActionList() {
+    if (m_table) DestroyAcceleratorTable(m_table);
+}
+
+HACCEL TActionList::Accelerators() {
+    if (m_table) return m_table;
+    std::vector<ACCEL> entries;
+    for (size_t i = 0; i < m_actions.size(); ++i) {
+        const TShortCut& s = m_actions[i]->ShortCut;
+        if (!s.key) continue;
+        ACCEL a{};
+        a.fVirt = static_cast<BYTE>(FVIRTKEY | (s.ctrl ? FCONTROL : 0) | (s.alt ? FALT : 0) | (s.shift ? FSHIFT : 0));
+        a.key = static_cast<WORD>(s.key);
+        a.cmd = static_cast<WORD>(kFirstCommand + i);
+        entries.push_back(a);
+    }
+    if (!entries.empty()) m_table = CreateAcceleratorTable(entries.data(), static_cast<int>(entries.size()));
+    return m_table;
+}
+
+bool TActionList::ExecuteCommand(UINT id) {
+    if (id < kFirstCommand || id - kFirstCommand >= m_actions.size()) return false;
+    m_actions[id - kFirstCommand]->Execute();
+    return true;
+}
+
+TAction* TActionList::Find(const std::string& name) {
+    for (auto& a : m_actions)
+        if (a->Name == name) return a.get();
+    return nullptr;
+}
+
+bool TSaveDialog::Execute(HWND owner) {
+    zs::win::DialogRequest r;
+    r.kind = zs::win::DialogRequest::kSaveFile;
+    r.text = FileName;
+    r.filter = Filter;
+    r.defExt = DefaultExt;
+    zs::win::DialogAnswer a = zs::win::RunDialog(r, owner);
+    if (a.result != IDOK || a.paths.empty()) return false;
+    FileName = a.paths[0];
+    return true;
+}
+
+// ---------------- form ----------------
+
+TForm::TForm(const std::string& name, const std::string& caption, int clientWidth, int clientHeight) {
+    RegisterLibraryClasses();
+    // Single fixed border, no maximise box; the core's windows are their client area.
+    DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+    Create(nullptr, name, kFormClass, style, caption, 100, 100, clientWidth, clientHeight);
+}
+TForm::~TForm() {
+    for (auto& [id, t] : m_timers)
+        if (IsWindow(m_hwnd)) KillTimer(m_hwnd, id);
+}
+void TForm::SetClientSize(int width, int height) {
+    SetWindowPos(m_hwnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
+}
+int TForm::ClientWidth() const {
+    RECT r{};
+    GetClientRect(m_hwnd, &r);
+    return r.right - r.left;
+}
+int TForm::ClientHeight() const {
+    RECT r{};
+    GetClientRect(m_hwnd, &r);
+    return r.bottom - r.top;
+}
+void TForm::ShowForm() { ShowWindow(m_hwnd, SW_SHOW); }
+void TForm::Close() {
+    if (IsWindow(m_hwnd)) SendMessage(m_hwnd, WM_CLOSE, 0, 0);
+}
+void TForm::ShowMessage(const std::string& text) {
+    MessageBox(m_hwnd, text.c_str(), Application && !Application->Title.empty() ? Application->Title.c_str() : Caption().c_str(),
+               MB_OK);
+}
+bool TForm::HandleKey(int key, bool ctrl, bool alt, bool shift) { return ActionList.IsShortCut(key, ctrl, alt, shift); }
+
+// ---------------- threads ----------------
+
+void SynchronizeCall(const std::function<void()>& call, const std::function<bool()>& skip) {
+    zs::win::RunOnOwnerThread(nullptr, [&]() -> LRESULT {
+        if (skip && skip()) return 0;
+        return Guarded([&] {
+            call();
+            return LRESULT(0);
+        });
+    });
+}
+
+void WaitServing(const std::function<bool()>& done) { zs::win::WaitServing(done); }
+
+TThread::~TThread() {
+    Terminate();
+    if (m_thread.joinable()) WaitFor();
+}
+void TThread::Start() {
+    m_thread = std::thread([this] {
+        Execute();
+        m_finished = true;
+        // Wake an interface thread that waits for this one.
+        if (auto q = zs::win::QueueOf(zs::win::GuiThreadId())) zs::win::Wake(*q);
+    });
+}
+void TThread::WaitFor() {
+    if (zs::win::GuiThreadId() == GetCurrentThreadId()) WaitServing([this] { return m_finished.load(); });
+    if (m_thread.joinable()) m_thread.join();
+}
+void TThread::Synchronize(const std::function<void()>& call) {
+    if (m_terminated) return;
+    SynchronizeCall(call, [this] { return m_terminated.load(); });
+}
+
+// ---------------- application ----------------
+
+void TApplication::ShowException(const std::exception& e) {
+    MessageBox(GetActiveWindow(), e.what(), Title.c_str(), MB_OK | MB_ICONSTOP);
+}
+
+void TApplication::Run(TForm* mainForm) {
+    mainForm->ShowForm();
+    HACCEL shortcuts = mainForm->ActionList.Accelerators();
+    MSG msg;
+    while (IsWindow(mainForm->Handle()) && GetMessage(&msg, nullptr, 0, 0) > 0) {
+        if (shortcuts && TranslateAccelerator(mainForm->Handle(), shortcuts, &msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+}
+
+TControl* FindComponent(const std::string& name) {
+    for (auto& [hwnd, c] : Registry())
+        if (c->Name == name) return c;
+    return nullptr;
+}

@@ -1,0 +1,370 @@
+// The VCL-style class library of the form program, on the window core: every component with a window is a
+// window of the core's classes (buttons, edits, combo boxes, statics, the tab control) or of the classes this
+// library registers (form, panel, group box, string grid). Events are plain function objects, so a handler can
+// be called from code; change events come only from the user's actions, as the core notifies them.
+// Everything here runs on the interface thread except TThread's own loop.
+#pragma once
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+#include "platform/win/windows.h"
+
+class TObject {
+public:
+    virtual ~TObject() = default;
+};
+using TNotifyEvent = std::function<void(TObject* sender)>;
+
+// Errors a handler raises are shown as a message by the application, never thrown through the event loop.
+class Exception : public std::runtime_error {
+public:
+    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+    std::string Message() const { return what(); }
+};
+class EConvertError : public Exception {
+public:
+    using Exception::Exception;
+};
+// "'<text>' is not a valid integer value" as an EConvertError for anything but a whole decimal number.
+int StrToInt(const std::string& text);
+
+class TComponent : public TObject {
+public:
+    std::string Name;
+    int Tag = 0;
+};
+
+class TWinControl;
+
+// A component with a window.
+class TControl : public TComponent {
+public:
+    ~TControl() override;
+    HWND Handle() const { return m_hwnd; }
+    TWinControl* Parent() const { return m_parent; }
+
+    bool Enabled() const;
+    void SetEnabled(bool enabled);
+    bool Visible() const;
+    void SetVisible(bool visible);
+    void Show() { SetVisible(true); }
+    void Hide() { SetVisible(false); }
+    std::string Caption() const;
+    void SetCaption(const std::string& text);
+    std::string Text() const { return Caption(); }
+    void SetText(const std::string& text) { SetCaption(text); }
+    int Left() const;
+    int Top() const;
+    int Width() const;
+    int Height() const;
+    void SetBounds(int left, int top, int width, int height);
+    void BringToFront();
+
+    // A WM_COMMAND notification from the control (on its parent container).
+    virtual void Notify(UINT code) {}
+    virtual LRESULT NotifyMessage(NMHDR* header) { return 0; }
+
+protected:
+    // Creates the window as a child of `parent` with the object name `name`.
+    void Create(TWinControl* parent, const std::string& name, const char* windowClass, DWORD style,
+                const std::string& text, int left, int top, int width, int height, DWORD exStyle = 0);
+    HWND m_hwnd = nullptr;
+    TWinControl* m_parent = nullptr;
+};
+
+// A control that holds other controls.
+class TWinControl : public TControl {
+public:
+    // Client area of the container for its children.
+    virtual HWND ClientHandle() const { return m_hwnd; }
+};
+
+class TForm;
+
+class TLabel : public TControl {
+public:
+    enum Alignment { taLeftJustify, taRightJustify, taCenter };
+    TLabel(TWinControl* parent, const std::string& name, const std::string& caption, int left, int top, int width,
+           int height, Alignment align = taLeftJustify);
+    TNotifyEvent OnClick;
+    // The label's font colour (COLORREF); the core draws it through WM_CTLCOLORSTATIC.
+    void SetFontColor(COLORREF color);
+    COLORREF FontColor() const { return m_color; }
+
+private:
+    COLORREF m_color = 0;
+};
+
+class TButton : public TControl {
+public:
+    TButton(TWinControl* parent, const std::string& name, const std::string& caption, int left, int top, int width,
+            int height);
+    TNotifyEvent OnClick;
+    void Click();
+    void Notify(UINT code) override;
+};
+
+class TCheckBox : public TControl {
+public:
+    TCheckBox(TWinControl* parent, const std::string& name, const std::string& caption, int left, int top,
+              int width, int height);
+    bool Checked() const;
+    void SetChecked(bool checked);
+    TNotifyEvent OnClick;
+    void Notify(UINT code) override;
+};
+
+class TRadioButton : public TControl {
+public:
+    TRadioButton(TWinControl* parent, const std::string& name, const std::string& caption, int left, int top,
+                 int width, int height);
+    bool Checked() const;
+    // Checking one unchecks the other radio buttons of its container.
+    void SetChecked(bool checked);
+    TNotifyEvent OnClick;
+    void Notify(UINT code) override;
+};
+
+class TEdit : public TControl {
+public:
+    TEdit(TWinControl* parent, const std::string& name, const std::string& text, int left, int top, int width,
+          int height);
+    TNotifyEvent OnChange;
+    void Notify(UINT code) override;
+};
+
+class TMemo : public TControl {
+public:
+    TMemo(TWinControl* parent, const std::string& name, int left, int top, int width, int height);
+    void Add(const std::string& line);
+    void Clear();
+    std::vector<std::string> Lines() const;
+};
+
+class TComboBox : public TControl {
+public:
+    enum Style { csDropDown, csDropDownList };
+    TComboBox(TWinControl* parent, const std::string& name, int left, int top, int width, int height,
+              Style style = csDropDownList);
+    void AddItem(const std::string& item);
+    void SetItems(const std::vector<std::string>& items);
+    int Count() const;
+    std::string Item(int index) const;
+    // -1 means no selection; an index outside the items selects nothing.
+    int ItemIndex() const;
+    void SetItemIndex(int index);
+    TNotifyEvent OnChange;   // the user's choice or typing only
+    void Notify(UINT code) override;
+};
+
+// A container window: panel, tab sheet, group box (with its frame and caption), the form's client.
+class TPanel : public TWinControl {
+public:
+    TPanel(TWinControl* parent, const std::string& name, int left, int top, int width, int height);
+protected:
+    TPanel() = default;
+};
+
+class TGroupBox : public TPanel {
+public:
+    TGroupBox(TWinControl* parent, const std::string& name, const std::string& caption, int left, int top,
+              int width, int height);
+    void SetCaption(const std::string& text);
+    std::string Caption() const;
+
+private:
+    HWND m_frame = nullptr;
+};
+
+class TPageControl;
+class TTabSheet : public TPanel {
+public:
+    TTabSheet(TPageControl* pages, const std::string& name, const std::string& caption);
+    bool TabVisible() const { return m_tabVisible; }
+    void SetTabVisible(bool visible);
+    std::string Caption() const { return m_caption; }
+
+private:
+    friend class TPageControl;
+    TPageControl* m_pages;
+    std::string m_caption;
+    bool m_tabVisible = true;
+};
+
+// The tab control with its pages; a page whose tab is hidden has no tab and is never shown.
+class TPageControl : public TWinControl {
+public:
+    TPageControl(TWinControl* parent, const std::string& name, int left, int top, int width, int height);
+    TTabSheet* ActivePage() const { return m_active; }
+    void SetActivePage(TTabSheet* page);
+    // Tab captions as the user sees them, in order.
+    std::vector<std::string> VisibleTabs() const;
+    LRESULT NotifyMessage(NMHDR* header) override;
+
+private:
+    friend class TTabSheet;
+    void AddPage(TTabSheet* page);
+    void RebuildTabs();
+    RECT PageRect() const;
+    std::vector<TTabSheet*> m_pages;
+    TTabSheet* m_active = nullptr;
+};
+
+class TStatusBar : public TWinControl {
+public:
+    enum Alignment { taLeftJustify, taCenter };
+    TStatusBar(TWinControl* parent, const std::string& name, int left, int top, int width, int height);
+    void AddPanel(int width, Alignment align = taLeftJustify);
+    int PanelCount() const { return static_cast<int>(m_panels.size()); }
+    std::string PanelText(int index) const;
+    void SetPanelText(int index, const std::string& text);
+
+private:
+    std::vector<HWND> m_panels;
+    int m_nextLeft = 0;
+};
+
+// A grid of text cells drawn by the library.
+class TStringGrid : public TControl {
+public:
+    TStringGrid(TWinControl* parent, const std::string& name, int left, int top, int cols, int rows,
+                const std::vector<int>& colWidths, int rowHeight);
+    int ColCount() const { return m_cols; }
+    int RowCount() const { return m_rows; }
+    std::string Cell(int col, int row) const;
+    void SetCell(int col, int row, const std::string& text);
+
+private:
+    friend LRESULT GridProc(HWND, UINT, WPARAM, LPARAM);
+    void Paint(HDC dc);
+    int m_cols, m_rows, m_rowHeight;
+    std::vector<int> m_colWidths;
+    std::vector<std::string> m_cells;
+};
+
+class TTimer : public TComponent {
+public:
+    TTimer(TForm* owner, const std::string& name, UINT interval = 1000);
+    ~TTimer() override;
+    bool Enabled() const { return m_enabled; }
+    void SetEnabled(bool enabled);
+    UINT Interval() const { return m_interval; }
+    void SetInterval(UINT ms);
+    TNotifyEvent OnTimer;
+
+private:
+    friend class TForm;
+    void Restart();
+    TForm* m_owner;
+    UINT_PTR m_id;
+    UINT m_interval;
+    bool m_enabled = false;
+};
+
+// A keyboard shortcut: virtual key with Ctrl and Alt.
+struct TShortCut {
+    int key = 0;
+    bool ctrl = false, alt = false, shift = false;
+};
+class TAction : public TComponent {
+public:
+    TShortCut ShortCut;
+    TNotifyEvent OnExecute;
+    void Execute();
+};
+class TActionList : public TComponent {
+public:
+    ~TActionList() override;
+    TAction* Add(const std::string& name, TShortCut shortcut, TNotifyEvent onExecute);
+    // Runs the action bound to the key; false when none is.
+    bool IsShortCut(int key, bool ctrl, bool alt, bool shift);
+    TAction* Find(const std::string& name);
+    // The shortcuts as an accelerator table for the message loop (command ids kFirstCommand + index).
+    HACCEL Accelerators();
+    // Runs the action of an accelerator command; false when the id is not one of the list's.
+    bool ExecuteCommand(UINT id);
+    static constexpr UINT kFirstCommand = 0xE000;
+
+private:
+    std::vector<std::unique_ptr<TAction>> m_actions;
+    HACCEL m_table = nullptr;
+};
+
+class TSaveDialog : public TComponent {
+public:
+    std::string FileName;
+    std::string Filter;
+    std::string DefaultExt;
+    // False when the user cancelled.
+    bool Execute(HWND owner);
+};
+
+class TForm : public TWinControl {
+public:
+    TForm(const std::string& name, const std::string& caption, int clientWidth, int clientHeight);
+    ~TForm() override;
+    void SetClientSize(int width, int height);
+    int ClientWidth() const;
+    int ClientHeight() const;
+    void ShowForm();
+    void Close();
+    // Shows a message on the form (modal; timers and synchronised calls keep being served).
+    void ShowMessage(const std::string& text);
+    TActionList ActionList;
+    // Messages of the form's own (posted from other threads); true when handled.
+    virtual bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) { return false; }
+    // A key with its modifiers goes through the action list first; true when an action took it.
+    bool HandleKey(int key, bool ctrl, bool alt, bool shift);
+
+private:
+    friend class TTimer;
+    friend LRESULT FormProc(HWND, UINT, WPARAM, LPARAM);
+    std::map<UINT_PTR, TTimer*> m_timers;
+    UINT_PTR m_nextTimer = 1;
+};
+
+// The thread class: Execute runs on its own thread; Synchronize runs a call on the interface thread while the
+// thread waits, and is skipped once the thread has been told to stop.
+class TThread : public TObject {
+public:
+    TThread() = default;
+    ~TThread() override;
+    void Start();
+    void Terminate() { m_terminated = true; }
+    bool Terminated() const { return m_terminated; }
+    bool Finished() const { return m_finished; }
+    // Waits for Execute to end; on the interface thread it keeps serving synchronised calls meanwhile.
+    void WaitFor();
+    void Synchronize(const std::function<void()>& call);
+
+protected:
+    virtual void Execute() = 0;
+
+private:
+    std::thread m_thread;
+    std::atomic<bool> m_terminated{false};
+    std::atomic<bool> m_finished{false};
+};
+
+// Runs a call on the interface thread while the caller waits, skipping it when `skip` holds by then.
+void SynchronizeCall(const std::function<void()>& call, const std::function<bool()>& skip);
+// Waits on the interface thread until `done` holds, serving synchronised calls and the event loop.
+void WaitServing(const std::function<bool()>& done);
+
+class TApplication {
+public:
+    std::string Title;
+    // Shows the error's message the way the application shows every error of a handler.
+    void ShowException(const std::exception& e);
+    // Runs the message loop until the main form has been closed.
+    void Run(TForm* mainForm);
+};
+extern TApplication* Application;
+
+// The component with this object name among the live ones, or nullptr (tests find components by name).
+TControl* FindComponent(const std::string& name);

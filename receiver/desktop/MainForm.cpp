@@ -1,0 +1,617 @@
+#include "receiver/desktop/MainForm.h"
+
+#include <cmath>
+#include <thread>
+
+#include "receiver/nmea/NmeaText.h"
+#include "receiver/nmea/ReceiverCommands.h"
+
+TMainForm* MainForm = nullptr;
+
+const char TMainForm::kTextLinkLost[] = "Connection to the receiver lost!!";
+const char TMainForm::kTextLogNotCreated[] = "Can't Create Log File!!";
+
+namespace {
+
+const std::vector<std::string> kBaudItems = {"4800", "9600", "14400", "19200", "38400", "57600", "115200"};
+constexpr int kBaud38400 = 4;
+constexpr int kBaud9600 = 1;
+
+std::vector<std::string> Numbers(int from, int to) {
+    std::vector<std::string> v;
+    for (int i = from; i <= to; ++i) v.push_back(std::to_string(i));
+    return v;
+}
+
+// Characters each sentence adds to the line per output, for the bandwidth estimate.
+constexpr int kRateWeights[8] = {59, 74, 40, 75, 64, 257, 49, 202};   // GLL RMC VTG GGA GSA GSV ZDA MCHN
+
+}  // namespace
+
+// ---------------- NMEA log ----------------
+
+bool TNmeaLog::Open(const std::string& path) {
+    m_file.Close();
+    return m_file.Open(path, zs::sys::FileMode::Binary, zs::sys::OpenHow::Append);
+}
+
+// ---------------- construction ----------------
+
+TMainForm::TMainForm() : TForm("MainForm", "Orvex", 302, 438) {
+    MainForm = this;
+    CreateComponents();
+    FormCreate();
+}
+
+TMainForm::~TMainForm() {
+    // The clean-up a closing form owes: the reader first, then what it reads and writes.
+    Timer1->SetEnabled(false);
+    Timer2->SetEnabled(false);
+    StopReader();
+    FComHandle.Close();
+    ClientSocket1.Close();
+    FLogFile.Close();
+    if (MainForm == this) MainForm = nullptr;
+}
+
+void TMainForm::CreateComponents() {
+    PageControl1 = Make<TPageControl>(this, "PageControl1", 0, 0, 302, 419);
+    TabSheet1 = Make<TTabSheet>(PageControl1, "TabSheet1", "Status");
+    TabSheet2 = Make<TTabSheet>(PageControl1, "TabSheet2", "Setup");
+    TabSheet3 = Make<TTabSheet>(PageControl1, "TabSheet3", "Channel");
+    TabSheet4 = Make<TTabSheet>(PageControl1, "TabSheet4", "Test");
+    TabSheet5 = Make<TTabSheet>(PageControl1, "TabSheet5", "RFS-880");
+    TabSheet6 = Make<TTabSheet>(PageControl1, "TabSheet6", "About");
+    StatusBar1 = Make<TStatusBar>(this, "StatusBar1", 0, 419, 302, 19);
+    StatusBar1->AddPanel(100, TStatusBar::taCenter);
+    StatusBar1->AddPanel(50, TStatusBar::taCenter);
+    StatusBar2 = Make<TStatusBar>(this, "StatusBar2", 0, 438, 302, 19);
+    StatusBar2->AddPanel(100);
+    StatusBar2->AddPanel(202);
+
+    // Status page: position labels, start buttons and the link group.
+    auto* panel1 = Make<TPanel>(TabSheet1, "Panel1", 0, 0, 297, 193);
+    const char* captions[] = {"Date  : ", "Time  : ", "Lat    : ", "Lon   : ", "Alt     : ", "Fix Type : ",
+                              "Spd (km/hr) : ", "Track  : ", "PDOP : ", "HDOP : ", "VDOP : "};
+    const char* names[] = {"LabelDate", "LabelTime", "LabelLat", "LabelLon", "LabelAlt", "LabelFix",
+                           "LabelSpeed", "LabelTrack", "LabelPDOP", "LabelHDOP", "LabelVDOP"};
+    TLabel** values[] = {&LabelDate, &LabelTime, &LabelLat, &LabelLon, &LabelAlt, &LabelFix,
+                         &LabelSpeed, &LabelTrack, &LabelPDOP, &LabelHDOP, &LabelVDOP};
+    for (int i = 0; i < 11; ++i) {
+        Make<TLabel>(panel1, std::string("Caption") + names[i], captions[i], 180, 8 + i * 16, 60, 14);
+        *values[i] = Make<TLabel>(panel1, names[i], "", 220, 8 + i * 16, 72, 14, TLabel::taRightJustify);
+    }
+    BtnHot = Make<TButton>(TabSheet1, "BtnHot", "Hot Start", 4, 310, 70, 22);
+    BtnWarm = Make<TButton>(TabSheet1, "BtnWarm", "Warm Start", 78, 310, 70, 22);
+    BtnCold = Make<TButton>(TabSheet1, "BtnCold", "Cold Start", 152, 310, 70, 22);
+    BtnFactory = Make<TButton>(TabSheet1, "BtnFactory", "Factory Reset", 226, 310, 70, 22);
+    BtnFactory->Hide();
+    GrpComport = Make<TGroupBox>(TabSheet1, "GrpComport", "Comport", 4, 336, 290, 50);
+    CmbCom = Make<TComboBox>(GrpComport, "CmbCom", 8, 18, 80, 22, TComboBox::csDropDown);
+    CmbCom->SetItems(Numbers(1, 100));
+    for (int i = 0; i < CmbCom->Count(); ++i) {}
+    {
+        std::vector<std::string> ports;
+        for (int i = 1; i <= 100; ++i) ports.push_back("COM" + std::to_string(i));
+        CmbCom->SetItems(ports);
+        CmbCom->SetText("COM1");
+    }
+    CmbBaud = Make<TComboBox>(GrpComport, "CmbBaud", 96, 18, 80, 22, TComboBox::csDropDown);
+    CmbBaud->SetItems(kBaudItems);
+    CmbBaud->SetItemIndex(kBaud38400);
+    BtnOpen = Make<TButton>(GrpComport, "BtnOpen", "Open", 200, 17, 80, 24);
+    BtnClose = Make<TButton>(GrpComport, "BtnClose", "Close", 200, 17, 80, 24);
+    BtnClose->Hide();
+    GrpSocket = Make<TGroupBox>(TabSheet1, "GrpSocket", "Socket", 4, 336, 290, 50);
+    EditIP = Make<TEdit>(GrpSocket, "EditIP", "127.0.0.1", 8, 18, 100, 22);
+    EditSocket = Make<TEdit>(GrpSocket, "EditSocket", "7005", 112, 18, 60, 22);
+    BtnConnect = Make<TButton>(GrpSocket, "BtnConnect", "Connect", 200, 17, 80, 24);
+    BtnDisconnect = Make<TButton>(GrpSocket, "BtnDisconnect", "Disconnect", 200, 17, 80, 24);
+    BtnDisconnect->Hide();
+    GrpSocket->Hide();
+
+    // Setup page.
+    auto* grpNmea = Make<TGroupBox>(TabSheet2, "GroupBoxNmea", "NMEA Output Settings", 2, 2, 292, 96);
+    const char* rateNames[] = {"GLL", "RMC", "VTG", "GSA", "GSV", "GGA", "ZDA", "MCHN"};
+    TComboBox** rateBoxes[] = {&CmbGLL, &CmbRMC, &CmbVTG, &CmbGSA, &CmbGSV, &CmbGGA, &CmbZDA, &CmbMCHN};
+    for (int i = 0; i < 8; ++i) {
+        int x = 4 + (i % 4) * 72, y = 16 + (i / 4) * 24;
+        Make<TLabel>(grpNmea, std::string("Label") + rateNames[i], rateNames[i], x, y + 3, 32, 14);
+        *rateBoxes[i] = Make<TComboBox>(grpNmea, std::string("Cmb") + rateNames[i], x + 32, y, 38, 22,
+                                        TComboBox::csDropDown);
+        (*rateBoxes[i])->SetItems(Numbers(0, 10));
+        (*rateBoxes[i])->SetItemIndex(i < 6 ? 1 : 0);
+    }
+    BtnDefault = Make<TButton>(grpNmea, "BtnDefault", "Default", 4, 68, 70, 22);
+    BtnConfirm = Make<TButton>(grpNmea, "BtnConfirm", "Confirm", 80, 68, 70, 22);
+    BtnNMEAQuery = Make<TButton>(grpNmea, "BtnNMEAQuery", "Query", 156, 68, 70, 22);
+    auto* grpBand = Make<TGroupBox>(TabSheet2, "GroupBoxBandwidth", "rs232 bandwith", 2, 100, 110, 50);
+    LabelPercent = Make<TLabel>(grpBand, "LabelPercent", "0.0%", 4, 16, 60, 20);
+    LabelHz = Make<TLabel>(grpBand, "LabelHz", "1", 70, 18, 16, 14);
+    Make<TLabel>(grpBand, "LabelHzUnit", "Hz", 88, 18, 16, 14);
+    auto* grpBaud = Make<TGroupBox>(TabSheet2, "GroupBoxBaud", "Baudrate", 114, 100, 90, 50);
+    CmbSetBaud = Make<TComboBox>(grpBaud, "CmbSetBaud", 4, 18, 60, 22, TComboBox::csDropDown);
+    CmbSetBaud->SetItems(kBaudItems);
+    CmbSetBaud->SetItemIndex(kBaud38400);
+    BtnSetBaud = Make<TButton>(grpBaud, "BtnSetBaud", "Set", 66, 18, 22, 22);
+    auto* grpFix = Make<TGroupBox>(TabSheet2, "GroupBoxFixRate", "Fix Update Rate", 206, 100, 88, 50);
+    CmbFixRate = Make<TComboBox>(grpFix, "CmbFixRate", 4, 18, 36, 22, TComboBox::csDropDown);
+    CmbFixRate->SetItems(Numbers(1, 5));
+    CmbFixRate->SetItemIndex(0);
+    BtnSetFixRate = Make<TButton>(grpFix, "BtnSetFixRate", "Set", 42, 18, 20, 22);
+    BtnQueryFixRate = Make<TButton>(grpFix, "BtnQueryFixRate", "Query", 62, 18, 24, 22);
+    MemoNMEA = Make<TMemo>(TabSheet2, "MemoNMEA", 2, 152, 292, 110);
+    BtnLog = Make<TButton>(TabSheet2, "BtnLog", "NMEA Log", 2, 264, 80, 22);
+    BtnLogging = Make<TButton>(TabSheet2, "BtnLogging", "Logging ...", 86, 264, 80, 22);
+    BtnLogging->Hide();
+    auto* grpDgps = Make<TGroupBox>(TabSheet2, "GroupBoxDGPS", "DGPS", 2, 288, 292, 64);
+    RadioWAASEnable = Make<TRadioButton>(grpDgps, "RadioWAASEnable", "SBAS(WAAS/EGNOS/MSAS)", 4, 14, 160, 16);
+    RadioRTCMEnable = Make<TRadioButton>(grpDgps, "RadioRTCMEnable", "RTCM", 168, 14, 50, 16);
+    RadioBothDisable = Make<TRadioButton>(grpDgps, "RadioBothDisable", "Disable", 222, 14, 64, 16);
+    RadioBothDisable->SetChecked(true);
+    Make<TLabel>(grpDgps, "LabelRtcmBaud", "RTCM Baudrate :", 4, 38, 84, 14);
+    CmbRTCMBaud = Make<TComboBox>(grpDgps, "CmbRTCMBaud", 90, 34, 70, 22, TComboBox::csDropDown);
+    CmbRTCMBaud->SetItems(kBaudItems);
+    CmbRTCMBaud->SetItemIndex(kBaud9600);
+    BtnDGPSSet = Make<TButton>(grpDgps, "BtnDGPSSet", "Set", 166, 34, 50, 22);
+    BtnDGPSQuery = Make<TButton>(grpDgps, "BtnDGPSQuery", "Query", 220, 34, 60, 22);
+    auto* grpDatum = Make<TGroupBox>(TabSheet2, "GroupBoxDatum", "Datum", 2, 352, 292, 44);
+    CmbDatum = Make<TComboBox>(grpDatum, "CmbDatum", 4, 16, 180, 22);
+    for (const char* item : rx::kDatumItems) CmbDatum->AddItem(item);
+    CmbDatum->SetItemIndex(0);
+    BtnDatumQuery = Make<TButton>(grpDatum, "BtnDatumQuery", "Query", 188, 16, 48, 22);
+    BtnDatumSet = Make<TButton>(grpDatum, "BtnDatumSet", "Set", 240, 16, 48, 22);
+
+    // Channel page.
+    StringGrid1 = Make<TStringGrid>(TabSheet3, "StringGrid1", 2, 2, 4, 33, std::vector<int>{50, 50, 50, 122}, 15);
+
+    // Test page.
+    auto* grpCurrent = Make<TGroupBox>(TabSheet4, "GroupBoxCurrent", "Current", 2, 2, 292, 60);
+    Make<TLabel>(grpCurrent, "LabelCurrentCaption", "Status：", 4, 16, 40, 14);
+    LabelCurrent = Make<TLabel>(grpCurrent, "LabelCurrent", "", 48, 16, 80, 14);
+    ChkBoxPower = Make<TCheckBox>(grpCurrent, "ChkBoxPower", "Test Mode (rapidly drop current while fix)", 4, 36,
+                                  280, 18);
+    auto* grpOutput = Make<TGroupBox>(TabSheet4, "GroupBoxOutput", "NMEA output", 2, 64, 292, 96);
+    const char* outputTexts[] = {"Output NMEA sentences when you click the button.",
+                                 "The function is designed for GPS mouse, avoid PC", "misunderstanding it as a mouse.",
+                                 "(The feature also needs firmware support !)"};
+    for (int i = 0; i < 4; ++i)
+        Make<TLabel>(grpOutput, "LabelOutput" + std::to_string(i + 1), outputTexts[i], 4, 14 + i * 14, 284, 14);
+    BtnWakeUp = Make<TButton>(grpOutput, "BtnWakeUp", "Wake Up", 4, 70, 70, 22);
+    auto* grpSbas = Make<TGroupBox>(TabSheet4, "GroupBoxSBAS", "SBAS", 2, 162, 292, 60);
+    RadioTest = Make<TRadioButton>(grpSbas, "RadioTest", "Test", 4, 16, 60, 16);
+    RadioIntegrity = Make<TRadioButton>(grpSbas, "RadioIntegrity", "Integrity", 70, 16, 80, 16);
+    RadioIntegrity->SetChecked(true);
+    BtnIntegrity = Make<TButton>(grpSbas, "BtnIntegrity", "Set", 4, 34, 60, 22);
+    BtnQIntegrity = Make<TButton>(grpSbas, "BtnQIntegrity", "Query", 70, 34, 60, 22);
+    GroupBox15 = Make<TGroupBox>(TabSheet4, "GroupBox15", rx::FlashRemainCaption(0), 2, 224, 292, 64);
+    Make<TLabel>(GroupBox15, "LabelFlashNote", "Depend on [All Settings]  in  Setup page.", 4, 16, 280, 14);
+    ChkFlashProtect = Make<TCheckBox>(GroupBox15, "ChkFlashProtect", "Setting write protection", 4, 36, 150, 18);
+    BtnFlashSet = Make<TButton>(GroupBox15, "BtnFlashSet", "Set", 160, 34, 60, 22);
+    BtnQFlash = Make<TButton>(GroupBox15, "BtnQFlash", "Query", 224, 34, 60, 22);
+
+    // Test bench page (never shown).
+    Cmb101Com = Make<TComboBox>(TabSheet5, "Cmb101Com", 4, 4, 80, 22);
+    Cmb101Baud = Make<TComboBox>(TabSheet5, "Cmb101Baud", 90, 4, 80, 22);
+    Cmb101SV = Make<TComboBox>(TabSheet5, "Cmb101SV", 4, 30, 80, 22);
+    CmbDegrade = Make<TComboBox>(TabSheet5, "CmbDegrade", 90, 30, 80, 22);
+    Btn101Open = Make<TButton>(TabSheet5, "Btn101Open", "Open", 180, 4, 60, 22);
+
+    // About page.
+    Make<TLabel>(TabSheet6, "LabelProduct", "Orvex", 8, 120, 280, 20, TLabel::taCenter);
+    Make<TLabel>(TabSheet6, "LabelRelease", "Version 1.5.2   2007-Dec.", 8, 144, 280, 16, TLabel::taCenter);
+    LabelVersion = Make<TLabel>(TabSheet6, "LabelVersion", "", 8, 172, 200, 16);
+    BtnQuery = Make<TButton>(TabSheet6, "BtnQuery", "Query", 216, 168, 70, 22);
+    GroupBox6 = Make<TGroupBox>(TabSheet6, "GroupBox6", "TCXO", 8, 200, 280, 48);
+    LabelTCXO = Make<TLabel>(GroupBox6, "LabelTCXO", "", 4, 20, 180, 16);
+    BtnTCXO = Make<TButton>(GroupBox6, "BtnTCXO", "Query", 200, 16, 70, 22);
+    GroupBox6->Hide();
+
+    Timer1 = std::make_unique<TTimer>(this, "Timer1", 1000);
+    Timer2 = std::make_unique<TTimer>(this, "Timer2", 1000);
+    SaveDialog1.Name = "SaveDialog1";
+    SaveDialog1.FileName = "Orvex.nma";
+    SaveDialog1.Filter = "NMEA Files|*.nma|Text Files|*.txt|All Files|*.*";
+
+    // Pages other than Status and About start hidden; the test bench page is never shown.
+    for (TTabSheet* t : {TabSheet2, TabSheet3, TabSheet4, TabSheet5}) t->SetTabVisible(false);
+    PageControl1->SetActivePage(TabSheet1);
+
+    // Events.
+    BtnOpen->OnClick = [this](TObject* s) { BtnOpenClick(s); };
+    BtnClose->OnClick = [this](TObject* s) { BtnCloseClick(s); };
+    BtnConnect->OnClick = [this](TObject* s) { BtnConnectClick(s); };
+    BtnDisconnect->OnClick = [this](TObject* s) { BtnDisconnectClick(s); };
+    BtnLog->OnClick = [this](TObject* s) { BtnLogClick(s); };
+    BtnLogging->OnClick = [this](TObject* s) { BtnLoggingClick(s); };
+    BtnQueryFixRate->OnClick = [this](TObject* s) { BtnQueryFixRateClick(s); };
+    BtnNMEAQuery->OnClick = [this](TObject* s) { BtnNMEAQueryClick(s); };
+    BtnQIntegrity->OnClick = [this](TObject* s) { BtnQIntegrityClick(s); };
+    BtnDatumQuery->OnClick = [this](TObject* s) { BtnDatumQueryClick(s); };
+    BtnQFlash->OnClick = [this](TObject* s) { BtnQFlashClick(s); };
+    BtnTCXO->OnClick = [this](TObject* s) { BtnTCXOClick(s); };
+    BtnDGPSQuery->OnClick = [this](TObject* s) { BtnDGPSQueryClick(s); };
+    BtnQuery->OnClick = [this](TObject*) { QueryVersion(); };
+    for (TComboBox* c : {CmbGLL, CmbRMC, CmbVTG, CmbGSA, CmbGSV, CmbGGA, CmbZDA, CmbMCHN, CmbSetBaud, CmbBaud})
+        c->OnChange = [this](TObject*) { UpdateBandwidth(); };
+    CmbFixRate->OnChange = [this](TObject*) {
+        LabelHz->SetCaption(CmbFixRate->Text());
+        UpdateBandwidth();
+    };
+
+    // The hidden keyboard actions.
+    ActionList.Add("ShowTab", {'S', true, true, false}, [this](TObject* s) { ShowTabExecute(s); });
+    ActionList.Add("FactoryReset", {'F', true, true, false}, [this](TObject* s) { FactoryResetExecute(s); });
+    ActionList.Add("SockConnection", {'W', true, true, false}, [this](TObject* s) { SockConnectionExecute(s); });
+    ActionList.Add("ShowTCXO", {'T', true, true, false}, [this](TObject* s) { ShowTCXOExecute(s); });
+    ActionList.Add("ShowVersion", {'V', true, true, false}, [this](TObject* s) { ShowVersionExecute(s); });
+
+    m_commandControls = {BtnHot,        BtnWarm,      BtnCold,         BtnFactory,    BtnLog,
+                         BtnDGPSSet,    BtnDGPSQuery, BtnDatumQuery,   BtnDatumSet,   BtnConfirm,
+                         BtnDefault,    BtnNMEAQuery, BtnQuery,        BtnTCXO,       BtnWakeUp,
+                         BtnSetFixRate, BtnQueryFixRate, BtnSetBaud,   ChkBoxPower,   BtnIntegrity,
+                         BtnQIntegrity, BtnFlashSet,  ChkFlashProtect, BtnQFlash,     Cmb101Com,
+                         Cmb101Baud,    Cmb101SV,     CmbDegrade,      Btn101Open};
+}
+
+void TMainForm::FormCreate() {
+    DisableControls();
+    UpdateBandwidth();
+    StringGrid1->SetEnabled(false);
+    const char* head[] = {"Channel", "SVid", "SNR", "Status"};
+    for (int c = 0; c < 4; ++c) StringGrid1->SetCell(c, 0, head[c]);
+}
+
+void TMainForm::DisableControls() {
+    for (TControl* c : m_commandControls) c->SetEnabled(false);
+}
+
+void TMainForm::EnableControls() {
+    for (TControl* c : m_commandControls) c->SetEnabled(true);
+}
+
+// ---------------- sending ----------------
+
+bool TMainForm::Write(std::string_view text) {
+    if (FUseSocket) return ClientSocket1.Write(text);
+    return FComHandle.Write(text);
+}
+
+void TMainForm::SendCommand(const std::string& command, uint32_t pauseMs) { rx::SendCommand(*this, command, pauseMs); }
+
+void TMainForm::QueryVersion() { SendCommand(rx::kCmdQueryVersion); }
+void TMainForm::BtnQueryFixRateClick(TObject*) { SendCommand(rx::kCmdQueryFixRate); }
+void TMainForm::BtnNMEAQueryClick(TObject*) { SendCommand(rx::kCmdQueryNmeaRates); }
+void TMainForm::BtnQIntegrityClick(TObject*) { SendCommand(rx::kCmdQuerySbasMode); }
+void TMainForm::BtnDatumQueryClick(TObject*) { SendCommand(rx::kCmdQueryDatum); }
+void TMainForm::BtnQFlashClick(TObject*) { SendCommand(rx::kCmdQueryFlash); }
+void TMainForm::BtnTCXOClick(TObject*) { SendCommand(rx::kCmdQueryTcxo); }
+void TMainForm::BtnDGPSQueryClick(TObject*) {
+    SendCommand(rx::kCmdQueryRtcmPort);
+    SendCommand(rx::kCmdQueryCorrection);
+}
+
+// ---------------- reader ----------------
+
+void TMainForm::StartReader() {
+    if (FThread) return;
+    orvex::ReceiverLink& link = FUseSocket ? static_cast<orvex::ReceiverLink&>(ClientSocket1)
+                                           : static_cast<orvex::ReceiverLink&>(FComHandle);
+    FPowerTestAcked = 0;
+    FThread = std::make_unique<orvex::TNMEAThread>(link, *this, &FLogFile);
+}
+
+// Stops the reader and waits for it (serving the interface meanwhile), before its link may close.
+void TMainForm::StopReader() {
+    if (!FThread) return;
+    FThread->Terminate();
+    orvex::TNMEAThread* reader = FThread.get();
+    WaitServing([reader] { return reader->Finished(); });
+    FThread->WaitFor();
+    FThread.reset();
+}
+
+void TMainForm::Synchronize(orvex::TNMEAThread& reader, const std::function<void()>& call) {
+    SynchronizeCall(call, [&reader] { return reader.Terminated(); });
+}
+
+void TMainForm::Acknowledged(int32_t command, int32_t result) {
+    if (result == 3) FAckOk = command;
+    else if (result == 2) FAckFail = command;
+}
+
+void TMainForm::LinkLost() { PostMessage(Handle(), WM_LINK_LOST, 0, 0); }
+
+void TMainForm::ReaderFinished() { PostMessage(Handle(), WM_NULL, 0, 0); }
+
+bool TMainForm::HandleMessage(UINT msg, WPARAM, LPARAM, LRESULT* result) {
+    if (msg != WM_LINK_LOST) return false;
+    *result = 0;
+    OnLinkLost();
+    return true;
+}
+
+void TMainForm::OnLinkLost() {
+    // A reader that has since been replaced or stopped is not this link's loss any more.
+    if (!FThread || !FThread->Lost()) return;
+    if (FUseSocket) {
+        ClientSocket1Disconnect();
+    } else if (FComHandle.IsOpen()) {
+        BtnCloseClick(this);
+    } else {
+        return;
+    }
+    ShowMessage(kTextLinkLost);
+}
+
+void TMainForm::AppendToNmeaView(const std::vector<std::string>& lines) {
+    for (const std::string& l : lines) MemoNMEA->Add(l);
+}
+
+std::vector<TComboBox*> TMainForm::RateBoxes() const {
+    return {CmbGLL, CmbRMC, CmbVTG, CmbGGA, CmbGSA, CmbGSV, CmbZDA, CmbMCHN};
+}
+
+void TMainForm::ShowReply(rx::DisplayStep step) {
+    const rx::TReplyValues& v = FThread->Replies();
+    switch (step) {
+    case rx::DisplayStep::FixRate:
+        CmbFixRate->SetItemIndex(v.FFixRateHz - 1);
+        LabelHz->SetCaption(std::to_string(v.FFixRateHz));
+        UpdateBandwidth();
+        break;
+    case rx::DisplayStep::DgpsSbas: RadioWAASEnable->SetChecked(true); break;
+    case rx::DisplayStep::DgpsRtcm: RadioRTCMEnable->SetChecked(true); break;
+    case rx::DisplayStep::DgpsNone: RadioBothDisable->SetChecked(true); break;
+    case rx::DisplayStep::NmeaRates: {
+        std::array<int, 8> idx = rx::RateBoxIndices(m_lastRates);
+        std::vector<TComboBox*> boxes = RateBoxes();
+        for (size_t i = 0; i < 8; ++i)
+            if (idx[i] != rx::kKeep) boxes[i]->SetItemIndex(idx[i]);
+        UpdateBandwidth();
+        break;
+    }
+    case rx::DisplayStep::SbasIntegrity: RadioIntegrity->SetChecked(true); break;
+    case rx::DisplayStep::SbasTest: RadioTest->SetChecked(true); break;
+    case rx::DisplayStep::Datum: CmbDatum->SetItemIndex(v.FDatum); break;
+    case rx::DisplayStep::Tcxo: LabelTCXO->SetCaption(rx::TcxoText(FThread->State().FPosition.FixType, v.FTcxoPpm)); break;
+    case rx::DisplayStep::FlashRemain: GroupBox15->SetCaption(rx::FlashRemainCaption(v.FFlashRemain)); break;
+    case rx::DisplayStep::RtcmBaud: CmbRTCMBaud->SetItemIndex(rx::RtcmBaudIndex(v.FRtcmBaud)); break;
+    case rx::DisplayStep::Firmware:
+        LabelVersion->SetCaption(rx::VersionLabel(v));
+        SetCaption(rx::FirmwareCaption(v));
+        StatusBar2->SetPanelText(0, "Model / SDK");
+        StatusBar2->SetPanelText(1, rx::ModelSdkText(v));
+        break;
+    case rx::DisplayStep::None: break;
+    }
+}
+
+void TMainForm::UpdateDisplay() {
+    const rx::TPositionInfo& p = FThread->State().FPosition;
+    LabelDate->SetCaption(std::to_string(p.Year) + "/" + std::to_string(p.Month) + "/" + std::to_string(p.Day));
+    LabelTime->SetCaption(std::to_string(p.Hour) + ":" + std::to_string(p.Minute) + ":" + rx::FormatFixed(p.Second, 3));
+    LabelLat->SetCaption((p.Latitude > 0 ? "N   " : "S   ") + rx::FormatFixed(std::fabs(p.Latitude), 5));
+    LabelLon->SetCaption((p.Longitude > 0 ? "E " : "W ") + rx::FormatFixed(std::fabs(p.Longitude), 5));
+    LabelAlt->SetCaption(rx::FormatFixed(p.Altitude, 1));
+    std::string fix = p.FixType == 0 ? "NoFix " : p.FixType == 1 ? "2D " : p.FixType == 2 ? "3D " : "";
+    if (p.FixType != 0) {
+        if (p.Quality == 1) fix += "SPS";
+        else if (p.Quality == 2) fix += "DGPS";
+        else if (p.Quality == 6) fix += "Est";
+    }
+    LabelFix->SetFontColor(p.FixType == 0 ? RGB(255, 0, 0) : RGB(0, 0, 0));
+    LabelFix->SetCaption(fix);
+    LabelSpeed->SetCaption(rx::FormatFixed(p.Speed, 1));
+    LabelTrack->SetCaption(rx::FormatFixed(p.Course, 1));
+    LabelPDOP->SetCaption(rx::FormatFixed(p.PDOP, 1));
+    LabelHDOP->SetCaption(rx::FormatFixed(p.HDOP, 1));
+    LabelVDOP->SetCaption(rx::FormatFixed(p.VDOP, 1));
+}
+
+void TMainForm::ResetDisplay() {
+    SetCaption("Orvex");
+    LabelVersion->SetCaption("");
+    for (TLabel* l : {LabelDate, LabelTime, LabelLat, LabelLon, LabelAlt, LabelFix, LabelSpeed, LabelTrack, LabelPDOP,
+                      LabelHDOP, LabelVDOP})
+        l->SetCaption("");
+    for (int i = 0; i < 2; ++i) {
+        StatusBar1->SetPanelText(i, "");
+        StatusBar2->SetPanelText(i, "");
+    }
+}
+
+void TMainForm::ClearChannelGrid() {
+    if (!StringGrid1->Enabled()) return;
+    for (int r = 1; r <= 32; ++r)
+        for (int c = 0; c < 4; ++c) StringGrid1->SetCell(c, r, "");
+    StringGrid1->SetEnabled(false);
+}
+
+// ---------------- bandwidth ----------------
+
+void TMainForm::UpdateBandwidth() {
+    std::vector<TComboBox*> boxes = RateBoxes();
+    int sum = 0;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        int r = boxes[i]->ItemIndex();
+        if (r > 0) sum += (r + kRateWeights[i]) / r;
+    }
+    int32_t baud = 0, hz = 0;
+    // Boxes the user typed into may hold no number; the estimate then waits for a valid one.
+    if (!rx::StrToIntStrict(CmbSetBaud->Text(), &baud) || baud < 10 || !rx::StrToIntStrict(CmbFixRate->Text(), &hz))
+        return;
+    float percent = static_cast<float>(sum / (static_cast<double>(baud) / 10.0) * 100.0 * hz);
+    bool over = percent > 100.0f;
+    LabelPercent->SetFontColor(over ? RGB(255, 0, 0) : RGB(0, 0, 0));
+    BtnConfirm->SetEnabled(!over && FComHandle.IsOpen());
+    LabelPercent->SetCaption(rx::FormatFixed(percent, 1) + "%");
+}
+
+// ---------------- serial link ----------------
+
+void TMainForm::BtnOpenClick(TObject*) {
+    // The rate is read before anything happens: a text that is no number opens nothing.
+    int baud = StrToInt(CmbBaud->Text());
+    MemoNMEA->Clear();
+    ResetDisplay();
+    FAckOk = 0;
+    std::string error;
+    if (!FComHandle.Open(CmbCom->Text(), baud, &error)) {
+        ShowMessage(error);
+        return;
+    }
+    FUseSocket = 0;
+    StartReader();
+    BtnClose->Show();
+    Timer1->SetInterval(1000);
+    Timer1->SetEnabled(true);
+    CmbCom->SetEnabled(false);
+    CmbBaud->SetEnabled(false);
+    EnableControls();
+    UpdateBandwidth();
+    ClearChannelGrid();
+    LabelCurrent->SetCaption("Disable");
+    CmbSetBaud->SetItemIndex(CmbBaud->ItemIndex());
+    rx::SendStartupQueries(*this);
+    BtnConnect->SetEnabled(false);
+}
+
+void TMainForm::BtnCloseClick(TObject*) {
+    Timer1->SetEnabled(false);
+    Timer2->SetEnabled(false);
+    ResetDisplay();
+    if (FComHandle.IsOpen()) {
+        StopReader();
+        FComHandle.Close();
+        BtnClose->Hide();
+        CmbCom->SetEnabled(true);
+        CmbBaud->SetEnabled(true);
+        DisableControls();
+        LabelVersion->SetCaption("");
+        LabelTCXO->SetCaption("");
+        BtnConnect->SetEnabled(true);
+    }
+    BtnLogging->Hide();
+    FLogFile.Close();
+}
+
+// ---------------- TCP link ----------------
+
+void TMainForm::BtnConnectClick(TObject*) {
+    if (ClientSocket1.IsOpen() || m_connecting) return;
+    int port = StrToInt(EditSocket->Text());
+    std::string host = EditIP->Text();
+    // The connect waits at most 5 s on a helper thread; the form keeps being served meanwhile.
+    std::atomic<bool> done{false};
+    bool ok = false;
+    int code = 0;
+    HWND form = Handle();
+    m_connecting = true;
+    std::thread connecter([&] {
+        ok = ClientSocket1.Connect(host, port, &code);
+        done = true;
+        PostMessage(form, WM_NULL, 0, 0);
+    });
+    WaitServing([&] { return done.load(); });
+    connecter.join();
+    m_connecting = false;
+    if (ok) ClientSocket1Connect();
+    else ClientSocket1Error(code);
+}
+
+void TMainForm::ClientSocket1Connect() {
+    MemoNMEA->Clear();
+    for (int i = 0; i < 2; ++i) {
+        StatusBar1->SetPanelText(i, "");
+        StatusBar2->SetPanelText(i, "");
+    }
+    FAckOk = 0;
+    EditIP->SetEnabled(false);
+    EditSocket->SetEnabled(false);
+    BtnDisconnect->Show();
+    BtnOpen->SetEnabled(false);
+    Timer1->SetInterval(1000);
+    Timer1->SetEnabled(true);
+    EnableControls();
+    UpdateBandwidth();
+    ClearChannelGrid();
+    LabelCurrent->SetCaption("Disable");
+    FUseSocket = 1;
+    rx::SendStartupQueries(*this);
+    StartReader();
+}
+
+void TMainForm::BtnDisconnectClick(TObject*) { ClientSocket1Disconnect(); }
+
+void TMainForm::ClientSocket1Disconnect() {
+    EditIP->SetEnabled(true);
+    EditSocket->SetEnabled(true);
+    BtnDisconnect->Hide();
+    BtnOpen->SetEnabled(true);
+    Timer1->SetEnabled(false);
+    Timer2->SetEnabled(false);
+    ResetDisplay();
+    BtnLogging->Hide();
+    FLogFile.Close();
+    LabelVersion->SetCaption("");
+    LabelTCXO->SetCaption("");
+    DisableControls();
+    StopReader();
+    ClientSocket1.Close();
+    FUseSocket = 0;
+}
+
+void TMainForm::ClientSocket1Error(int errorCode) {
+    ShowMessage(orvex::kTextConnectionError + std::to_string(errorCode));
+}
+
+// ---------------- log ----------------
+
+void TMainForm::BtnLogClick(TObject*) {
+    if (!LinkOpen()) {
+        ShowMessage("Please Open Com port First");
+        return;
+    }
+    if (!SaveDialog1.Execute(Handle())) return;
+    // A second log replaces the first one, which is closed whole.
+    if (!FLogFile.Open(SaveDialog1.FileName)) {
+        BtnLogging->Hide();
+        ShowMessage(kTextLogNotCreated);
+        return;
+    }
+    BtnLogging->Show();
+}
+
+void TMainForm::BtnLoggingClick(TObject*) {
+    FLogFile.Close();
+    BtnLogging->Hide();
+}
+
+// ---------------- hidden actions ----------------
+
+void TMainForm::ShowTabExecute(TObject*) {
+    bool show = !TabSheet2->TabVisible();
+    for (TTabSheet* t : {TabSheet2, TabSheet3, TabSheet4}) t->SetTabVisible(show);
+}
+
+void TMainForm::FactoryResetExecute(TObject*) { BtnFactory->SetVisible(!BtnFactory->Visible()); }
+
+void TMainForm::SockConnectionExecute(TObject*) {
+    bool comport = GrpComport->Visible();
+    GrpComport->SetVisible(!comport);
+    GrpSocket->SetVisible(comport);
+}
+
+void TMainForm::ShowTCXOExecute(TObject*) { GroupBox6->SetVisible(!GroupBox6->Visible()); }
+
+void TMainForm::ShowVersionExecute(TObject*) {
+    int h = StatusBar2->Height();
+    if (m_statusBar2Tag == 0) {
+        m_statusBar2Tag = 1;
+        SetClientSize(ClientWidth(), ClientHeight() + h);
+    } else {
+        m_statusBar2Tag = 0;
+        SetClientSize(ClientWidth(), ClientHeight() - h);
+    }
+}

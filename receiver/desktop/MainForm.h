@@ -1,0 +1,173 @@
+// The one form of the receiver tool: the pages, the link to the receiver (serial port or TCP), the reader
+// thread, the NMEA log and the hidden keyboard actions.
+#pragma once
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/sys/outputfile.h"
+#include "platform/vcl/vcl.h"
+#include "receiver/desktop/NMEAThread.h"
+#include "receiver/desktop/ReceiverLink.h"
+
+// The raw NMEA log: every piece appended exactly as read, in binary; the file's own lock keeps a write and
+// the closing from meeting.
+class TNmeaLog : public orvex::PieceLog {
+public:
+    bool Open(const std::string& path);
+    void Close() { m_file.Close(); }
+    bool IsOpen() const { return m_file.IsOpen(); }
+    void Append(const char* bytes, size_t count) override { m_file.WriteRaw(std::string_view(bytes, count)); }
+
+private:
+    zs::sys::OutputFile m_file;
+};
+
+class TMainForm : public TForm, public orvex::ReaderView, public rx::CommandLink {
+public:
+    TMainForm();
+    ~TMainForm() override;
+
+    // ---- members of the form ----
+    std::unique_ptr<orvex::TNMEAThread> FThread;
+    uint8_t FStartMode = 0;
+    uint8_t FTestKind = 0;
+    double FStartTime = 0;
+    int32_t FRfLevel = -85;
+    int32_t FTestTick = 0;
+    uint8_t FReopenPending = 0;
+    orvex::SerialLink FComHandle;       // the receiver's serial port (open or not)
+    TNmeaLog FLogFile;
+    std::atomic<int32_t> FAckOk{0};
+    std::atomic<int32_t> FAckFail{0};
+    std::atomic<uint8_t> FPowerTestAcked{0};
+    uint8_t FChartByChannel = 0;
+    uint8_t FUseSocket = 0;
+    orvex::SocketLink ClientSocket1;
+
+    // ---- components ----
+    TPageControl* PageControl1;
+    TTabSheet *TabSheet1, *TabSheet2, *TabSheet3, *TabSheet4, *TabSheet5, *TabSheet6;
+    TStatusBar *StatusBar1, *StatusBar2;
+    TLabel *LabelDate, *LabelTime, *LabelLat, *LabelLon, *LabelAlt, *LabelFix, *LabelSpeed, *LabelTrack, *LabelPDOP,
+        *LabelHDOP, *LabelVDOP;
+    TButton *BtnHot, *BtnWarm, *BtnCold, *BtnFactory;
+    TGroupBox *GrpComport, *GrpSocket;
+    TComboBox *CmbCom, *CmbBaud;
+    TButton *BtnOpen, *BtnClose;
+    TEdit *EditIP, *EditSocket;
+    TButton *BtnConnect, *BtnDisconnect;
+    TComboBox *CmbGLL, *CmbRMC, *CmbVTG, *CmbGSA, *CmbGSV, *CmbGGA, *CmbZDA, *CmbMCHN;
+    TButton *BtnDefault, *BtnConfirm, *BtnNMEAQuery;
+    TLabel *LabelPercent, *LabelHz;
+    TComboBox* CmbSetBaud;
+    TButton* BtnSetBaud;
+    TComboBox* CmbFixRate;
+    TButton *BtnSetFixRate, *BtnQueryFixRate;
+    TMemo* MemoNMEA;
+    TButton *BtnLog, *BtnLogging;
+    TRadioButton *RadioWAASEnable, *RadioRTCMEnable, *RadioBothDisable;
+    TComboBox* CmbRTCMBaud;
+    TButton *BtnDGPSSet, *BtnDGPSQuery;
+    TComboBox* CmbDatum;
+    TButton *BtnDatumQuery, *BtnDatumSet;
+    TStringGrid* StringGrid1;
+    TLabel* LabelCurrent;
+    TCheckBox* ChkBoxPower;
+    TButton* BtnWakeUp;
+    TRadioButton *RadioTest, *RadioIntegrity;
+    TButton *BtnIntegrity, *BtnQIntegrity;
+    TGroupBox* GroupBox15;
+    TCheckBox* ChkFlashProtect;
+    TButton *BtnFlashSet, *BtnQFlash;
+    TComboBox *Cmb101Com, *Cmb101Baud, *Cmb101SV, *CmbDegrade;
+    TButton* Btn101Open;
+    TLabel* LabelVersion;
+    TButton* BtnQuery;
+    TGroupBox* GroupBox6;
+    TLabel* LabelTCXO;
+    TButton* BtnTCXO;
+    std::unique_ptr<TTimer> Timer1, Timer2;
+    TSaveDialog SaveDialog1;
+
+    // ---- handlers ----
+    void FormCreate();
+    void BtnOpenClick(TObject* sender);
+    void BtnCloseClick(TObject* sender);
+    void BtnConnectClick(TObject* sender);
+    void BtnDisconnectClick(TObject* sender);
+    void ClientSocket1Connect();
+    void ClientSocket1Disconnect();
+    void ClientSocket1Error(int errorCode);
+    void BtnLogClick(TObject* sender);
+    void BtnLoggingClick(TObject* sender);
+    void ShowTabExecute(TObject* sender);
+    void FactoryResetExecute(TObject* sender);
+    void SockConnectionExecute(TObject* sender);
+    void ShowTCXOExecute(TObject* sender);
+    void ShowVersionExecute(TObject* sender);
+    void BtnQueryFixRateClick(TObject* sender);
+    void BtnNMEAQueryClick(TObject* sender);
+    void BtnQIntegrityClick(TObject* sender);
+    void BtnDatumQueryClick(TObject* sender);
+    void BtnQFlashClick(TObject* sender);
+    void BtnTCXOClick(TObject* sender);
+    void BtnDGPSQueryClick(TObject* sender);
+    void QueryVersion();
+    void DisableControls();
+    void EnableControls();
+    void ResetDisplay();
+    void UpdateBandwidth();
+
+    // A link is open when the socket is in use or the serial port is open.
+    bool LinkOpen() const { return FUseSocket || FComHandle.IsOpen(); }
+    // Sends a command over the open link, then pauses; nothing without a link.
+    void SendCommand(const std::string& command, uint32_t pauseMs = rx::kCommandPauseMs);
+
+    // Texts of the form's own faults mended.
+    static const char kTextLinkLost[];
+    static const char kTextLogNotCreated[];
+
+    bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+private:
+    // ReaderView
+    void Synchronize(orvex::TNMEAThread& reader, const std::function<void()>& call) override;
+    void AppendToNmeaView(const std::vector<std::string>& lines) override;
+    void ShowReply(rx::DisplayStep step) override;
+    void RatesReply(const rx::ProprietaryReply& reply) override { m_lastRates = reply; }
+    void UpdateDisplay() override;
+    void Acknowledged(int32_t command, int32_t result) override;
+    void LinkLost() override;
+    void ReaderFinished() override;
+    // CommandLink
+    bool IsOpen() const override { return LinkOpen(); }
+    bool IsSocket() const override { return FUseSocket != 0; }
+    bool Write(std::string_view text) override;
+
+    void CreateComponents();
+    void StartReader();
+    void StopReader();
+    void ClearChannelGrid();
+    void OnLinkLost();
+    std::vector<TComboBox*> RateBoxes() const;   // GLL, RMC, VTG, GGA, GSA, GSV, ZDA, MCHN
+    std::vector<TControl*> m_commandControls;
+    std::vector<std::unique_ptr<TControl>> m_owned;
+    template <typename T, typename... A>
+    T* Make(A&&... args) {
+        auto* c = new T(std::forward<A>(args)...);
+        m_owned.emplace_back(c);
+        return c;
+    }
+    int m_statusBar2Tag = 0;
+    bool m_connecting = false;   // a connect is under way (the form is served meanwhile)
+    rx::ProprietaryReply m_lastRates;   // the newest 514 reply, every field of it
+};
+
+extern TMainForm* MainForm;
+
+// The private message a reader posts when its link is lost.
+constexpr UINT WM_LINK_LOST = WM_USER + 1;

@@ -1,0 +1,344 @@
+// The receiver tool's form driven the way a user's clicks arrive, with the receiver's end of the line played by the
+// test (a pty entered as COM5 in a private port map, or a TCP listener on 127.0.0.1).
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/serial/comm.h"
+#include "platform/win/dialogs.h"
+#include "platform/win/testing.h"
+#include "receiver/desktop/MainForm.h"
+#include "receiver/nmea/NmeaText.h"
+#include "tests/support/PrivatePorts.h"
+
+namespace {
+
+std::string S(const std::string& body) { return rx::FrameCommand(body); }
+
+const std::string kStartupQueries =
+    "$PQZR605*3A\r\n$PQZR414*38\r\n$PQZR400*3D\r\n$PQZR602*3D\r\n$PQZR401*3C\r\n$PQZR419*35\r\n$PQZR490*34\r\n"
+    "$PQZR430*3E\r\n";
+
+template <typename T>
+T* Find(const std::string& name) {
+    auto* c = dynamic_cast<T*>(FindComponent(name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+}
+
+class FormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_ports = std::make_unique<zs::test::PrivatePorts>("zs-orvex");
+        m_dir = m_ports->Dir();
+        m_master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(m_master, 0);
+        grantpt(m_master);
+        unlockpt(m_master);
+        termios t{};
+        tcgetattr(m_master, &t);
+        cfmakeraw(&t);
+        tcsetattr(m_master, TCSANOW, &t);
+        std::ofstream(m_ports->MapFile()) << "COM5 " << ptsname(m_master) << " uart\n";
+        form = std::make_unique<TMainForm>();
+        form->ShowForm();
+    }
+    void TearDown() override {
+        form.reset();
+        if (m_master >= 0) close(m_master);
+        m_ports.reset();
+    }
+    void Send(const std::string& bytes) { ASSERT_EQ(write(m_master, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+    // What the program wrote to the receiver, once `count` bytes have come.
+    std::string Received(size_t count) {
+        std::string got;
+        zs::test::WaitUntil([&] {
+            char buf[512];
+            ssize_t n = read(m_master, buf, sizeof buf);
+            if (n > 0) got.append(buf, static_cast<size_t>(n));
+            return got.size() >= count;
+        });
+        return got;
+    }
+    void Open() {
+        form->CmbCom->SetText("COM5");
+        zs::test::Click(form->BtnOpen->Handle());
+        ASSERT_TRUE(form->FComHandle.IsOpen());
+    }
+
+    zs::sys::FastClock clock;   // the command pauses pass at once, in the same order
+    zs::sys::ScopedClock scoped{&clock};
+    zs::win::ScriptedDialogs dialogs;
+    std::unique_ptr<zs::test::PrivatePorts> m_ports;
+    std::string m_dir;
+    int m_master = -1;
+    std::unique_ptr<TMainForm> form;
+};
+
+TEST_F(FormTest, OpeningSendsTheStartupQueriesOnAn8N1LineAt38400) {
+    EXPECT_EQ(form->Caption(), "Orvex");
+    EXPECT_EQ(form->ClientWidth(), 302);
+    EXPECT_EQ(form->ClientHeight(), 438);
+    EXPECT_FALSE(form->BtnHot->Enabled());
+    uint64_t start = clock.NowMs();
+    Open();
+    EXPECT_GE(clock.NowMs() - start, 800u);   // eight queries, each followed by 100 ms
+    EXPECT_EQ(Received(kStartupQueries.size()), kStartupQueries);
+    DCB dcb{};
+    ASSERT_TRUE(GetCommState(form->FComHandle.Handle(), &dcb));
+    EXPECT_EQ(dcb.BaudRate, 38400u);
+    EXPECT_EQ(dcb.ByteSize, 8);
+    EXPECT_EQ(dcb.Parity, NOPARITY);
+    EXPECT_EQ(dcb.StopBits, ONESTOPBIT);
+    EXPECT_EQ(dcb.Flags & (DCB_FOUTXCTSFLOW | DCB_FOUTXDSRFLOW | DCB_FOUTX | DCB_FINX), 0u);
+    EXPECT_TRUE(form->BtnClose->Visible());
+    EXPECT_TRUE(form->BtnHot->Enabled());
+    EXPECT_FALSE(form->CmbCom->Enabled());
+    EXPECT_FALSE(form->BtnConnect->Enabled());
+    EXPECT_EQ(form->LabelCurrent->Caption(), "Disable");
+    zs::test::Click(form->BtnClose->Handle());
+    EXPECT_FALSE(form->FComHandle.IsOpen());
+    EXPECT_FALSE(form->BtnClose->Visible());
+    EXPECT_FALSE(form->BtnHot->Enabled());
+}
+
+TEST_F(FormTest, StreamAndRepliesReachTheForm) {
+    Open();
+    Received(kStartupQueries.size());
+    Send("$GPRMC,080503.000,A,2503.1234,S,12134.5678,E,10.0,45.0,311207,,,A*72\r\n"
+         "$GPGGA,080503.000,2503.1234,S,12134.5678,E,1,08,0.9,100.0,M,15.5,M,,0000*47\r\n"
+         "$PQZR514,1,1,0,1,1,5,0,0,0,0,0,0,0,0,0,0,0,0,1*21\r\n$PQZR530,220*23\r\n"
+         "$PQZR705,R130,B2007,M1,S2*01\r\n" + S("$PQZR590,17") + S("$PQZR556,1,0.0000025") +
+         "$GPGSA,A,3,01,,05,,,,,,,,,,2.0,1.25,1.5*06\r\n$GP");
+    ASSERT_TRUE(zs::test::WaitUntil([&] { return form->LabelHDOP->Caption() == "1.3"; }));
+    EXPECT_EQ(form->Caption(), "Orvex (f/w: R130 B2007)");
+    EXPECT_EQ(form->LabelDate->Caption(), "2007/12/31");
+    EXPECT_EQ(form->LabelTime->Caption(), "8:5:3.000");
+    EXPECT_EQ(form->LabelLat->Caption(), "S   25.05206");
+    EXPECT_EQ(form->LabelLon->Caption(), "E 121.57610");
+    EXPECT_EQ(form->LabelAlt->Caption(), "115.5");
+    EXPECT_EQ(form->LabelSpeed->Caption(), "18.5");
+    EXPECT_EQ(form->LabelTrack->Caption(), "45.0");
+    EXPECT_EQ(form->LabelHDOP->Caption(), "1.3");   // the GSA came after the GGA
+    int want[] = {1, 1, 0, 1, 1, 5, 0, 1};
+    TComboBox* boxes[] = {form->CmbGLL, form->CmbRMC, form->CmbVTG, form->CmbGGA,
+                          form->CmbGSA, form->CmbGSV, form->CmbZDA, form->CmbMCHN};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(boxes[i]->ItemIndex(), want[i]) << i;
+    EXPECT_EQ(form->CmbDatum->Text(), "(220) WGS 1984 \"Global Definition\"");
+    EXPECT_EQ(form->LabelVersion->Caption(), "R130   B2007");
+    EXPECT_EQ(form->StatusBar2->PanelText(1), "M1 / S2");
+    EXPECT_EQ(form->GroupBox15->Caption(), "Write setting into flash (remain  17  times to modify)");
+    EXPECT_EQ(form->LabelTCXO->Caption(), "2.5  (ppm)");
+    std::vector<std::string> memo = form->MemoNMEA->Lines();
+    ASSERT_GE(memo.size(), 2u);
+    EXPECT_EQ(memo[0].substr(0, 7), "$GPRMC,");
+    EXPECT_EQ(memo[1].substr(0, 7), "$GPGGA,");
+}
+
+TEST_F(FormTest, TextsOfTheLinkGroupAndTheLog) {
+    // No link: the log asks for one.
+    zs::test::Click(form->BtnLog->Handle());
+    form->BtnLog->Click();
+    // Buttons of commands are disabled without a link; a handler called from code still runs.
+    auto requests = dialogs.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].text, "Please Open Com port First");
+    // A port that does not exist.
+    form->CmbCom->SetText("COM77");
+    zs::test::Click(form->BtnOpen->Handle());
+    requests = dialogs.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].text, "Can't Open ComPort!!");
+    // A rate that is no number opens nothing.
+    form->CmbCom->SetText("COM5");
+    form->CmbBaud->SetText("abc");
+    zs::test::Click(form->BtnOpen->Handle());
+    requests = dialogs.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[2].text, "'abc' is not a valid integer value");
+    EXPECT_FALSE(form->FComHandle.IsOpen());
+    // The datum list as the user sees it.
+    EXPECT_EQ(form->CmbDatum->Count(), 223);
+    EXPECT_EQ(form->CmbDatum->Item(3), "(3) User \"Setting\tUser Setting\"");
+    EXPECT_EQ(form->CmbDatum->Item(83), "(83) Hongkong 1963 Hongkong");
+}
+
+TEST_F(FormTest, TheLogHoldsExactlyTheBytesSent) {
+    Open();
+    Received(kStartupQueries.size());
+    std::string path = m_dir + "/first.nma";
+    dialogs.AnswerPath(path);
+    form->HandleKey('S', true, true, false);
+    form->PageControl1->SetActivePage(form->TabSheet2);
+    zs::test::Click(form->BtnLog->Handle());
+    auto requests = dialogs.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].text, "Orvex.nma");
+    EXPECT_EQ(requests[0].filter, "NMEA Files|*.nma|Text Files|*.txt|All Files|*.*");
+    EXPECT_TRUE(form->BtnLogging->Visible());
+    // Zero bytes end a piece's text for the parsers, so the reply comes first; the log keeps every byte.
+    std::string bytes = S("$PQZR530,84") + "$GPGGA,1,2" + std::string("\0\0", 2) + ",3*00\r\n\xff\x01garbage$GP";
+    Send(bytes);
+    ASSERT_TRUE(zs::test::WaitUntil([&] { return form->CmbDatum->ItemIndex() == 84; }));
+    ASSERT_TRUE(zs::test::WaitUntil([&] {
+        std::error_code ec;
+        return std::filesystem::file_size(path, ec) == bytes.size();
+    }));
+    zs::test::Click(form->BtnLogging->Handle());
+    EXPECT_FALSE(form->BtnLogging->Visible());
+    std::ifstream in(path, std::ios::binary);
+    std::string logged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(logged, bytes);
+    // A log that cannot be created says so and logs nothing.
+    dialogs.AnswerPath(m_dir + "/no such folder/second.nma");
+    zs::test::Click(form->BtnLog->Handle());
+    requests = dialogs.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[2].text, TMainForm::kTextLogNotCreated);
+    EXPECT_FALSE(form->BtnLogging->Visible());
+    EXPECT_FALSE(form->FLogFile.IsOpen());
+}
+
+TEST_F(FormTest, AHangUpClosesTheLinkWithAMessage) {
+    Open();
+    Received(kStartupQueries.size());
+    close(m_master);
+    m_master = -1;
+    ASSERT_TRUE(zs::test::WaitUntil([&] { return !form->FComHandle.IsOpen(); }));
+    EXPECT_FALSE(form->FThread);
+    EXPECT_FALSE(form->BtnClose->Visible());
+    EXPECT_TRUE(form->CmbCom->Enabled());
+    auto requests = dialogs.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].text, TMainForm::kTextLinkLost);
+}
+
+TEST_F(FormTest, HiddenKeys) {
+    auto key = [&](char k) { return form->HandleKey(k, true, true, false); };
+    EXPECT_EQ(form->PageControl1->VisibleTabs(), (std::vector<std::string>{"Status", "About"}));
+    EXPECT_TRUE(key('S'));
+    EXPECT_EQ(form->PageControl1->VisibleTabs(),
+              (std::vector<std::string>{"Status", "Setup", "Channel", "Test", "About"}));
+    EXPECT_TRUE(key('S'));
+    EXPECT_EQ(form->PageControl1->VisibleTabs(), (std::vector<std::string>{"Status", "About"}));
+    EXPECT_FALSE(form->BtnFactory->Visible());
+    key('F');
+    EXPECT_TRUE(form->BtnFactory->Visible());
+    key('W');
+    EXPECT_TRUE(form->GrpSocket->Visible());
+    EXPECT_FALSE(form->GrpComport->Visible());
+    key('T');
+    EXPECT_TRUE(form->GroupBox6->Visible());
+    key('V');
+    EXPECT_EQ(form->ClientHeight(), 438 + 19);
+    key('V');
+    EXPECT_EQ(form->ClientHeight(), 438);
+    EXPECT_FALSE(form->HandleKey('S', true, false, false));
+}
+
+class Listener {
+public:
+    Listener() {
+        m_fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(m_fd, 4);
+        socklen_t len = sizeof a;
+        getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+    }
+    ~Listener() {
+        if (peer >= 0) close(peer);
+        close(m_fd);
+    }
+    void Accept() {
+        peer = accept(m_fd, nullptr, nullptr);
+        fcntl(peer, F_SETFL, O_NONBLOCK);
+    }
+    int port = 0;
+    int peer = -1;
+
+private:
+    int m_fd;
+};
+
+TEST_F(FormTest, TcpLinkSendsTheSameQueriesAndClosesWhenThePeerDoes) {
+    Listener server;
+    form->HandleKey('W', true, true, false);
+    form->EditSocket->SetText(std::to_string(server.port));
+    zs::test::Click(form->BtnConnect->Handle());
+    ASSERT_TRUE(form->ClientSocket1.IsOpen());
+    server.Accept();
+    std::string got;
+    ASSERT_TRUE(zs::test::WaitUntil([&] {
+        char buf[512];
+        ssize_t n = recv(server.peer, buf, sizeof buf, 0);
+        if (n > 0) got.append(buf, static_cast<size_t>(n));
+        return got.size() >= kStartupQueries.size();
+    }));
+    EXPECT_EQ(got, kStartupQueries);
+    EXPECT_TRUE(form->BtnDisconnect->Visible());
+    EXPECT_FALSE(form->BtnOpen->Enabled());
+    std::string reply = S("$PQZR530,84") + "$GP";
+    send(server.peer, reply.data(), reply.size(), MSG_NOSIGNAL);
+    ASSERT_TRUE(zs::test::WaitUntil([&] { return form->CmbDatum->ItemIndex() == 84; }));
+    close(server.peer);
+    server.peer = -1;
+    ASSERT_TRUE(zs::test::WaitUntil([&] { return !form->ClientSocket1.IsOpen(); }));
+    EXPECT_FALSE(form->BtnDisconnect->Visible());
+    EXPECT_TRUE(form->BtnOpen->Enabled());
+    auto requests = dialogs.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].text, TMainForm::kTextLinkLost);
+}
+
+TEST_F(FormTest, RefusedConnectionShowsItsCode) {
+    int port;
+    {
+        Listener closed;
+        port = closed.port;
+    }
+    form->HandleKey('W', true, true, false);
+    form->EditSocket->SetText(std::to_string(port));
+    zs::test::Click(form->BtnConnect->Handle());
+    auto requests = dialogs.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].text, "Connection Error :10061");
+    EXPECT_FALSE(form->ClientSocket1.IsOpen());
+}
+
+}  // namespace
+
+namespace {
+
+TMainForm* g_keyForm = nullptr;
+void CALLBACK_PressHiddenKeys(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    HWND target = g_keyForm->EditIP->Handle();
+    zs::test::PressKey(target, 'S', zs::test::kCtrl | zs::test::kAlt);
+    zs::test::PressKey(target, 'S', zs::test::kCtrl);   // not a shortcut
+    zs::test::PressKey(target, 'W', zs::test::kCtrl | zs::test::kAlt);
+    PostQuitMessage(0);
+}
+
+// The hidden actions as the user reaches them: keys pressed in any control, through the program's message loop.
+TEST_F(FormTest, HiddenKeysThroughTheMessageLoop) {
+    g_keyForm = form.get();
+    SetTimer(nullptr, 0, 1, CALLBACK_PressHiddenKeys);
+    Application->Run(form.get());
+    EXPECT_EQ(form->PageControl1->VisibleTabs(),
+              (std::vector<std::string>{"Status", "Setup", "Channel", "Test", "About"}));
+    EXPECT_TRUE(form->GrpSocket->Visible());
+}
+
+}  // namespace

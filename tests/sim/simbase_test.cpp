@@ -1,0 +1,286 @@
+// The simulator base on its own: fault syntax, options, line and byte input, the port-map entry, the line
+// the program set, the TCP endpoint, and knowing that everything written has been read.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/serial/portmap.h"
+#include "tests/support/PrivatePorts.h"
+#include "tools/sim_base/DeviceSim.h"
+
+namespace {
+
+using zs::sim::DeviceSim;
+using zs::sim::Fault;
+using zs::sim::FaultSet;
+using zs::sim::PortOptions;
+
+TEST(SimFault, ParsesTheFaultSyntax) {
+    struct Case {
+        const char* text;
+        bool ok;
+        const char* command;
+        int occurrence;
+        bool hasAddress;
+        uint32_t address;
+        const char* kind;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"PQZR182,2,8#1:silent", true, "PQZR182,2,8", 1, false, 0, "silent", ""},
+        {"data@0x2000:bad-checksum", true, "data", 0, true, 0x2000, "bad-checksum", ""},
+        {"data@4096#2:split=star,50", true, "data", 2, true, 4096, "split", "star,50"},
+        {"*:late=300", true, "*", 0, false, 0, "late", "300"},
+        {"ZARVO580,3:echo", true, "ZARVO580,3", 0, false, 0, "echo", ""},
+        {":silent", false, "", 0, false, 0, "", ""},
+        {"PQZR400", false, "", 0, false, 0, "", ""},
+        {"PQZR400:", false, "PQZR400", 0, false, 0, "", ""},
+    };
+    for (const auto& c : cases) {
+        Fault f;
+        ASSERT_EQ(f.Parse(c.text), c.ok) << c.text;
+        if (!c.ok) continue;
+        EXPECT_EQ(f.command, c.command) << c.text;
+        EXPECT_EQ(f.occurrence, c.occurrence) << c.text;
+        EXPECT_EQ(f.hasAddress, c.hasAddress) << c.text;
+        EXPECT_EQ(f.address, c.address) << c.text;
+        EXPECT_EQ(f.kind, c.kind) << c.text;
+        EXPECT_EQ(f.value, c.value) << c.text;
+    }
+}
+
+TEST(SimFault, MatchesWholeCommandsAndCountsOccurrences) {
+    FaultSet set;
+    set.events = {"data"};
+    for (const char* text : {"PQZR182,2,1#2:silent", "data:late", "ZARVO580:echo"}) {
+        Fault f;
+        ASSERT_TRUE(f.Parse(text));
+        set.list.push_back(f);
+    }
+    EXPECT_EQ(set.Match("PQZR182,2,10"), nullptr);   // another command that starts alike
+    EXPECT_EQ(set.Match("PQZR182,2,1"), nullptr);    // first occurrence
+    ASSERT_NE(set.Match("PQZR182,2,1"), nullptr);    // second
+    EXPECT_EQ(set.Match("PQZR182,2,1"), nullptr);    // third
+    EXPECT_EQ(set.Match("data"), nullptr);           // an event name is no sentence prefix
+    EXPECT_NE(set.MatchEvent("data"), nullptr);
+    EXPECT_EQ(set.Match("ZARVO5801"), nullptr);
+    EXPECT_NE(set.Match("ZARVO580,3"), nullptr);
+}
+
+TEST(SimOptions, PortOptionsScenarioAndDeviceOptions) {
+    zs::test::PrivatePorts ports("zs-simopt");
+    const std::string scenario = ports.Dir() + "/scenario";
+    std::ofstream(scenario) << "# a comment\ncom 7\nplain\nfault PQZR400:silent\nspeed 4800\n";
+    PortOptions port;
+    std::vector<Fault> faults;
+    int speed = 0;
+    bool binary = false;
+    auto device = [&](const std::string& name, const std::string& value) {
+        if (name == "speed") speed = std::stoi(value);
+        else if (name == "binary") binary = true;
+        else return false;
+        return true;
+    };
+    std::string error;
+    ASSERT_TRUE(zs::sim::ParseOptions({"--scenario", scenario, "--binary", "--tcp=0", "--log", "x.log"}, &port, &faults,
+                                      {"binary"}, device, &error))
+        << error;
+    EXPECT_EQ(port.comNumber, 7);
+    EXPECT_FALSE(port.bridge);
+    EXPECT_EQ(port.tcpPort, 0);
+    EXPECT_EQ(port.logFile, "x.log");
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_EQ(faults[0].kind, "silent");
+    EXPECT_EQ(speed, 4800);
+    EXPECT_TRUE(binary);
+
+    const struct {
+        std::vector<std::string> args;
+        const char* error;
+    } bad[] = {
+        {{"--colour", "red"}, "unknown option colour"},
+        {{"--com"}, "option com needs a value"},
+        {{"--bogus"}, "unknown option bogus"},
+        {{"--speed"}, "option speed needs a value"},
+        {{"--com", "256"}, "COM number must be 1 to 255: 256"},
+        {{"--com", "0"}, "COM number must be 1 to 255: 0"},
+        {{"--com", "-3"}, "COM number must be 1 to 255: -3"},
+        {{"--speed", "fast"}, "bad value for speed: fast"},
+        {{"--fault", "nothing"}, "bad fault: nothing"},
+        {{"--scenario", ports.Dir() + "/absent"}, "cannot read "},
+    };
+    for (const auto& b : bad) {
+        std::string why;
+        EXPECT_FALSE(zs::sim::ParseOptions(b.args, &port, &faults, {"binary"}, device, &why));
+        EXPECT_EQ(why.rfind(b.error, 0), 0u) << why;
+    }
+}
+
+// A device that answers "OK <line>" to each line; "BIN n" takes the next n bytes raw and answers "GOT n".
+class EchoDevice : public DeviceSim {
+public:
+    explicit EchoDevice(PortOptions o) : DeviceSim(std::move(o), 9600) {}
+    ~EchoDevice() override { Stop(); }
+    std::vector<std::string> Lines() const {
+        std::lock_guard<std::mutex> lock(Mutex());
+        return m_lines;
+    }
+    std::vector<std::string> Blocks() const {
+        std::lock_guard<std::mutex> lock(Mutex());
+        return m_blocks;
+    }
+
+protected:
+    void OnLine(const std::string& line) override {
+        {
+            std::lock_guard<std::mutex> lock(Mutex());
+            m_lines.push_back(line);
+        }
+        if (line.rfind("BIN ", 0) == 0) {
+            m_want = std::stoul(line.substr(4));
+            SetInput(Input::Raw);
+        }
+        Reply("OK " + line + "\r\n");
+    }
+    size_t OnRaw(const std::string& bytes) override {
+        if (bytes.size() < m_want) return 0;   // the whole block or nothing
+        {
+            std::lock_guard<std::mutex> lock(Mutex());
+            m_blocks.push_back(bytes.substr(0, m_want));
+        }
+        Reply("GOT " + std::to_string(m_want) + "\r\n");
+        SetInput(Input::Lines);
+        return m_want;
+    }
+
+private:
+    void Reply(const std::string& text) {
+        Output o;
+        o.dueMs = NowMs();
+        o.bytes = text;
+        Queue(std::move(o));
+    }
+    size_t m_want = 0;
+    std::vector<std::string> m_lines, m_blocks;
+};
+
+// The program's end of the pty, raw at `baud`.
+int OpenNearEnd(const std::string& path, speed_t baud) {
+    int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
+    if (fd < 0) return -1;
+    termios t{};
+    tcgetattr(fd, &t);
+    cfmakeraw(&t);
+    cfsetispeed(&t, baud);
+    cfsetospeed(&t, baud);
+    tcsetattr(fd, TCSANOW, &t);
+    return fd;
+}
+
+void WriteAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        ASSERT_GT(n, 0);
+        done += static_cast<size_t>(n);
+    }
+}
+
+// Reads until `want` is in what came (bounded by poll timeouts).
+std::string ReadUntil(int fd, const std::string& want) {
+    std::string got;
+    for (int i = 0; i < 100 && got.find(want) == std::string::npos; ++i) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char b[512];
+        ssize_t n = read(fd, b, sizeof b);
+        if (n > 0) got.append(b, static_cast<size_t>(n));
+    }
+    return got;
+}
+
+TEST(SimPort, EntersItselfInThePortMapAndLeavesOnStop) {
+    zs::test::PrivatePorts ports("zs-simport");
+    PortOptions o;
+    o.bridge = false;
+    EchoDevice* dev = ports.Start<EchoDevice>(o, 7);
+    ASSERT_NE(dev, nullptr);
+    auto map = zs::serial::ReadPortMap(ports.MapFile());
+    ASSERT_EQ(map.size(), 1u);
+    EXPECT_EQ(map[0].number, 7);
+    EXPECT_EQ(map[0].path, dev->PortPath());
+    EXPECT_EQ(map[0].bus, "uart");
+    ports.StopSims();
+    EXPECT_TRUE(zs::serial::ReadPortMap(ports.MapFile()).empty());
+}
+
+TEST(SimPort, LinesThenARawBlockWithCrThenLinesAgain) {
+    zs::test::PrivatePorts ports("zs-simport");
+    EchoDevice* dev = ports.Start<EchoDevice>(PortOptions{});
+    ASSERT_NE(dev, nullptr);
+    int fd = OpenNearEnd(dev->PortPath(), B115200);
+    ASSERT_GE(fd, 0);
+    const std::string block("a\rb\r\n\x00\xFF", 7);
+    WriteAll(fd, "HELLO\r\nBIN 7\r\n" + block + "BYE\r\n");
+    ASSERT_TRUE(dev->WaitAllRead(10000));
+    EXPECT_EQ(dev->Lines(), (std::vector<std::string>{"HELLO", "BIN 7", "BYE"}));
+    EXPECT_EQ(dev->Blocks(), (std::vector<std::string>{block}));
+    EXPECT_NE(ReadUntil(fd, "OK BYE\r\n").find("OK HELLO\r\nOK BIN 7\r\nGOT 7\r\nOK BYE\r\n"), std::string::npos);
+    close(fd);
+}
+
+TEST(SimPort, KnowsEverythingWrittenWasReadAndTheLineTheProgramSet) {
+    zs::test::PrivatePorts ports("zs-simport");
+    EchoDevice* dev = ports.Start<EchoDevice>(PortOptions{});
+    ASSERT_NE(dev, nullptr);
+    int fd = OpenNearEnd(dev->PortPath(), B57600);
+    ASSERT_GE(fd, 0);
+    std::string sent;
+    for (int i = 0; i < 200; ++i) {
+        std::string line = "LINE " + std::to_string(i) + "\r\n";
+        WriteAll(fd, line);
+        sent += line;
+    }
+    ASSERT_TRUE(dev->WaitAllRead(10000));
+    std::string read;
+    for (const auto& c : dev->Chunks()) read += c;
+    EXPECT_EQ(read, sent);
+    EXPECT_EQ(dev->Lines().size(), 200u);
+    EXPECT_EQ(dev->CurrentLine().baud, 57600u);
+    EXPECT_TRUE(dev->CurrentLine().raw);
+    EXPECT_EQ(dev->CurrentLine().bits, 8);
+    close(fd);
+}
+
+TEST(SimPort, ListensOnLoopbackWhenAskedForTcp) {
+    zs::test::PrivatePorts ports("zs-simtcp");
+    PortOptions o;
+    o.tcpPort = 0;
+    EchoDevice* dev = ports.Start<EchoDevice>(o);
+    ASSERT_NE(dev, nullptr);
+    ASSERT_GT(dev->TcpPort(), 0);
+    EXPECT_EQ(dev->PortPath(), "127.0.0.1:" + std::to_string(dev->TcpPort()));
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(dev->TcpPort()));
+    ASSERT_EQ(connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    WriteAll(s, "PING\r\n");
+    EXPECT_EQ(ReadUntil(s, "OK PING\r\n"), "OK PING\r\n");
+    EXPECT_TRUE(ports.MapFile().empty() || zs::serial::ReadPortMap(ports.MapFile()).empty());
+    close(s);
+}
+
+}  // namespace
