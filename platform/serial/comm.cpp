@@ -10,12 +10,14 @@
 #include <set>
 #include <sys/eventfd.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 #include <utility>
 
 #include "platform/serial/portmap.h"
+#include "platform/sys/codepage.h"
 #include "platform/sys/handles.h"
 #include "platform/serial/tty.h"
 
@@ -167,6 +169,14 @@ HANDLE CreateFile(LPCSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBU
     }
     SetLastError(ERROR_SUCCESS);
     return h;
+}
+
+HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                   DWORD flags, HANDLE templateFile) {
+    if (!name) return CreateFile(nullptr, access, shareMode, security, disposition, flags, templateFile);
+    std::u16string_view wide(name);
+    const std::string narrow = zs::sys::Utf16ToUtf8(wide);
+    return CreateFile(narrow.c_str(), access, shareMode, security, disposition, flags, templateFile);
 }
 
 BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPED) {
@@ -324,6 +334,19 @@ BOOL PurgeComm(HANDLE h, DWORD flags) {
         // On a pseudo-terminal written bytes are already on the far side: nothing waits in a transmitter.
         bool out = (flags & PURGE_TXCLEAR) != 0 && !p.pty;
         zs::serial::tty::Flush(p.fd, in, out);
+        return TRUE;
+    });
+}
+
+BOOL ClearCommError(HANDLE h, LPDWORD errors, LPCOMSTAT stat) {
+    return WithPort(h, [&](Port& p) {
+        int waiting = 0;
+        if (::ioctl(p.fd, FIONREAD, &waiting) != 0) waiting = 0;
+        if (errors) *errors = 0;
+        if (stat) {
+            *stat = COMSTAT{};
+            stat->cbInQue = waiting > 0 ? static_cast<DWORD>(waiting) : 0;
+        }
         return TRUE;
     });
 }

@@ -99,6 +99,9 @@ typedef COMMTIMEOUTS* LPCOMMTIMEOUTS;
 
 HANDLE CreateFile(LPCSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
                   DWORD disposition, DWORD flags, HANDLE templateFile);
+// The wide-character form the handheld programs call: the UTF-16 name is read as the narrow one.
+HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
+                   DWORD disposition, DWORD flags, HANDLE templateFile);
 BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPED overlapped);
 BOOL WriteFile(HANDLE h, LPCVOID buffer, DWORD count, LPDWORD written, LPOVERLAPPED overlapped);
 
@@ -116,6 +119,15 @@ BOOL SetCommTimeouts(HANDLE h, LPCOMMTIMEOUTS timeouts);
 BOOL PurgeComm(HANDLE h, DWORD flags);
 BOOL SetCommMask(HANDLE h, DWORD mask);
 BOOL GetCommMask(HANDLE h, LPDWORD mask);
+
+// Bytes received and not yet read (cbInQue); the error flags are always 0 here.
+struct COMSTAT {
+    DWORD flags = 0;
+    DWORD cbInQue = 0;
+    DWORD cbOutQue = 0;
+};
+typedef COMSTAT* LPCOMSTAT;
+BOOL ClearCommError(HANDLE h, LPDWORD errors, LPCOMSTAT stat);
 
 namespace zs::serial {
 // Line speed currently set on the device behind a handle (0 when unknown); for tests and tools.
