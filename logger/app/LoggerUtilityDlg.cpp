@@ -360,6 +360,8 @@ void CLoggerUtilityDlg::OnClose() { CloseProgram(); }
 
 void CLoggerUtilityDlg::CloseProgram() {
     if (m_pFirmwarePage && m_pFirmwarePage->IsUpdateRunning()) return;
+    // An update that has ended leaves its flash thread to be joined.
+    if (m_pFirmwarePage) m_pFirmwarePage->Update().Join();
     // A running download ends (its threads joined, no message) before anything else uses the port.
     if (m_pTrackLogPage) m_pTrackLogPage->EndDownloadForClose(CTrackLogPage::kCloseJoinMs);
     EndOlderTransfers();

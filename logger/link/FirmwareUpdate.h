@@ -74,6 +74,7 @@ public:
     bool IsUpdateRunning() const { return m_flashing != 0; }
     // Waits for the flash thread (it ends by itself; every wait in it is bounded).
     void Join();
+    bool HasFlashThread() const { return m_thread.joinable(); }
 
     // The flash thread.
     void FlashThreadBody();

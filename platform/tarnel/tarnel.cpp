@@ -241,7 +241,7 @@ public:
     uint32_t RunAgentStage(const AgentBlock& b) {
         if (b.onStart) b.onStart(b.startUser);
         if (b.onProgress) b.onProgress(0, 0, 1, b.progressUser);
-        if (uint32_t e = SendFrame('A', nullptr, 0)) return e;
+        if (uint32_t e = SendBytes(reinterpret_cast<const uint8_t*>(kWakeUp), sizeof kWakeUp - 1)) return e;
         if (b.onProgress) b.onProgress(100, 1, 1, b.progressUser);
         return kOk;
     }
@@ -275,13 +275,16 @@ public:
 
 private:
     uint32_t SendFrame(char type, const uint8_t* payload, uint32_t n) {
-        if (m_stop && *m_stop) return kStopped;
         std::vector<uint8_t> frame = {kStx, static_cast<uint8_t>(type), static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8)};
         if (n) frame.insert(frame.end(), payload, payload + n);
+        return SendBytes(frame.data(), static_cast<uint32_t>(frame.size()));
+    }
+
+    // Writes and waits for the device's answer.
+    uint32_t SendBytes(const uint8_t* bytes, uint32_t n) {
+        if (m_stop && *m_stop) return kStopped;
         DWORD written = 0;
-        if (!WriteFile(m_port, frame.data(), static_cast<DWORD>(frame.size()), &written, nullptr) ||
-            written != frame.size())
-            return kPortFailed;
+        if (!WriteFile(m_port, bytes, n, &written, nullptr) || written != n) return kPortFailed;
         return WaitAnswer();
     }
 
@@ -342,7 +345,7 @@ HANDLE OpenDevicePort(unsigned number) {
 // The blocks' values by their 32-bit offsets, for the trace.
 std::string Word(const char* offset, uintptr_t v) {
     char b[48];
-    std::snprintf(b, sizeof b, v > 9 ? " %s=0x%lX" : " %s=%lu", offset, static_cast<unsigned long>(v));
+    std::snprintf(b, sizeof b, v > 0xFFFF ? " %s=0x%08lX" : " %s=%lu", offset, static_cast<unsigned long>(v));
     return b;
 }
 

@@ -106,9 +106,9 @@ typedef int (*DownloadProc)(PortBlock* port, AgentBlock* agent, ImageBlock* imag
 typedef int (*UnloadAgentProc)(void* agent);                                     // 33
 typedef int (*UnloadImageProc)(void* image, uint32_t index);                     // 22
 
-// The framed transfer to the device (its boot loader): every frame is STX, a type letter, the payload
-// length (16 bits, little-endian) and the payload; the device answers each frame with ACK or NAK.
-//   'A' (empty)          agent stage: the device's boot loader is there
+// The framed transfer to the device's boot loader. The agent stage wakes it with the line STX "ZFW" CR LF,
+// which it answers with ACK. Then every frame is STX, a type letter, the payload length (16 bits,
+// little-endian) and the payload; the device answers each frame with ACK or NAK:
 //   'H' length (32 bits) image stage begins
 //   'D' up to 1,024 bytes of the image, in order
 //   'E' CRC-32 (32 bits) of the whole image: ACK only when length and CRC agree with what arrived
@@ -116,5 +116,6 @@ constexpr uint8_t kStx = 0x02;
 constexpr uint8_t kAck = 0x06;
 constexpr uint8_t kNak = 0x15;
 constexpr uint32_t kFrameData = 1024;
+constexpr char kWakeUp[] = "\x02ZFW\r\n";
 
 }  // namespace tarnel

@@ -48,27 +48,15 @@ inline std::string ImageOf(const std::string& body) {
     return out;
 }
 
-// Waits of a second or more pass at once; the short polls of the port stay real, so the logger's
-// answers arrive between them as they would.
-class LongWaitsPassClock : public zs::sys::Clock {
-public:
-    uint64_t NowMs() override { return m_real.NowMs() + m_skipped; }
-    void SleepMs(uint32_t ms) override {
-        if (ms >= 1000) {
-            m_skipped += ms;
-            std::this_thread::yield();
-        } else {
-            m_real.SleepMs(ms);
-        }
-    }
-
-private:
-    zs::sys::RealClock m_real;
-    std::atomic<uint64_t> m_skipped{0};
-};
-
 class TestView : public FirmwareView {
 public:
+    void Reset() {
+        std::lock_guard<std::mutex> l(m_lock);
+        m_events.clear();
+        m_statuses.clear();
+        m_progress.clear();
+        m_finished = false;
+    }
     void ShowMessage(const std::string& text, const std::string& caption, UINT type) override {
         Event("message:" + text + "|" + caption + "|" + std::to_string(type));
     }
@@ -192,6 +180,7 @@ protected:
     }
     // Runs "Download" and waits for the flash thread's end.
     void RunUpdate() {
+        m_view.Reset();
         ASSERT_TRUE(m_update->OnDownload());
         EXPECT_TRUE(m_update->IsUpdateRunning());
         ASSERT_TRUE(m_view.WaitFinished());
