@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include "logger/photos/GpsTagWriter.h"
 #include "logger/photos/PhotoKml.h"
 #include "logger/photos/PhotoMatching.h"
@@ -59,7 +60,7 @@ void Match() {
 }
 
 void Tag(int count) {
-    const fs::path dir = fs::temp_directory_path() / "zs-photos-bench";
+    const fs::path dir = fs::temp_directory_path() / ("zs-photos-bench-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "ours");
     fs::create_directories(dir / "exiftool");

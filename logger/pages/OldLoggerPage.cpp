@@ -317,7 +317,11 @@ void COldLoggerPage::ApplySettings() {
     StartJob([this, changes] {
         for (const Change& c : changes) {
             const char* reply = SendLogCommandRetry(c.type, c.first, c.second);
-            if (!reply || IsNotConnected(reply)) break;
+            if (!reply || IsNotConnected(reply)) {
+                // The logger did not take the change: the page says so rather than leaving it unsaid.
+                if (!m_worker.Stopping()) SetText(IDC_OLD_READ_STATUS, LoadText(kNotConnectedText).str());
+                break;
+            }
         }
     });
 }

@@ -684,6 +684,7 @@ void InitGui(int& argc, char** argv) {
     QApplication::setFont(DefaultFont());
     g_dispatcher = new Dispatcher;
     InstallKeyFilter(g_app);
+    InstallTabAccessible();
     MarkHostThread();
     RegisterStandardClasses();
     StartHandheldShell();

@@ -37,6 +37,7 @@ void NotifyParent(HWND control, int code);
 QWidget* CreateControlWidget(zs::win::Window& w, QWidget* parent);
 void RegisterControlClasses();
 QWidget* CreateTab(zs::win::Window& w, QWidget* parent);
+void InstallTabAccessible();
 LRESULT TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 QWidget* CreateStatusBar(zs::win::Window& w, QWidget* parent);
 LRESULT StatusBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

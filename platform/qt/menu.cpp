@@ -108,6 +108,11 @@ BYTE ModsOf(Qt::KeyboardModifiers m) {
                              ((m & Qt::AltModifier) ? FALT : 0));
 }
 
+// Keys an accelerator took are never dispatched: the oldest records go once there are many.
+void ForgetOldKeys() {
+    while (g_keys.size() > 256) g_keys.erase(g_keys.begin());
+}
+
 uint32_t TokenOf(const MSG& m) { return static_cast<uint32_t>(static_cast<uint64_t>(m.lParam) >> 32); }
 
 class KeyFilter : public QObject {
@@ -133,6 +138,7 @@ public:
                                               static_cast<quint16>(k->count()));
         q.mods = ModsOf(k->modifiers());
         g_keys[token] = std::move(q);
+        ForgetOldKeys();
         // lParam: repeat count 1, the Alt context bit and the up transition bits as Windows sets them, and the
         // queue's token above the low 32 bits.
         uint64_t lp = 1 | (alt ? (1u << 29) : 0) | (up ? (3u << 30) : 0);
@@ -221,7 +227,10 @@ bool ReplayKey(const MSG& m) {
     uint32_t token = TokenOf(m);
     auto it = g_keys.find(token);
     if (!token || it == g_keys.end()) return false;
-    if (m.message == WM_CHAR || m.message == WM_SYSCHAR) return true;  // the key event carried the character
+    if (m.message == WM_CHAR || m.message == WM_SYSCHAR) {
+        g_keys.erase(it);   // the key event carried the character
+        return true;
+    }
     QueuedKey q = std::move(it->second);
     g_keys.erase(it);
     if (q.target) {
@@ -244,12 +253,14 @@ bool PostCharOf(const MSG& m) {
     QueuedKey q;
     q.mods = it->second.mods;
     g_keys[token] = std::move(q);
+    ForgetOldKeys();
     LPARAM lp = static_cast<LPARAM>((static_cast<uint64_t>(m.lParam) & 0xFFFFFFFFu) | (static_cast<uint64_t>(token) << 32));
     PostMessage(m.hwnd, m.message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR, static_cast<unsigned char>(text[0]), lp);
     return true;
 }
 
 BYTE KeyModifiers(const MSG* m) {
+    if (!IsHostThread()) return 0;   // keys reach the GUI thread only
     if (m) {
         auto it = g_keys.find(TokenOf(*m));
         if (it != g_keys.end()) return it->second.mods;

@@ -311,9 +311,10 @@ QAccessibleInterface* TabAccessible(const QString& className, QObject* object) {
     if (!tw) return nullptr;
     return new QAccessibleWidget(tw, QAccessible::PageTabList);
 }
-struct RegisterTabAccessible {
-    RegisterTabAccessible() { QAccessible::installFactory(TabAccessible); }
-} registerTabAccessible;
 }  // namespace
+
+// Installed once the application exists: the toolkit's own widget factory, installed with the application, is
+// asked first among the factories installed before it and answers for every widget.
+void InstallTabAccessible() { QAccessible::installFactory(TabAccessible); }
 
 }  // namespace zs::qt

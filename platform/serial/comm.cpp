@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/serial/portmap.h"
+#include "platform/sys/codepage.h"
 #include "platform/sys/handles.h"
 #include "platform/serial/tty.h"
 
@@ -167,6 +168,14 @@ HANDLE CreateFile(LPCSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBU
     }
     SetLastError(ERROR_SUCCESS);
     return h;
+}
+
+HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                   DWORD flags, HANDLE templateFile) {
+    if (!name) return CreateFile(nullptr, access, shareMode, security, disposition, flags, templateFile);
+    std::u16string_view wide(name);
+    const std::string narrow = zs::sys::Utf16ToUtf8(wide);
+    return CreateFile(narrow.c_str(), access, shareMode, security, disposition, flags, templateFile);
 }
 
 BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPED) {

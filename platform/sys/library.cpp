@@ -1,5 +1,6 @@
 // LoadLibrary and GetProcAddress over dlopen.
 #include <dlfcn.h>
+#include <link.h>
 #include <map>
 #include <mutex>
 #include <string>
@@ -19,6 +20,18 @@ std::map<void*, int> g_loaded;
 bool IsLoaded(HMODULE module) {
     std::lock_guard<std::mutex> lock(g_lock);
     return g_loaded.count(module) != 0;
+}
+
+// A symbol of this very library: dlsym also searches the libraries it depends on, GetProcAddress never does.
+void* OwnSymbol(HMODULE module, const char* name) {
+    void* symbol = ::dlsym(module, name);
+    if (!symbol) return nullptr;
+    link_map* map = nullptr;
+    Dl_info info{};
+    if (::dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || !map || !::dladdr(symbol, &info) || !info.dli_fname ||
+        std::string(info.dli_fname) != map->l_name)
+        return nullptr;
+    return symbol;
 }
 
 bool EndsWithNoCase(const std::string& s, const char* tail) {
@@ -100,7 +113,7 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR nameOrOrdinal) {
     }
     if (IS_INTRESOURCE(nameOrOrdinal)) {
         const WORD ordinal = static_cast<WORD>(reinterpret_cast<uintptr_t>(nameOrOrdinal));
-        const auto* table = static_cast<const ZsOrdinalEntry*>(::dlsym(module, ZS_ORDINAL_TABLE_SYMBOL));
+        const auto* table = static_cast<const ZsOrdinalEntry*>(OwnSymbol(module, ZS_ORDINAL_TABLE_SYMBOL));
         for (; ordinal != 0 && table && table->ordinal != 0; ++table) {
             if (table->ordinal == ordinal && table->proc) {
                 SetLastError(ERROR_SUCCESS);
@@ -110,7 +123,7 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR nameOrOrdinal) {
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;
     }
-    if (void* symbol = ::dlsym(module, nameOrOrdinal)) {
+    if (void* symbol = OwnSymbol(module, nameOrOrdinal)) {
         SetLastError(ERROR_SUCCESS);
         return reinterpret_cast<FARPROC>(symbol);
     }

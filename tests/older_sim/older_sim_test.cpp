@@ -151,6 +151,44 @@ TEST_F(OlderSim, UploadAnswersEveryBlockAndWritesTheMemoryImage) {
     EXPECT_EQ(requests[0].kind, zs::win::DialogRequest::kSaveFile);
 }
 
+// A memory of one block with three records (the rest empty), as the KML golden file was made from.
+oldsim::Bytes ThreeRecords() {
+    oldsim::Bytes block(512, 0xFF);
+    const int32_t records[3][4] = {{1215000000, 250000000, 10000, 0}, {1000000, 2000000, 0, 60},
+                                   {1215000001, 250000002, 12345, 120}};
+    for (int r = 0; r < 3; ++r)
+        for (int f = 0; f < 4; ++f)
+            for (int i = 0; i < 4; ++i)
+                block[static_cast<size_t>(r * 16 + f * 4 + i)] =
+                    static_cast<uint8_t>((static_cast<uint32_t>(records[r][f]) >> (8 * i)) & 0xFF);
+    return block;
+}
+
+TEST_F(OlderSim, TextAndKmlModesDecodeTheRecords) {
+    oldsim::DeviceOptions o;
+    o.memory = ThreeRecords();
+    Start(o);
+    Show(dlg->m_pOldLoggerPage);
+    dlg->m_pOldLoggerPage->m_outputMode = 1;
+    dialogs.AnswerPath(Path("points.txt"));
+    zs::test::Click(Old(IDC_OLD_UPLOAD));
+    ASSERT_TRUE(WaitOldIdle());
+    EXPECT_EQ(ReadAll(Path("points.txt")), "121.5000000,25.0000000,100.00,Thu Jan  1 00:00:00 1970\n"
+                                           "0.1000000,0.2000000,0.00,Thu Jan  1 00:01:00 1970\n"
+                                           "121.5000001,25.0000002,123.45,Thu Jan  1 00:02:00 1970\n");
+    dlg->m_pOldLoggerPage->m_outputMode = 2;
+    dialogs.AnswerPath(Path("points.kml"));
+    zs::test::Click(Old(IDC_OLD_UPLOAD));
+    ASSERT_TRUE(WaitOldIdle());
+    EXPECT_EQ(ReadAll(Path("points.kml")), ReadAll(std::string(OLDER_GOLDEN_DIR) + "/three_points.kml"));
+    auto requests = dialogs.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].defExt, "txt");
+    EXPECT_EQ(requests[0].filter, "Track Log (*.txt)|*.txt");
+    EXPECT_EQ(requests[1].defExt, "kml");
+    EXPECT_EQ(requests[1].text, "*.kml");
+}
+
 TEST_F(OlderSim, WaypointFileGoesOutLineByLineWithItsNameAndDate) {
     Start({});
     Show(dlg->m_pWaypointPage);
@@ -271,6 +309,26 @@ TEST_F(OlderSim, ApplyInFeetSendsTheMetresWithField5) {
     dlg->m_pOldLoggerPage->SendMessage(WM_USER + 100, 2, 0);
     ASSERT_TRUE(WaitOldIdle());
     EXPECT_EQ(AsText(sim->Received()), FrameSentence("$PQZR182,1,1,3") + FrameSentence("$PQZR182,1,5,200"));
+}
+
+TEST_F(OlderSim, ApplyToALoggerThatNeverAnswersStopsAfter50Sendings) {
+    // Nothing comes back, so the waits may pass at once.
+    zs::sys::FastClock clock;
+    zs::sys::ScopedClock scoped(&clock);
+    oldsim::DeviceOptions o;
+    o.answerCommands = false;
+    Start(o);
+    Show(dlg->m_pOldLoggerPage);
+    zs::test::Click(Old(IDC_OLD_BY_DISTANCE));
+    dlg->m_pOldLoggerPage->SendMessage(WM_USER + 100, 2, 0);
+    ASSERT_TRUE(WaitOldIdle());
+    ASSERT_TRUE(sim->WaitAllRead(10000));
+    std::string one = FrameSentence("$PQZR182,1,1,3");
+    std::string expected;
+    for (int i = 0; i < COldLoggerPage::kMaxRepeats; ++i) expected += one;
+    EXPECT_EQ(AsText(sim->Received()), expected);
+    zs::test::ProcessEvents();
+    EXPECT_EQ(zs::test::Text(Old(IDC_OLD_READ_STATUS)), "Device not connected!");
 }
 
 TEST_F(OlderSim, ClosingDuringAnUploadEndsCleanlyAndReleasesThePort) {

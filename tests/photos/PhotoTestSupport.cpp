@@ -4,15 +4,32 @@
 #include <array>
 #include <memory>
 #include <sstream>
+#include <unistd.h>
 
 namespace phototest {
 
+namespace {
+
+// One folder per test process, so that suites of several worktrees running at once never meet; removed
+// when the process ends.
+struct ProcessFolder {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("zs-photos-" + std::to_string(::getpid()));
+    ~ProcessFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+}  // namespace
+
 std::string ScratchFolder() {
+    static ProcessFolder process;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "." + info->name();
     for (char& c : name)
         if (c == '/') c = '_';
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "zs-photos" / name;
+    const std::filesystem::path dir = process.path / name;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir.string();

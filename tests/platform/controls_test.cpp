@@ -54,6 +54,7 @@ TEST_F(Controls, TemplateControlsAreFoundByDialogAndId) {
     // The edit takes its name from the label before it in the template.
     EXPECT_EQ(zs::test::AccessibleName(Item(206)), "User Name");
     EXPECT_EQ(zs::test::AccessibleRole(Item(206)), "edit");
+    EXPECT_EQ(zs::test::AccessibleRole(Item(211)), "tab list");
     // Dialog units become pixels with the fixed base units (6 x 13 for an 8 point font), corners rounded:
     // OK is at (243, 179) and 50 x 14 units.
     RECT r;

@@ -190,3 +190,22 @@ TEST(ObjectNames, AControlIsFoundByItsNameWithinItsForm) {
     DestroyWindow(first);
     EXPECT_EQ(zs::test::FindControlByName("LabelLat"), nullptr);
 }
+
+TEST(SetRedraw, PaintingWaitsWhileRedrawingIsOff) {
+    HWND w = MakeDrawingWindow();
+    ASSERT_NE(w, nullptr);
+    ShowWindow(w, SW_SHOW);
+    zs::test::ProcessEvents();
+    zs::test::GdiRecording rec;
+    SendMessage(w, WM_SETREDRAW, FALSE, 0);
+    InvalidateRect(w, nullptr, TRUE);
+    UpdateWindow(w);
+    zs::test::ProcessEvents();
+    EXPECT_TRUE(rec.Lines(w).empty());
+    SendMessage(w, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(w, nullptr, TRUE);
+    UpdateWindow(w);
+    zs::test::ProcessEvents();
+    EXPECT_FALSE(rec.Lines(w).empty());
+    DestroyWindow(w);
+}

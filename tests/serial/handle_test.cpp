@@ -86,7 +86,8 @@ TEST(SerialNames, AWindowsCeNameOpensThePortOfItsNumber) {
     ASSERT_FALSE(pty.Path().empty());
     zs::test::PrivatePorts ports("zs-handle");
     std::ofstream(ports.MapFile()) << "COM7 " << pty.Path() << " usb\n";
-    HANDLE h = OpenPort("COM7:");
+    // The handheld programs open "COM7:" with the wide-character call.
+    HANDLE h = CreateFileW(u"COM7:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     DCB dcb{};
     ASSERT_TRUE(GetCommState(h, &dcb));

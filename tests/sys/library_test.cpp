@@ -54,6 +54,7 @@ TEST_F(LibraryTest, MissingLibrariesAndEntriesFailWithTheirLastErrors) {
         {"zstest.dll", false, MAKEINTRESOURCE(12), ERROR_PROC_NOT_FOUND},
         {"zstest.dll", false, MAKEINTRESOURCE(0), ERROR_PROC_NOT_FOUND},
         {"zstest.dll", false, "NoSuchEntry", ERROR_PROC_NOT_FOUND},
+        {"zstest.dll", false, "malloc", ERROR_PROC_NOT_FOUND},   // the C library's, not this library's
     };
     for (const Case& c : cases) {
         HMODULE lib = LoadLibrary(c.library);
