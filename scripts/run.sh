@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Builds the suite, starts the simulated logger on a pseudo-terminal (declared a CP210x bridge on COM3 in a private
-# port map) and starts the logger utility against it. Without a display the utility runs under Xvfb.
+# Builds the two programs it starts, starts the simulated logger on a pseudo-terminal (declared a CP210x bridge on
+# COM3 in a private port map) and starts the logger utility against it. Without a display the utility runs under Xvfb.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/build.sh" normal
+dir="$root/build/normal"
+# Only what is started is built (tests and benchmarks are not needed to see the window).
+cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$dir" --target ZarvoLoggerUtility logger-sim
 
 work=$(mktemp -d)
 sim_pid=""
@@ -35,6 +38,7 @@ app="$root/build/normal/logger/app/ZarvoLoggerUtility"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   "$app"
 else
-  echo "No display: running under Xvfb (close with Ctrl+C)."
+  echo "No display: the utility runs in an invisible Xvfb screen, so no window appears here."
+  echo "To see it, run this script where a display is, or log in with 'ssh -X' first. Stop it with Ctrl+C."
   xvfb-run -a -s "-screen 0 1024x768x24" "$app"
 fi

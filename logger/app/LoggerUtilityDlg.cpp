@@ -368,15 +368,20 @@ void CLoggerUtilityDlg::CloseProgram() {
     if (m_pConnectPage && m_pConnectPage->m_hPort) {
         // No keep-alive may slip in after the goodbye or race the port's closing.
         EnableKeepAlive(0);
-        if (theSettings.m_highSpeed) {
-            m_pTrackLogPage->SendLogCommand(14, 38400, 0);
-            Sleep(500);
-            m_pConnectPage->RestoreBaudRate();
-            theSettings.m_highSpeed = 0;
-        }
+        RestoreLoggerSpeed();
         m_pTrackLogPage->SendZarvoCommand(2, "");
     }
     OnCancel();
+}
+
+// A logger left at the download's speed does not answer the next connection until it is switched off:
+// every ending of the link brings it back to 38400 first.
+void CLoggerUtilityDlg::RestoreLoggerSpeed() {
+    if (!theSettings.m_highSpeed || !m_pConnectPage || !m_pConnectPage->m_hPort || !m_pTrackLogPage) return;
+    m_pTrackLogPage->SendLogCommand(14, 38400, 0);
+    Sleep(500);
+    m_pConnectPage->RestoreBaudRate();
+    theSettings.m_highSpeed = 0;
 }
 
 void CLoggerUtilityDlg::EndOlderTransfers() {
@@ -390,6 +395,7 @@ void CLoggerUtilityDlg::ReleaseLink() {
     // The keep-alive stops first, so it neither follows the goodbye nor uses the port while it closes.
     EnableKeepAlive(0);
     if (m_pConnectPage && m_pConnectPage->m_hPort) {
+        RestoreLoggerSpeed();
         m_pTrackLogPage->SendZarvoCommand(2, "");
         m_pConnectPage->PurgePort();
         m_pConnectPage->ReleasePort();

@@ -71,6 +71,7 @@ private:
     void SendToPages(WPARAM code);
     void CloseProgram();
     void ReleaseLink();
+    void RestoreLoggerSpeed();
     // The older loggers' pages: their transfers stop and their threads are joined, without a message.
     void EndOlderTransfers();
     void StopKeepAlive();

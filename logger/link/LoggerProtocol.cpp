@@ -130,12 +130,10 @@ char* FindLogReplyStart(char* text) { return FindLogReply(text, kReplyStartSearc
 
 bool IsReplyComplete(const char* text, int n) {
     if (!text) return false;
+    // The checksum's "*" is the last one of the sentence's line: a name may hold "*" of its own.
     const char* star = nullptr;
-    for (int i = 0; i < n && text[i]; ++i)
-        if (text[i] == '*') {
-            star = text + i;
-            break;
-        }
+    for (int i = 0; i < n && text[i] && text[i] != '\r' && text[i] != '\n'; ++i)
+        if (text[i] == '*') star = text + i;
     if (!star) return false;
     // Each test stops at the terminator, so nothing past the text is read.
     return star[1] && star[2] && star[3] == '\r' && star[4] == '\n';

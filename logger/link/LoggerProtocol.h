@@ -48,7 +48,8 @@ const char* FindZarvoReply(const char* text, int n);
 char* FindZarvoReply(char* text, int n);
 char* FindLogReplyStart(char* text);
 
-// True when "*", two checksum characters, CR and LF have arrived after the first '*' within n characters.
+// True when "*", two checksum characters, CR and LF have arrived after the last '*' of the first line within n
+// characters (a logger name may hold '*').
 // Never reads past the text's terminating zero.
 bool IsReplyComplete(const char* text, int n);
 

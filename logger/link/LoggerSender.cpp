@@ -134,6 +134,7 @@ char* LoggerSender::SendLogCommand(int type, int first, int second) {
     bool query = type == 2 && first != 0 && first != 1;
     std::string head = query ? LogQueryReplyHead(first) : (type == 2 || type == 7) ? "$PQZR182" : "$PQZR001";
     int limit = type == 6 ? kErasePolls : kLogPolls;
+    char* partial = nullptr;
     for (int i = 0; i < limit; ++i) {
         Sleep(kPollMs);
         ReadMore();
@@ -142,9 +143,15 @@ char* LoggerSender::SendLogCommand(int type, int first, int second) {
             FindReply("$PQZR182,8,", false);   // move a data reply past any echo to the start
             return m_pReplyBuffer;
         }
+        // An acknowledgement caught before its result field is judged only once its line has ended, within
+        // the same bound of polls.
+        if (r && !IsReplyComplete(r, kReplySearchLength * 4)) {
+            partial = r;
+            continue;
+        }
         if (r) return r;
     }
-    return nullptr;
+    return partial;
 }
 
 char* LoggerSender::SendLogCommandRetry(int type, int first, int second) {

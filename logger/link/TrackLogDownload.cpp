@@ -232,7 +232,7 @@ bool TrackLogDownload::RequestChunks(DWORD address, DWORD size) {
 TrackLogDownload::PassResult TrackLogDownload::ReceiveChunks(DWORD sector, DWORD first) {
     size_t search = 0;
     for (DWORD chunk = first; chunk < kSectorSize; chunk += kChunkSize) {
-        const char* data = WaitDataReply(&search, sector + chunk);
+        const char* data = WaitDataReply(&search, sector + chunk, chunk > first);
         if (Stopping() || !PortIsOpen()) return PassResult::EarlyEnd;
         if (m_abort) return PassResult::Aborted;
         if (!data) {
@@ -258,12 +258,13 @@ void TrackLogDownload::DrainBeforeResume() {
     const uint64_t start = Now();
     const uint64_t limit = kRepliesPerSectorBytes * 10 * 1000 * 3 / 2 / LineBaud() + 1000;
     std::unique_lock<std::mutex> lock(m_bufferLock);
+    m_lastWaitingMs = 0;
     for (;;) {
         m_replyFill = 0;   // what comes now is stale
         m_bufferFull = false;
         uint64_t now = Now();
         if (Stopping() || m_abort) break;
-        if (now - m_lastByteMs >= kResumeQuietMs || now - start >= limit) break;
+        if (LineQuietFor(kResumeQuietMs) || now - start >= limit) break;
         m_bufferChanged.wait_for(lock, std::chrono::milliseconds(kWaitSliceMs / 2));
     }
     g_ReaderEnabled = 0;
@@ -279,10 +280,20 @@ int TrackLogDownload::CheckDataReply(const char* reply, int* result) {
     return *result;
 }
 
-const char* TrackLogDownload::WaitDataReply(size_t* search, DWORD expected) {
+// Quiet at the line, not only for the reader: bytes a slow reader has not fetched yet are still arriving.
+bool TrackLogDownload::LineQuietFor(uint64_t ms) {
+    const uint64_t now = Now();
+    COMSTAT stat;
+    if (m_port && m_port->m_hPort && ClearCommError(m_port->m_hPort, nullptr, &stat) && stat.cbInQue > 0)
+        m_lastWaitingMs = now;
+    return now - std::max(m_lastByteMs, m_lastWaitingMs) >= ms;
+}
+
+const char* TrackLogDownload::WaitDataReply(size_t* search, DWORD expected, bool repliesBegan) {
     using data_reply::Verdict;
     m_replyChecksumGood = 1;
     std::unique_lock<std::mutex> lock(m_bufferLock);
+    m_lastWaitingMs = 0;
     size_t consumed = *search;   // everything before this was a whole sentence
     for (;;) {
         if (Stopping() || m_abort || !PortIsOpen()) return nullptr;
@@ -319,6 +330,12 @@ const char* TrackLogDownload::WaitDataReply(size_t* search, DWORD expected) {
         if (!waitMore) continue;
         // Bytes of something that never became the expected reply, then quiet: the reply was damaged.
         if (m_replyFill > consumed && Now() - m_lastByteMs >= kStalledReplyMs) {
+            m_replyChecksumGood = 0;
+            return nullptr;
+        }
+        // The pass's replies stopped short (its last reply lost, or the logger fell silent mid-sector): ask again
+        // from the first missing chunk rather than wait for the silence limit, which ends the whole download.
+        if (repliesBegan && LineQuietFor(kStalledReplyMs)) {
             m_replyChecksumGood = 0;
             return nullptr;
         }

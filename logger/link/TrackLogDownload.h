@@ -64,7 +64,9 @@ public:
     // Reader thread.
     void ReadSerialLoop();
     // The data of the reply of `expected` at or after *search (which moves past what was examined), or null.
-    const char* WaitDataReply(size_t* search, DWORD expected);
+    const char* WaitDataReply(size_t* search, DWORD expected, bool repliesBegan);
+    // Nothing read and nothing waiting at the port for `ms` (the caller holds m_bufferLock).
+    bool LineQuietFor(uint64_t ms);
     int CheckDataReply(const char* reply, int* result);
     static size_t CollectSectorRecords(const BYTE* sector, TrackRecord* out);
     void ParseSectorRecords(const BYTE* sector);
@@ -144,6 +146,7 @@ private:
     size_t m_replyFill = 0;
     bool m_bufferFull = false;
     uint64_t m_lastByteMs = 0;
+    uint64_t m_lastWaitingMs = 0;   // last time bytes were seen waiting at the port, unread
 
     std::thread m_readerThread;
     std::thread m_downloadThread;

@@ -35,10 +35,13 @@ bool CompleteReply(const char* reply, int search) {
     return reply && !IsNotConnected(reply) && IsReplyComplete(reply, search);
 }
 
-// The text after a $ZARVO001 prefix up to "*", at most `max` characters.
+// The text after a $ZARVO001 prefix up to the checksum's "*" (the line's last one: a name may hold "*"),
+// at most `max` characters.
 std::string ZarvoText(const char* reply, int prefix, int max) {
     std::string s(reply + prefix);
-    size_t star = s.find('*');
+    size_t lineEnd = s.find_first_of("\r\n");
+    if (lineEnd != std::string::npos) s.erase(lineEnd);
+    size_t star = s.rfind('*');
     if (star != std::string::npos) s.erase(star);
     if (s.size() > static_cast<size_t>(max)) s.erase(static_cast<size_t>(max));
     return s;

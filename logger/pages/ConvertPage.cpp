@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "logger/tracks/TrackWriters.h"
 #include "logger/link/AppSettings.h"
@@ -206,10 +207,17 @@ void CConvertPage::OnConvert() {
     zs::sys::SetExportZone(m_timeZone);
     const int flags[4] = {m_text, m_kml, m_nmea, m_gpx};
     bool allWritten = true;
+    std::vector<TrackRecord> records;
     if (FILE* probe = std::fopen(m_sourcePath, "rb")) {
+        // A file without one good record is no track log (text, random bytes, a cut file): nothing to convert.
+        const bool readable = ReadTrackRecords(probe, &records) && !records.empty();
         std::fclose(probe);
+        if (!readable) {
+            Complain("Cannot read the track log file:\n" + m_sourcePath.str());
+            allWritten = false;
+        }
         // A format that fails is told and skipped; the others carry on.
-        for (int kind = 0; kind < 4; ++kind)
+        for (int kind = 0; readable && kind < 4; ++kind)
             if (flags[kind] == 1 && !ConvertOne(kind)) allWritten = false;
     } else {
         // One message for a source that cannot be read, not one per format.

@@ -21,7 +21,7 @@ bool ReadTrackRecords(FILE* source, std::vector<TrackRecord>* good) {
     for (;;) {
         const size_t n = std::fread(chunk.data(), kRecordSize, chunk.size(), source);
         for (size_t i = 0; i < n; ++i)
-            if (chunk[i].IsGood()) good->push_back(chunk[i]);
+            if (chunk[i].IsGood() && chunk[i].HasUsablePosition()) good->push_back(chunk[i]);
         if (n < chunk.size()) break;
     }
     return !std::ferror(source);

@@ -9,7 +9,7 @@
 #include "logger/tracks/TrackRecord.h"
 
 // Reads 16-byte records from the current position until a read returns less than a whole record,
-// keeping only good ones. False on a read error.
+// keeping only good ones (check byte right, position usable). False on a read error.
 bool ReadTrackRecords(FILE* source, std::vector<TrackRecord>* good);
 bool LoadTrackFile(const std::string& path, std::vector<TrackRecord>* good);
 

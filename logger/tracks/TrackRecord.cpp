@@ -1,5 +1,6 @@
 #include "logger/tracks/TrackRecord.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -38,6 +39,12 @@ float TrackRecord::Altitude() const {
 }
 
 bool TrackRecord::IsGood() const { return bytes[15] == CalcRecordChecksum(bytes); }
+
+bool TrackRecord::HasUsablePosition() const {
+    const float lat = Latitude(), lon = Longitude(), alt = Altitude();
+    return std::isfinite(lat) && std::isfinite(lon) && std::isfinite(alt) && lat >= -90.0f && lat <= 90.0f &&
+           lon >= -180.0f && lon <= 180.0f;
+}
 
 TrackRecord TrackRecord::Make(uint32_t time, float latitude, float longitude, float altitude) {
     TrackRecord r{};

@@ -17,6 +17,9 @@ struct TrackRecord {
     // The float whose little-endian bytes are 0x00, byte 12, byte 13, byte 14.
     float Altitude() const;
     bool IsGood() const;
+    // Latitude and longitude finite and on the globe, altitude finite: a record passing its check byte by chance
+    // (a file that is no track log) or damaged in the logger has no place in a written track.
+    bool HasUsablePosition() const;
 
     // A good record (check byte set) from its values; the altitude keeps its upper three bytes.
     static TrackRecord Make(uint32_t time, float latitude, float longitude, float altitude);

@@ -1,5 +1,6 @@
 #include "platform/mfc/afxdlgs.h"
 #include <cstring>
+#include <vector>
 
 CFileDialog::CFileDialog(BOOL openFileDialog, LPCTSTR defExt, LPCTSTR fileName, DWORD flags, LPCTSTR filter,
                          CWnd* parent)
@@ -87,9 +88,10 @@ BOOL AfxBrowseForFolder(HWND owner, LPCTSTR title, CString* path) {
     bi.ulFlags = BIF_RETURNONLYFSDIRS;
     LPITEMIDLIST list = SHBrowseForFolder(&bi);
     if (!list) return FALSE;
-    char buf[MAX_PATH];
-    BOOL ok = SHGetPathFromIDList(list, buf);
+    // The buffer takes the whole path, however long (a fixed one would cut it and name another folder).
+    std::vector<char> buf(std::strlen(reinterpret_cast<const char*>(list)) + 1);
+    BOOL ok = SHGetPathFromIDListEx(list, buf.data(), static_cast<DWORD>(buf.size()), 0);
     CoTaskMemFree(list);
-    if (ok && path) *path = buf;
+    if (ok && path) *path = buf.data();
     return ok;
 }

@@ -1,12 +1,15 @@
 // The standard controls: each is a window class whose procedure drives a Qt widget, and each user action on
 // the widget becomes the notification Windows sends. Programmatic changes notify only where Windows does.
 #include <QAccessible>
+#include <QAccessibleWidget>
+#include <QRegularExpression>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
@@ -206,6 +209,54 @@ protected:
         ReleasePainterDc(dc);
     }
 };
+
+namespace {
+// Buttons, check boxes and radio buttons as a screen reader expects them: their own role (a radio button is a radio
+// button even without the toolkit's automatic exclusivity), and "Press" and "Toggle" doing what a click does, so the
+// program hears of the change as after a click.
+class ButtonAccessible : public QAccessibleWidget {
+public:
+    ButtonAccessible(QAbstractButton* b, QAccessible::Role role) : QAccessibleWidget(b, role) {}
+    QAbstractButton* Button() const { return static_cast<QAbstractButton*>(widget()); }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && !widget()->accessibleName().isEmpty()) return widget()->accessibleName();
+        if (t == QAccessible::Name) return Button()->text().remove(QRegularExpression(QStringLiteral("&(?=[^&])")));
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (Button()->isCheckable()) {
+            s.checkable = true;
+            s.checked = Button()->isChecked();
+        }
+        if (auto* p = qobject_cast<QPushButton*>(Button())) s.defaultButton = p->isDefault();
+        return s;
+    }
+    QStringList actionNames() const override {
+        if (Button()->isCheckable()) return {toggleAction(), pressAction()};
+        return {pressAction()};
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+    void doAction(const QString& name) override {
+        if (!widget()->isEnabled() || !widget()->isVisible()) return;
+        if (name != pressAction() && name != toggleAction()) return;
+        HandlerScope s;
+        Button()->click();   // the same path as a click: the toggle, then BN_CLICKED to the parent
+    }
+};
+
+// Asked while the button is being built (its text announces itself), so the kind is read from the widget's type.
+QAccessibleInterface* ButtonAccessibleFactory(const QString&, QObject* object) {
+    if (qobject_cast<QRadioButton*>(object))
+        return new ButtonAccessible(static_cast<QAbstractButton*>(object), QAccessible::RadioButton);
+    if (qobject_cast<QCheckBox*>(object))
+        return new ButtonAccessible(static_cast<QAbstractButton*>(object), QAccessible::CheckBox);
+    auto* p = qobject_cast<QPushButton*>(object);
+    if (p && !p->menu()) return new ButtonAccessible(p, QAccessible::Button);
+    return nullptr;
+}
+
+}  // namespace
 
 QWidget* CreateButton(zs::win::Window& w, QWidget* parent) {
     DWORD type = w.style & BS_TYPEMASK;
@@ -1134,5 +1185,7 @@ void SyncControlText(HWND hwnd, QWidget* widget, const std::string& text) {
         }
     }
 }
+
+void InstallButtonAccessibility() { QAccessible::installFactory(ButtonAccessibleFactory); }
 
 }  // namespace zs::qt

@@ -22,7 +22,9 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QThread>
+#include <QLibraryInfo>
 #include <QTimer>
+#include <QTranslator>
 #include <QWindow>
 #include <atomic>
 #include <map>
@@ -675,6 +677,31 @@ DialogAnswer HostRunDialog(const DialogRequest& r, HWND owner) {
     return a;
 }
 
+// The toolkit's own texts (the buttons of message boxes and file choosers) in the program's language.
+bool LoadToolkitTranslations(LANGID lang) {
+    static QTranslator* installed = nullptr;
+    if (!g_app) return false;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+        installed = nullptr;
+    }
+    const WORD primary = lang & 0x3FF;
+    const WORD sub = lang >> 10;
+    QString name;
+    if (primary == 0x04) name = (sub == 2 || sub == 4) ? QStringLiteral("zh_CN") : QStringLiteral("zh_TW");
+    else if (primary == 0x07) name = QStringLiteral("de");
+    if (name.isEmpty()) return true;   // English: the toolkit's own texts
+    auto* t = new QTranslator;
+    if (!t->load(QStringLiteral("qtbase_") + name, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return false;
+    }
+    QCoreApplication::installTranslator(t);
+    installed = t;
+    return true;
+}
+
 void InitGui(int& argc, char** argv) {
     if (g_app) return;
     // Pixels and metrics are the same on every machine: 96 DPI, no scaling.
@@ -682,6 +709,8 @@ void InitGui(int& argc, char** argv) {
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     g_app = new QApplication(argc, argv);
     QApplication::setFont(DefaultFont());
+    LoadToolkitTranslations(GetSystemDefaultLangID());
+    InstallButtonAccessibility();
     g_dispatcher = new Dispatcher;
     InstallKeyFilter(g_app);
     InstallTabAccessible();
@@ -883,6 +912,8 @@ std::string Text(HWND hwnd) {
     return buf;
 }
 
+static std::string RoleName(QAccessible::Role role);
+
 std::string AccessibleName(HWND hwnd) {
     QWidget* w = WidgetOf(hwnd);
     if (!w) return "";
@@ -895,7 +926,11 @@ std::string AccessibleRole(HWND hwnd) {
     if (!w) return "";
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
     if (!a) return "";
-    switch (a->role()) {
+    return RoleName(a->role());
+}
+
+static std::string RoleName(QAccessible::Role role) {
+    switch (role) {
     case QAccessible::PushButton: return "button";
     case QAccessible::CheckBox: return "check box";
     case QAccessible::RadioButton: return "radio button";
@@ -907,6 +942,7 @@ std::string AccessibleRole(HWND hwnd) {
     case QAccessible::Grouping: return "group";
     case QAccessible::ProgressBar: return "progress bar";
     case QAccessible::PageTabList: return "tab list";
+    case QAccessible::PageTab: return "tab";
     case QAccessible::SpinBox: return "spin box";
     case QAccessible::Dialog: return "dialog";
     case QAccessible::StatusBar: return "status bar";
@@ -917,6 +953,45 @@ std::string AccessibleRole(HWND hwnd) {
     case QAccessible::Client: return "client";
     default: return "other";
     }
+}
+
+static bool DoAction(QAccessibleInterface* a, const std::string& action) {
+    if (!a || !a->actionInterface()) return false;
+    QString name = Q(action);
+    if (!a->actionInterface()->actionNames().contains(name)) return false;
+    a->actionInterface()->doAction(name);
+    ProcessEvents();
+    return true;
+}
+
+bool DoAccessibleAction(HWND hwnd, const std::string& action) {
+    QWidget* w = WidgetOf(hwnd);
+    return w && DoAction(QAccessible::queryAccessibleInterface(w), action);
+}
+
+std::vector<std::pair<std::string, std::string>> AccessibleChildren(HWND hwnd) {
+    std::vector<std::pair<std::string, std::string>> out;
+    QWidget* w = WidgetOf(hwnd);
+    QAccessibleInterface* a = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+    for (int i = 0; a && i < a->childCount(); ++i)
+        if (QAccessibleInterface* c = a->child(i)) out.emplace_back(U(c->text(QAccessible::Name)), RoleName(c->role()));
+    return out;
+}
+
+bool DoAccessibleChildAction(HWND hwnd, int child, const std::string& action) {
+    QWidget* w = WidgetOf(hwnd);
+    QAccessibleInterface* a = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+    return a && child >= 0 && child < a->childCount() && DoAction(a->child(child), action);
+}
+
+bool AccessibleChecked(HWND hwnd) {
+    QWidget* w = WidgetOf(hwnd);
+    QAccessibleInterface* a = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+    return a && a->state().checked;
+}
+
+std::string ToolkitText(const char* context, const char* text) {
+    return U(QCoreApplication::translate(context, text));
 }
 
 bool WidgetVisible(HWND hwnd) {

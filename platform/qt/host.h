@@ -36,6 +36,9 @@ void NotifyParent(HWND control, int code);
 // Controls: creates the widget for a standard control class, or nullptr when the class is not a standard one.
 QWidget* CreateControlWidget(zs::win::Window& w, QWidget* parent);
 void RegisterControlClasses();
+// Accessible interfaces of the backend's own: installed once the application object exists (factories installed
+// later are asked first).
+void InstallButtonAccessibility();
 QWidget* CreateTab(zs::win::Window& w, QWidget* parent);
 void InstallTabAccessible();
 LRESULT TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

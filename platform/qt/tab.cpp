@@ -1,6 +1,9 @@
 // The tab control: a row of tabs above a frame in which the program places its pages. The items, the selection and
 // the layout are the control's own, so item rectangles and hit tests are the same on every machine.
 #include <QAccessibleWidget>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QWindow>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -304,12 +307,89 @@ QWidget* CreateTab(zs::win::Window& w, QWidget* parent) {
 }
 
 namespace {
-// Screen readers see the tab control as a tab list.
+// One tab of the list, named by its text; "Press" selects it as a click on it does.
+class TabItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    TabItemAccessible(TabWidget* tab, int index) : m_tab(tab), m_index(index) {}
+    TabWidget* Tab() const { return static_cast<TabWidget*>(m_tab.data()); }
+    bool isValid() const override { return m_tab && m_index < static_cast<int>(Tab()->items.size()); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_tab ? m_tab->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return m_tab ? QAccessible::queryAccessibleInterface(m_tab) : nullptr; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+    QString text(QAccessible::Text t) const override {
+        if (t != QAccessible::Name || !isValid()) return {};
+        return Q(Tab()->items[static_cast<size_t>(m_index)].text).remove(QRegularExpression(QStringLiteral("&(?=[^&])")));
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!isValid()) return {};
+        QRect r = Tab()->ItemRect(m_index);
+        return QRect(m_tab->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::PageTab; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        s.selectable = true;
+        s.selected = isValid() && Tab()->cur == m_index;
+        s.disabled = !m_tab || !m_tab->isEnabled();
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+    void doAction(const QString& name) override {
+        if (name != pressAction() || !isValid() || !m_tab->isEnabled() || !m_tab->isVisible()) return;
+        HandlerScope s;
+        UserSelect(WindowOf(m_tab), m_index);
+    }
+
+private:
+    QPointer<QWidget> m_tab;
+    int m_index;
+};
+
+// Screen readers see the tab control as a tab list whose children are its named tabs (then its pages).
+class TabListAccessible : public QAccessibleWidget {
+public:
+    explicit TabListAccessible(TabWidget* t) : QAccessibleWidget(t, QAccessible::PageTabList) {}
+    ~TabListAccessible() override {
+        for (QAccessible::Id id : m_ids)
+            if (id) QAccessible::deleteAccessibleInterface(id);
+    }
+    TabWidget* Tab() const { return static_cast<TabWidget*>(widget()); }
+    int Tabs() const { return static_cast<int>(Tab()->items.size()); }
+    int childCount() const override { return Tabs() + QAccessibleWidget::childCount(); }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0) return nullptr;
+        if (index >= Tabs()) return QAccessibleWidget::child(index - Tabs());
+        if (m_ids.size() <= static_cast<size_t>(index)) m_ids.resize(static_cast<size_t>(index) + 1, 0);
+        QAccessible::Id& id = m_ids[static_cast<size_t>(index)];
+        if (!id) id = QAccessible::registerAccessibleInterface(new TabItemAccessible(Tab(), index));
+        return QAccessible::accessibleInterface(id);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (size_t i = 0; i < m_ids.size() && static_cast<int>(i) < Tabs(); ++i)
+            if (m_ids[i] && QAccessible::accessibleInterface(m_ids[i]) == child) return static_cast<int>(i);
+        int base = QAccessibleWidget::indexOfChild(child);
+        return base < 0 ? -1 : base + Tabs();
+    }
+
+private:
+    mutable std::vector<QAccessible::Id> m_ids;
+};
+
 QAccessibleInterface* TabAccessible(const QString& className, QObject* object) {
     if (className == QLatin1String("zs::qt::TabWidget") || !object || !object->isWidgetType()) return nullptr;
     auto* tw = dynamic_cast<TabWidget*>(object);
     if (!tw) return nullptr;
-    return new QAccessibleWidget(tw, QAccessible::PageTabList);
+    return new TabListAccessible(tw);
 }
 }  // namespace
 

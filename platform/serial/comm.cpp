@@ -10,6 +10,7 @@
 #include <set>
 #include <sys/eventfd.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -333,6 +334,19 @@ BOOL PurgeComm(HANDLE h, DWORD flags) {
         // On a pseudo-terminal written bytes are already on the far side: nothing waits in a transmitter.
         bool out = (flags & PURGE_TXCLEAR) != 0 && !p.pty;
         zs::serial::tty::Flush(p.fd, in, out);
+        return TRUE;
+    });
+}
+
+BOOL ClearCommError(HANDLE h, LPDWORD errors, LPCOMSTAT stat) {
+    return WithPort(h, [&](Port& p) {
+        int waiting = 0;
+        if (::ioctl(p.fd, FIONREAD, &waiting) != 0) waiting = 0;
+        if (errors) *errors = 0;
+        if (stat) {
+            *stat = COMSTAT{};
+            stat->cbInQue = waiting > 0 ? static_cast<DWORD>(waiting) : 0;
+        }
         return TRUE;
     });
 }

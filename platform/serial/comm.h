@@ -120,6 +120,15 @@ BOOL PurgeComm(HANDLE h, DWORD flags);
 BOOL SetCommMask(HANDLE h, DWORD mask);
 BOOL GetCommMask(HANDLE h, LPDWORD mask);
 
+// Bytes received and not yet read (cbInQue); the error flags are always 0 here.
+struct COMSTAT {
+    DWORD flags = 0;
+    DWORD cbInQue = 0;
+    DWORD cbOutQue = 0;
+};
+typedef COMSTAT* LPCOMSTAT;
+BOOL ClearCommError(HANDLE h, LPDWORD errors, LPCOMSTAT stat);
+
 namespace zs::serial {
 // Line speed currently set on the device behind a handle (0 when unknown); for tests and tools.
 DWORD CurrentLineSpeed(HANDLE h);

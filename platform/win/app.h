@@ -8,6 +8,8 @@ namespace zs::win {
 void InitGui(int& argc, char** argv);
 // Destroys what is left of the toolkit (windows must already be destroyed).
 void ShutdownGui();
+// Loads the toolkit's translations for a language (a no-op for English); false when none are installed.
+bool LoadToolkitTranslations(LANGID lang);
 bool IsGuiThread();
 // Runs fn on the GUI thread while the caller waits (directly when already there).
 void RunOnGuiThread(void (*fn)(void*), void* data);

@@ -54,7 +54,10 @@ struct BROWSEINFO {
     int iImage = 0;
 };
 LPITEMIDLIST SHBrowseForFolder(BROWSEINFO* info);
+// Copies the path into a MAX_PATH buffer; a longer path is not cut but refused (FALSE, empty text).
 BOOL SHGetPathFromIDList(LPCITEMIDLIST list, LPSTR path);
+// The same into a buffer of `size` characters; FALSE when the path does not fit.
+BOOL SHGetPathFromIDListEx(LPCITEMIDLIST list, LPSTR path, DWORD size, int flags);
 void CoTaskMemFree(void* p);
 #ifndef MAX_PATH
 #define MAX_PATH 260

@@ -451,12 +451,19 @@ LPITEMIDLIST SHBrowseForFolder(BROWSEINFO* info) {
     return reinterpret_cast<LPITEMIDLIST>(copy);
 }
 
-BOOL SHGetPathFromIDList(LPCITEMIDLIST list, LPSTR path) {
-    if (!list || !path) return FALSE;
+BOOL SHGetPathFromIDListEx(LPCITEMIDLIST list, LPSTR path, DWORD size, int) {
+    if (!list || !path || size == 0) return FALSE;
     const char* p = reinterpret_cast<const char*>(list);
-    std::strncpy(path, p, MAX_PATH - 1);
-    path[MAX_PATH - 1] = 0;
+    size_t n = std::strlen(p);
+    // A cut path would name another folder: refuse rather than cut.
+    if (n + 1 > size) {
+        path[0] = 0;
+        return FALSE;
+    }
+    std::memcpy(path, p, n + 1);
     return TRUE;
 }
+
+BOOL SHGetPathFromIDList(LPCITEMIDLIST list, LPSTR path) { return SHGetPathFromIDListEx(list, path, MAX_PATH, 0); }
 
 void CoTaskMemFree(void* p) { std::free(p); }

@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include <utility>
+#include <vector>
 #include "platform/win/windows.h"
 
 namespace zs::test {
@@ -53,11 +55,21 @@ bool ChooseContextMenuItem(HWND hwnd, UINT_PTR id);
 
 std::string Text(HWND hwnd);
 std::string AccessibleName(HWND hwnd);
-std::string AccessibleRole(HWND hwnd);   // "button", "check box", "radio button", "edit", "combo box", ...
+std::string AccessibleRole(HWND hwnd);
+// Runs an action ("Press", "Toggle") of the control's accessible interface, as a screen reader does through the
+// accessibility bus; false when the control offers no such action.
+bool DoAccessibleAction(HWND hwnd, const std::string& action);
+// The names and roles of the accessible children of a control (a tab control's tabs), and an action on one.
+std::vector<std::pair<std::string, std::string>> AccessibleChildren(HWND hwnd);
+bool DoAccessibleChildAction(HWND hwnd, int child, const std::string& action);
+// Whether the accessible interface reports the control checked.
+bool AccessibleChecked(HWND hwnd);   // "button", "check box", "radio button", "edit", "combo box", ...
 // Whether the host widget is really shown and enabled (what the user sees), not just the window flags.
 bool WidgetVisible(HWND hwnd);
 bool WidgetEnabled(HWND hwnd);
 
+// A text of the toolkit itself in its current language, e.g. ToolkitText("QPlatformTheme", "Cancel").
+std::string ToolkitText(const char* context, const char* text);
 // Renders the window (with its children) into a PNG file; false on failure.
 bool SaveScreenshot(HWND hwnd, const std::string& path);
 // Renders the window (with its children) into pixels, for tests that compare colours.

@@ -435,13 +435,42 @@ TEST_F(ConnectTest, DisconnectSaysGoodbyeAfterTheKeepAliveStopped) {
     EXPECT_EQ(Text(1003), "Device Connected!");
 }
 
+// The page shows "Disconnect" but its port is already gone: pressing it says "Device not connected!" and sends
+// nothing.
 TEST_F(ConnectTest, DisconnectWithoutAPortSaysSo) {
-    StartSim({"--fault", "*:silent"});
+    auto& sim = StartSim();
     OpenDialog();
-    zs::sys::FastClock fast;
-    zs::sys::ScopedClock useFast(&fast);
-    Click(1002);   // fails: the button stays "Connect"
-    ExpectDisconnected();
+    Click(1002);
+    ASSERT_EQ(Text(1002), "Disconnect");
+    m_dlg->EnableKeepAlive(0);
+    size_t before = Received(kHappyPath.size()).size();
+    m_page->ClosePort();
+    m_page->m_hPort = nullptr;
+    Click(1002);
+    CString notConnected;
+    notConnected.LoadString(384);
+    EXPECT_EQ(Text(1003), std::string(notConnected));
+    EXPECT_EQ(Text(1003), "Device not connected!");
+    EXPECT_EQ(Received(0).size(), before);   // no goodbye on a port that is not there
+    EXPECT_EQ(sim.Sentences().back() == kGoodbye, false);
+}
+
+// A logger may carry a name with "*" (written elsewhere): it is read once, whole, and the link comes up.
+TEST_F(ConnectTest, ANameHoldingAStarIsReadOnceAndWhole) {
+    for (const char* name : {"a*b", "*", "**x"}) {
+        StartSim({"--user", name});
+        OpenDialog();
+        Click(1002);
+        auto sent = Received(kHappyPath.size());
+        EXPECT_EQ(sent, kHappyPath) << name;
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), "$ZARVO580,5*74"), 1) << name;
+        EXPECT_EQ(Text(1161), name);
+        EXPECT_EQ(theSettings.m_userName, name);
+        EXPECT_EQ(Text(1003), "Device Connected!");
+        CloseDialog();
+        m_ports->StopSims();
+        m_sim = nullptr;
+    }
 }
 
 TEST_F(ConnectTest, ClosingTheWindowWhileConnectedSaysGoodbyeTwiceAndClosesThePort) {

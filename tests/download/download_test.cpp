@@ -245,6 +245,62 @@ TEST(Download, LostReplyIsAskedForAgain) {
     ExpectTwoTrackFiles(h);
 }
 
+// Replies that stop short of the sector's end (the last ones lost) are asked for again from the first missing one
+// after about a second of quiet, not left to the silence limit that ends the whole download.
+TEST(Download, LostLastRepliesOfASectorAreAskedForAgain) {
+    struct Case {
+        std::vector<const char*> faults;
+        const char* resumed;
+    } cases[] = {
+        {{"data@0xF800#1:lost"}, "$PQZR182,7,F800,800"},
+        {{"data@0xE800#1:lost", "data@0xF000#1:lost", "data@0xF800#1:lost"}, "$PQZR182,7,E800,1800"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.resumed);
+        Harness h;
+        h.sim.memoryScript = TwoTrackSector();
+        for (const char* text : c.faults) {
+            zs::sim::Fault f;
+            ASSERT_TRUE(f.Parse(text));
+            h.sim.faults.push_back(f);
+        }
+        ASSERT_TRUE(h.Connect(0x400, false));
+        ASSERT_TRUE(h.Upload());
+        std::vector<std::string> reads = h.ReadRequests();
+        ASSERT_EQ(reads.size(), 2u);
+        EXPECT_EQ(reads[1].substr(0, reads[1].find('*')), c.resumed);
+        EXPECT_EQ(h.download->ResumedPasses(), 1);
+        EXPECT_FALSE(h.view.Saw("message:Transmission interrupt !|Zarvo Logger Utility|0"));
+        ExpectTwoTrackFiles(h);
+    }
+}
+
+// A reader that runs late (a loaded machine) leaves bytes waiting at the port: the line is not quiet while they
+// wait, so the interrupted stream is drained whole and the resumed pass is asked for once, not again and again.
+TEST(Download, ASlowReaderDoesNotMakeTheLineLookQuiet) {
+    // The reader's short pauses (2 ms) last 400 ms, longer than the quiet a resumed pass waits for: replies pile up at the port between its reads.
+    class SlowReaderClock : public zs::sys::Clock {
+    public:
+        uint64_t NowMs() override { return m_real.NowMs(); }
+        void SleepMs(uint32_t ms) override { m_real.SleepMs(ms == TrackLogDownload::kReaderPollMs ? 400 : ms); }
+
+    private:
+        zs::sys::RealClock m_real;
+    } slow;
+    zs::sys::ScopedClock scoped(&slow);
+    Harness h;
+    h.sim.memoryScript = TwoTrackSector();
+    zs::sim::Fault bad, keep;
+    ASSERT_TRUE(bad.Parse("data@0x2000#1:bad-checksum"));
+    ASSERT_TRUE(keep.Parse("PQZR182,7#1:keep-streaming"));
+    h.sim.faults = {bad, keep};
+    ASSERT_TRUE(h.Connect(0x400, false));
+    ASSERT_TRUE(h.Upload());
+    EXPECT_EQ(h.ReadRequests(), (std::vector<std::string>{"$PQZR182,7,0,10000*28", "$PQZR182,7,2000,E000*5E"}));
+    EXPECT_EQ(h.download->ResumedPasses(), 1);
+    ExpectTwoTrackFiles(h);
+}
+
 // Damaged replies of any kind lead to a resumed pass, and the files come out whole.
 TEST(Download, DamagedRepliesAreAskedForAgain) {
     struct Case {
@@ -305,16 +361,21 @@ TEST(Download, SilenceMidSectorEndsInTheInterruptAtNormalSpeed) {
     zs::sys::ScopedClock scoped(&clock);
     Harness h;
     h.sim.memoryScript = TwoTrackSector();
-    zs::sim::Fault f;
+    zs::sim::Fault f, silent;
     ASSERT_TRUE(f.Parse("PQZR182,7#1:stall=10"));
-    h.sim.faults = {f};
+    ASSERT_TRUE(silent.Parse("PQZR182,7:silent"));   // the request asked again goes unanswered too
+    h.sim.faults = {f, silent};
     ASSERT_TRUE(h.Connect(0x400, false));
     h.download->OnUpload();
-    // Ten replies, then nothing: let the silence limit pass at once.
+    // Ten replies, then nothing: the rest is asked for again, and after that the silence limit passes at once.
     for (int i = 0; i < 600 && h.logger->DataRepliesSent() < 10; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_EQ(h.logger->DataRepliesSent(), 10);
     ASSERT_TRUE(h.logger->WaitIdle(300, 10000));
-    clock.Jump(TrackLogDownload::kSilenceLimitMs);
+    for (int jumps = 0; jumps < 10 && !h.download->JoinDownload(0); ++jumps) {
+        h.logger->WaitIdle(300, 10000);
+        clock.Jump(TrackLogDownload::kSilenceLimitMs);
+        h.download->JoinDownload(2000);
+    }
     ASSERT_TRUE(h.download->JoinDownload(60000));
     std::vector<std::string> s = h.logger->Sentences();
     size_t restore = IndexOf(s, "$PQZR182,14,38400*08");

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 #include "logger/tracks/TrackWriters.h"
@@ -298,6 +300,35 @@ TEST(OutputNames, MakeOutputName) {
     for (const auto& [name, kind, expected] : cases) EXPECT_EQ(MakeOutputName(name, kind), expected);
     EXPECT_EQ(ConversionOutputPath("/logs/a.trl", TrackFormat::Nmea), "/logs/aNMEA.txt");
     EXPECT_EQ(ConversionOutputPath("/logs/a.trl", TrackFormat::Text), "/logs/a.txt");
+}
+
+// A record whose check byte is right but whose position is no place on the globe (NaN, infinite, out of range, a
+// float of random bits) is left out by every writer: no "nan", "inf" or impossible coordinate reaches a file.
+TEST_F(WritersTest, RecordsWithoutAUsablePositionAreLeftOutByEveryWriter) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<TrackRecord> records = {
+        Point(kT),
+        Point(kT + 1, nan),           Point(kT + 2, 25.0f, nan),   Point(kT + 3, inf),
+        Point(kT + 4, 25.0f, -inf),   Point(kT + 5, 90.5f),        Point(kT + 6, 25.0f, 180.5f),
+        Point(kT + 7, 25.0f, -6.2e30f), Point(kT + 8, -91.0f),     Point(kT + 9, 25.0f, 121.5f, nan),
+        Point(kT + 60, -90.0f, 180.0f),
+    };
+    const std::string withBad = SourceOf(records);
+    const std::string onlyGood = SourceOf({Point(kT), Point(kT + 60, -90.0f, 180.0f)});
+    for (TrackFormat f : {TrackFormat::Text, TrackFormat::Kml, TrackFormat::Nmea, TrackFormat::Gpx}) {
+        const std::string got = ReadFile(Convert(withBad, f));
+        const std::string want = ReadFile(Convert(onlyGood, f));
+        for (const char* word : {"nan", "NaN", "inf", "e+"}) EXPECT_EQ(got.find(word), std::string::npos) << word;
+        // The output is the one of the good records alone (apart from the source's own name inside it).
+        auto withoutNames = [](std::string text, const std::string& name) {
+            for (size_t at; (at = text.find(name)) != std::string::npos;) text.erase(at, name.size());
+            return text;
+        };
+        const std::string stemA = std::filesystem::path(withBad).stem().string();
+        const std::string stemB = std::filesystem::path(onlyGood).stem().string();
+        EXPECT_EQ(withoutNames(got, stemA), withoutNames(want, stemB)) << static_cast<int>(f);
+    }
 }
 
 }  // namespace

@@ -171,6 +171,47 @@ TEST_F(ConvertPageTest, AnOutputThatCannotBeWrittenIsToldAndTheOthersCarryOn) {
     EXPECT_NE(zs::test::Text(C(IDC_STATUS)), "Convert Successfully!");
 }
 
+// A file that is no track log (text, random bytes whose check bytes fail, a file shorter than one record, an empty
+// file) gives "Cannot read the track log file" and "Convert Failed!", and no output file.
+TEST_F(ConvertPageTest, AFileThatIsNoTrackLogIsNotConverted) {
+    std::string random;
+    uint32_t seed = 12345;
+    for (int i = 0; i < 64 * 16; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        random += static_cast<char>(seed >> 16);
+    }
+    for (size_t r = 0; r + 16 <= random.size(); r += 16) {   // no record passes its check byte
+        unsigned char x = 0;
+        for (size_t i = 0; i < 15; ++i) x ^= static_cast<unsigned char>(random[r + i]);
+        random[r + 15] = static_cast<char>(x ^ 0x5A);
+    }
+    const std::string golden = ReadFile(std::string(ZS_GOLDEN_DIR) + "/track.trl");
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"text", "This is a text file, not a track log.\nSecond line of it.\n"},
+        {"random", random},
+        {"cut", golden.substr(0, 15)},
+        {"empty", ""},
+    };
+    ShowPage();
+    Tick(IDC_GPX);
+    for (const auto& c : cases) {
+        const std::string source = m_dir + "/" + c.name + ".trl";
+        WriteFile(source, c.bytes);
+        zs::win::ScriptedDialogs dialogs;
+        ChooseSource(dialogs, source);
+        zs::test::Click(C(IDC_CONVERT));
+        auto requests = dialogs.Requests();
+        ASSERT_EQ(requests.size(), 2u) << c.name;
+        EXPECT_EQ(requests[1].text, "Cannot read the track log file:\n" + source) << c.name;
+        EXPECT_EQ(zs::test::Text(C(IDC_STATUS)), "Convert Failed!") << c.name;
+        for (const char* ending : {".txt", ".kml", "NMEA.txt", ".gpx"})
+            EXPECT_FALSE(std::filesystem::exists(m_dir + "/" + c.name + ending)) << c.name << ending;
+    }
+}
+
 TEST_F(ConvertPageTest, AReadOnlyFolderGivesTheFailureMessageAndNoFile) {
     // Permissions do not bind root: as root, the click runs with the effective user "nobody".
     const bool asRoot = geteuid() == 0;

@@ -188,6 +188,23 @@ TEST_F(TrackLogPageTest, ClearErasesOnceAndShowsTheFreedMemory) {
     EXPECT_TRUE(zs::test::WidgetEnabled(Control(CLoggerUtilityDlg::IDD, IDC_APPLY_ALL)));
 }
 
+// An acknowledgement that arrives in two parts, the first ending before its result field, is waited for as a
+// whole: the logger did the work, so Apply and Clear succeed.
+TEST_F(TrackLogPageTest, SplitAcknowledgementsAreReadWhole) {
+    ConnectAndShow({"--fault", "PQZR182,1,3#1:split=8,120", "--fault", "PQZR182,1,3#3:split=13,120", "--fault",
+                    "PQZR182,6#1:split=13,120"});
+    zs::test::ChooseItem(Page(IDC_INTERVAL), 2);   // "10": the head alone comes first
+    ClickMain(IDC_APPLY_ALL);
+    EXPECT_EQ(PageText(IDC_SETTING_STATUS), "Updating Settings Successfully!");
+    EXPECT_EQ(m_sim->Interval(), 100);
+    zs::test::ChooseItem(Page(IDC_INTERVAL), 3);   // "15": the head and the command's number come first
+    ClickMain(IDC_APPLY_ALL);
+    EXPECT_EQ(PageText(IDC_SETTING_STATUS), "Updating Settings Successfully!");
+    EXPECT_EQ(m_sim->Interval(), 150);
+    zs::test::Click(Page(IDC_CLEAR));
+    EXPECT_EQ(PageText(IDC_STATUS), "Clear Succeed!");
+}
+
 TEST_F(TrackLogPageTest, SilentEraseFailsAfterThreeSendings) {
     ConnectAndShow({"--fault", "PQZR182,6:silent"});
     SetDlgItemText(dlg->m_pConnectPage->m_hWnd, 1007, "4660");

@@ -43,7 +43,7 @@ void WriteTrack(const std::string& path, const std::vector<int64_t>& times) {
     for (int64_t t : times) {
         const TrackRecord r = TrackRecord::Make(static_cast<uint32_t>(t), lat, 121.5f, 12.375f);
         out.write(reinterpret_cast<const char*>(r.bytes), 16);
-        lat += 0.001f;
+        lat += 0.0001f;   // stays on the globe for 140,000 points: writers leave out impossible positions
     }
 }
 

@@ -244,4 +244,60 @@ TEST_F(Controls, SystemMenuItemIsReachableFromTheContextMenu) {
     EXPECT_EQ(seen, 0x10u);
 }
 
+// A screen reader changes check boxes and radio buttons through their accessible "Toggle" or "Press": the parent
+// hears BN_CLICKED as after a click (a program that listens to clicks sees the change); roles are what they are.
+TEST_F(Controls, AccessibleActionsNotifyAsAClickDoesAndRolesAreRight) {
+    struct Case {
+        int id;
+        const char* role;
+        const char* action;
+        UINT checkedAfter;
+    };
+    const Case cases[] = {
+        {202, "check box", "Toggle", BST_CHECKED},   {202, "check box", "Press", BST_UNCHECKED},
+        {201, "check box", "Toggle", BST_UNCHECKED},   // a plain check box is the program's to set
+        {203, "radio button", "Press", BST_CHECKED}, {204, "radio button", "Toggle", BST_CHECKED},
+        {205, "radio button", "Press", BST_UNCHECKED},
+    };
+    for (const auto& c : cases) {
+        g_notes.clear();
+        EXPECT_EQ(zs::test::AccessibleRole(Item(c.id)), c.role) << c.id;
+        ASSERT_TRUE(zs::test::DoAccessibleAction(Item(c.id), c.action)) << c.id << " " << c.action;
+        EXPECT_TRUE(Saw(c.id, BN_CLICKED)) << c.id << " " << c.action;
+        EXPECT_EQ(IsDlgButtonChecked(dlg, c.id), c.checkedAfter) << c.id << " " << c.action;
+        EXPECT_EQ(zs::test::AccessibleChecked(Item(c.id)), c.checkedAfter == BST_CHECKED) << c.id;
+    }
+    EXPECT_EQ(IsDlgButtonChecked(dlg, 203), BST_UNCHECKED);   // radio one gave way to radio two
+    g_notes.clear();
+    EXPECT_EQ(zs::test::AccessibleRole(Item(IDOK)), "button");
+    ASSERT_TRUE(zs::test::DoAccessibleAction(Item(IDOK), "Press"));
+    EXPECT_TRUE(Saw(IDOK, BN_CLICKED));
+    // A disabled control does nothing.
+    EnableWindow(Item(202), FALSE);
+    g_notes.clear();
+    zs::test::DoAccessibleAction(Item(202), "Toggle");
+    EXPECT_FALSE(Saw(202, BN_CLICKED));
+}
+
+// The tab control shows its tabs by name to a screen reader; pressing one selects it as a click does.
+TEST_F(Controls, TabsAreNamedAccessibleChildrenThatSelectWhenPressed) {
+    HWND tab = Item(211);
+    for (const char* name : {"&Connection", "Track Log"}) {
+        TCITEM item;
+        item.mask = TCIF_TEXT;
+        item.pszText = const_cast<char*>(name);
+        SendMessage(tab, TCM_INSERTITEM, static_cast<WPARAM>(SendMessage(tab, TCM_GETITEMCOUNT, 0, 0)),
+                    reinterpret_cast<LPARAM>(&item));
+    }
+    SendMessage(tab, TCM_SETCURSEL, 0, 0);
+    auto children = zs::test::AccessibleChildren(tab);
+    ASSERT_GE(children.size(), 2u);
+    EXPECT_EQ(children[0], (std::pair<std::string, std::string>{"Connection", "tab"}));
+    EXPECT_EQ(children[1], (std::pair<std::string, std::string>{"Track Log", "tab"}));
+    g_notes.clear();
+    ASSERT_TRUE(zs::test::DoAccessibleChildAction(tab, 1, "Press"));
+    EXPECT_EQ(SendMessage(tab, TCM_GETCURSEL, 0, 0), 1);
+    EXPECT_TRUE(Saw(211, static_cast<int>(TCN_SELCHANGE)));
+}
+
 }  // namespace

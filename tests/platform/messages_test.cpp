@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <thread>
+#include "platform/mfc/afxdlgs.h"
 #include "platform/win/dialogs.h"
 #include "platform/win/testing.h"
 #include "platform/win/windows.h"
@@ -175,6 +176,38 @@ TEST(Messages, OpenFileAndFolderChoicesComeFromTheScript) {
     EXPECT_EQ(reqs[0].filter, "Track Files (*.trl)|*.trl|All Files (*.*)|*.*");
     EXPECT_EQ(reqs[1].kind, zs::win::DialogRequest::kFolder);
     EXPECT_EQ(reqs[1].text, "Choose a folder");
+}
+
+// Chosen paths longer than the old 260-byte buffers come back whole, in every chooser; the fixed-size call refuses a
+// path it cannot hold rather than cutting it (a cut path names another folder).
+TEST(Messages, LongChosenPathsComeBackWhole) {
+    std::string chinese;
+    for (int i = 0; i < 90; ++i) chinese += "\xE8\xB7\xAF";   // 路: 3 bytes each
+    const std::string paths[] = {"/tmp/" + std::string(300, 'x'), "/tmp/" + chinese + "/" + chinese,
+                                 "/tmp/" + std::string(254, 'y')};
+    for (const auto& want : paths) {
+        zs::win::ScriptedDialogs script;
+        script.AnswerPath(want);
+        CString folder;
+        ASSERT_TRUE(AfxBrowseForFolder(nullptr, "Choose", &folder));
+        EXPECT_EQ(folder.str(), want);
+
+        script.AnswerPath(want + "/a.trl");
+        CFileDialog open(TRUE, "trl", nullptr, 0, "Track Files (*.trl)|*.trl||");
+        ASSERT_EQ(open.DoModal(), IDOK);
+        EXPECT_EQ(open.GetPathName().str(), want + "/a.trl");
+        EXPECT_EQ(open.GetFolderPath().str(), want);
+
+        script.AnswerPath(want);
+        BROWSEINFO bi;
+        LPITEMIDLIST list = SHBrowseForFolder(&bi);
+        ASSERT_NE(list, nullptr);
+        char path[MAX_PATH];
+        EXPECT_EQ(SHGetPathFromIDList(list, path) != 0, want.size() < MAX_PATH);
+        if (want.size() < MAX_PATH) EXPECT_EQ(path, want);
+        else EXPECT_STREQ(path, "");
+        CoTaskMemFree(list);
+    }
 }
 
 }  // namespace

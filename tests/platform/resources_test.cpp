@@ -1,6 +1,8 @@
 // Language ids from the locale and string loading by thread language.
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include "platform/win/app.h"
+#include "platform/win/testing.h"
 #include "platform/win/windows.h"
 
 namespace {
@@ -53,6 +55,19 @@ TEST(Resources, StringsComeFromTheThreadLanguageWithEnglishFallback) {
     EXPECT_STREQ(buf, "Hello");
     EXPECT_EQ(LoadString(nullptr, 999, buf, sizeof buf), 0);
     EXPECT_STREQ(buf, "");
+}
+
+// The toolkit's own buttons (message boxes, file choosers) speak the program's language.
+TEST(Language, ToolkitTextsFollowTheLanguage) {
+    struct Case {
+        LANGID lang;
+        const char* cancel;
+    } cases[] = {{0x0407, "Abbrechen"}, {0x0404, "\xE5\x8F\x96\xE6\xB6\x88"}, {0x0804, "\xE5\x8F\x96\xE6\xB6\x88"},
+                 {0x0C07, "Abbrechen"}, {0x0409, "Cancel"}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(zs::win::LoadToolkitTranslations(c.lang)) << c.lang;
+        EXPECT_EQ(zs::test::ToolkitText("QPlatformTheme", "Cancel"), c.cancel) << c.lang;
+    }
 }
 
 }  // namespace

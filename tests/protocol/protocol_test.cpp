@@ -145,6 +145,12 @@ TEST(Replies, IsReplyComplete) {
     EXPECT_FALSE(IsReplyComplete("$ZARVO001,3,123*", 256));
     EXPECT_FALSE(IsReplyComplete("$ZARVO001,3,123", 256));
     EXPECT_FALSE(IsReplyComplete(nullptr, 256));
+    // A name holding "*": the checksum's star is the line's last one; a later line's star does not count.
+    EXPECT_TRUE(IsReplyComplete("$ZARVO001,5,a*b*4F\r\n", 256));
+    EXPECT_TRUE(IsReplyComplete("$ZARVO001,5,**x*4F\r\n", 256));
+    EXPECT_FALSE(IsReplyComplete("$ZARVO001,5,a*b*4", 256));
+    EXPECT_FALSE(IsReplyComplete("$ZARVO001,5,a*b", 256));
+    EXPECT_FALSE(IsReplyComplete("$ZARVO001,3,1\r\n$PQZR001,3*1A\r\n", 256));
     // The star must lie within n characters.
     EXPECT_FALSE(IsReplyComplete("$ZARVO001,3,123*1A\r\n", 10));
     // Text ending right after the star: nothing past the terminator is read (ASan would tell).

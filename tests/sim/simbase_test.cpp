@@ -111,6 +111,11 @@ TEST(SimOptions, PortOptionsScenarioAndDeviceOptions) {
     } bad[] = {
         {{"--colour", "red"}, "unknown option colour"},
         {{"--com"}, "option com needs a value"},
+        {{"--bogus"}, "unknown option bogus"},
+        {{"--speed"}, "option speed needs a value"},
+        {{"--com", "256"}, "COM number must be 1 to 255: 256"},
+        {{"--com", "0"}, "COM number must be 1 to 255: 0"},
+        {{"--com", "-3"}, "COM number must be 1 to 255: -3"},
         {{"--speed", "fast"}, "bad value for speed: fast"},
         {{"--fault", "nothing"}, "bad fault: nothing"},
         {{"--scenario", ports.Dir() + "/absent"}, "cannot read "},

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -261,16 +262,30 @@ TEST_F(Upload, SilenceMidDownloadShowsTheInterruptAndReturnsToTheConnectionPage)
     zs::sim::Fault f;
     ASSERT_TRUE(f.Parse("PQZR182,7#2:stall=10"));   // the first memory read is the wrap probe at connection
     sim.faults = {f};
+    // The rest of the sector, asked for again, goes unanswered: the logger has fallen silent. (A request matched by
+    // one fault is not counted by the faults after it, so each of these takes the next request.)
+    for (int n = 0; n <= TrackLogDownload::kMaxResumes; ++n) {
+        zs::sim::Fault silent;
+        ASSERT_TRUE(silent.Parse("PQZR182,7#2:silent"));
+        sim.faults.push_back(silent);
+    }
     Connect(0x400);
     ClickUpload(ChooseFolderAndOk());
     ASSERT_TRUE(zs::test::WaitUntil([&] { return logger->DataRepliesSent() >= 11; }, kRounds));
     ASSERT_TRUE(zs::test::WaitUntil([&] { return logger->WaitIdle(300, 50); }, kRounds));
-    clock.Jump(TrackLogDownload::kSilenceLimitMs);
+    for (int jumps = 0; jumps < 10 && dlg->m_pTrackLogPage->IsDownloading(); ++jumps) {
+        zs::test::WaitUntil([&] { return logger->WaitIdle(300, 50); }, kRounds);
+        clock.Jump(TrackLogDownload::kSilenceLimitMs);
+        zs::test::WaitUntil([&] { return !dlg->m_pTrackLogPage->IsDownloading(); }, 200);
+    }
     ASSERT_TRUE(WaitDownloadEnd());
     zs::test::ProcessEvents();
+    logger->WaitIdle(300, 10000);   // the logger has taken the speed change it was told
 
     std::vector<zs::win::DialogRequest> boxes = MessageBoxes();
-    ASSERT_EQ(boxes.size(), 1u);
+    std::string said;
+    for (const auto& x : logger->Sentences()) said += x + " ";
+    ASSERT_EQ(boxes.size(), 1u) << said << " files " << Files().size() << " status " << PageText(IDC_TRK_STATUS);
     EXPECT_EQ(boxes[0].text, "Transmission interrupt !");
     EXPECT_EQ(boxes[0].caption, "Zarvo Logger Utility");
     EXPECT_EQ(std::string(zs::win::MessageBoxIconName(boxes[0].type)), "");
@@ -319,6 +334,49 @@ TEST_F(Upload, ClosingDuringADownloadEndsCleanly) {
     EXPECT_TRUE(Files().empty());
     dlg.reset();
     EXPECT_EQ(AfxThreadCount(), 0);
+}
+
+// Every way the link can end during a download brings the logger back to 38400 before the goodbye, as the close
+// box does: a logger left at 921600 does not answer the next Connect. Enter and Escape press nothing while OK and
+// Cancel are disabled, so the download runs on; the window then ends by its close box.
+TEST_F(Upload, EveryEndingDuringADownloadRestoresTheSpeedBeforeTheGoodbye) {
+    struct Case {
+        const char* what;
+        std::function<void(CLoggerUtilityDlg&)> end;
+        bool keyOnly;   // the key does nothing: the close box ends the window afterwards
+    };
+    const Case cases[] = {
+        {"close box", [](CLoggerUtilityDlg& d) { zs::test::PressCloseBox(d.m_hWnd); }, false},
+        {"OK", [](CLoggerUtilityDlg& d) { d.SendMessage(WM_COMMAND, IDOK); }, false},
+        {"Cancel", [](CLoggerUtilityDlg& d) { d.SendMessage(WM_COMMAND, IDCANCEL); }, false},
+        {"Escape", [](CLoggerUtilityDlg& d) { zs::test::PressKey(d.m_hWnd, VK_ESCAPE); }, true},
+        {"Enter", [](CLoggerUtilityDlg& d) { zs::test::PressKey(d.m_hWnd, VK_RETURN); }, true},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        Connect(0x00200000);
+        ClickUpload(ChooseFolderAndOk());
+        ASSERT_TRUE(zs::test::WaitUntil([&] { return logger->DataRepliesSent() >= 40; }, kRounds)) << c.what;
+        ASSERT_EQ(theSettings.m_highSpeed, 1) << c.what;
+        const size_t before = logger->Sentences().size();
+        c.end(*dlg);
+        if (c.keyOnly) {
+            EXPECT_TRUE(dlg->m_pTrackLogPage->IsDownloading()) << c.what;
+            EXPECT_TRUE(IsWindowVisible(dlg->m_hWnd)) << c.what;
+            zs::test::PressCloseBox(dlg->m_hWnd);
+        }
+        EXPECT_FALSE(dlg->m_pTrackLogPage->IsDownloading()) << c.what;
+        std::vector<std::string> s = logger->Sentences();
+        std::vector<std::string> after(s.begin() + static_cast<std::ptrdiff_t>(before), s.end());
+        auto restore = std::find(after.begin(), after.end(), "$PQZR182,14,38400*08");
+        auto goodbye = std::find(after.begin(), after.end(), "$ZARVO580,2*73");
+        ASSERT_NE(restore, after.end()) << c.what;
+        ASSERT_NE(goodbye, after.end()) << c.what;
+        EXPECT_LT(restore, goodbye) << c.what;
+        EXPECT_EQ(logger->LinesSeen().back().baud, 38400u) << c.what;
+        EXPECT_EQ(theSettings.m_highSpeed, 0) << c.what;
+        TearDown();
+    }
 }
 
 }  // namespace

@@ -140,8 +140,25 @@ bool ParseOptions(const std::vector<std::string>& args, PortOptions* o, std::vec
                 if (!device(a, "")) return fail("unknown option " + a);
                 continue;
             }
-            if (!value()) return fail("option " + a + " needs a value");
-            if (a == "com") o->comNumber = std::stoi(v);
+            if (!value()) {
+                // Only an option that exists can lack its value; any other name is unknown.
+                static const std::set<std::string> kValueOptions = {"com", "map", "log", "link", "tcp", "fault",
+                                                                    "scenario"};
+                bool known = kValueOptions.count(a) != 0;
+                if (!known) {
+                    try {
+                        known = device(a, "");
+                    } catch (const std::exception&) {
+                        known = true;   // the device knows it but cannot take an empty value
+                    }
+                }
+                return fail(known ? "option " + a + " needs a value" : "unknown option " + a);
+            }
+            if (a == "com") {
+                o->comNumber = std::stoi(v);
+                // The port map names COM1 to COM255 only.
+                if (o->comNumber < 1 || o->comNumber > 255) return fail("COM number must be 1 to 255: " + v);
+            }
             else if (a == "map") o->mapFile = v;
             else if (a == "log") o->logFile = v;
             else if (a == "link") o->linkPath = v;
