@@ -672,6 +672,7 @@ public:
     virtual int Run();
     void OnHelp() {}
     void Enable3dControlsStatic() {}
+    void Enable3dControls() {}  // the shared-library form's name; the controls are drawn alike here
     HICON LoadIcon(UINT id) const { return ::LoadIcon(nullptr, MAKEINTRESOURCE(id)); }
     CWnd* m_pMainWnd = nullptr;
     LPCTSTR m_pszAppName = nullptr;
@@ -679,6 +680,8 @@ public:
 };
 
 CWinApp* AfxGetApp();
+// Hosting other components in dialogs needs nothing here.
+inline void AfxEnableControlContainer() {}
 CWnd* AfxGetMainWnd();
 LPCTSTR AfxGetAppName();
 HINSTANCE AfxGetInstanceHandle();

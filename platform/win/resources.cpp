@@ -118,7 +118,17 @@ bool LoadResourceStringLang(UINT id, LANGID lang, std::string* out) {
 bool LoadResourceString(UINT id, std::string* out) {
     LANGID lang = ThreadLang();
     if (HasStringTable(lang) && LoadResourceStringLang(id, lang, out)) return true;
-    return LoadResourceStringLang(id, 0x0409, out);
+    if (LoadResourceStringLang(id, 0x0409, out)) return true;
+    // A program whose texts exist in one language only (the launcher's are Chinese) still finds them,
+    // as Windows finds a resource in whatever language the program has it.
+    std::lock_guard<std::mutex> g(TablesLock());
+    for (auto* t : Tables())
+        for (size_t i = 0; i < t->stringCount; ++i)
+            if (t->strings[i].id == id) {
+                if (out) *out = t->strings[i].text;
+                return true;
+            }
+    return false;
 }
 
 const DialogTemplate* FindDialogTemplate(UINT id) {
