@@ -81,10 +81,12 @@ BOOL CStatusView::OnInitDialog() {
     CHVScrollDlg::OnInitDialog();
     m_noFix = false;
     CheckRadioButton(IDC_VALID_SV, IDC_CH_HIGH, IDC_VALID_SV);
-    CComboBox* port = static_cast<CComboBox*>(GetDlgItem(IDC_PORT));
-    CComboBox* baud = static_cast<CComboBox*>(GetDlgItem(IDC_BAUD));
-    for (int i = 1; i <= 20; ++i) port->AddString(("COM" + std::to_string(i)).c_str());
-    for (const char* b : {"4800", "9600", "14400", "19200", "38400", "57600", "115200"}) baud->AddString(b);
+    for (int i = 1; i <= 20; ++i) {
+        std::string name = "COM" + std::to_string(i);
+        SendDlgItemMessage(IDC_PORT, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    }
+    for (const char* b : {"4800", "9600", "14400", "19200", "38400", "57600", "115200"})
+        SendDlgItemMessage(IDC_BAUD, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(b));
     SetDlgItemText(IDC_PORT, "COM1");
     SetDlgItemText(IDC_BAUD, "9600");
     GetDlgItem(IDC_CLOSE)->ShowWindow(SW_HIDE);
