@@ -1,0 +1,286 @@
+#include "receiver/handheld/CeLink.h"
+
+#include <pthread.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "platform/serial/comm.h"
+#include "platform/sys/clock.h"
+#include "platform/win/winnls.h"
+#include "receiver/nmea/NmeaParsers.h"
+#include "receiver/nmea/NmeaText.h"
+#include "receiver/nmea/SentenceDispatch.h"
+
+namespace orvexce {
+
+const char kTextOpenComFail[] = "Open COM Fail!";
+const char kTextComPortNoOpen[] = "Com Port No Open!";
+const char kTextCommandSendFail[] = "Command Send Fail!";
+const char kTextCreateThreadFail[] = "Create RS232 Thread Fail!";
+
+namespace {
+constexpr size_t kReleaseChars = 29;   // 30-byte texts of the firmware reply
+constexpr size_t kRateReplyChars = 74; // 75-byte text of the rate reply
+
+std::string Cut(const std::string& s, size_t n) { return s.size() > n ? s.substr(0, n) : s; }
+}  // namespace
+
+bool ParseBaudText(std::string_view text, int32_t* baud) {
+    int32_t v = 0;
+    if (!rx::StrToIntStrict(text, &v) || v <= 0) return false;
+    *baud = v;
+    return true;
+}
+
+bool WideToNarrow(std::wstring_view wide, std::string* out, size_t size) {
+    std::u16string units;
+    for (wchar_t c : wide) {
+        if (static_cast<uint32_t>(c) > 0xFFFF) {
+            uint32_t v = static_cast<uint32_t>(c) - 0x10000;
+            units.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
+            units.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
+        } else {
+            units.push_back(static_cast<char16_t>(c));
+        }
+    }
+    if (units.empty()) {
+        if (size < 1) return false;
+        out->clear();
+        return true;
+    }
+    int n = WideCharToMultiByte(CP_OEMCP, 0, reinterpret_cast<LPCWSTR>(units.data()), static_cast<int>(units.size()),
+                                nullptr, 0, nullptr, nullptr);
+    if (n <= 0 || static_cast<size_t>(n) + 1 > size) return false;
+    std::string narrow(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_OEMCP, 0, reinterpret_cast<LPCWSTR>(units.data()), static_cast<int>(units.size()),
+                        narrow.data(), n, nullptr, nullptr);
+    *out = std::move(narrow);
+    return true;
+}
+
+CeLink::CeLink(LinkView& view) : m_view(view) {}
+
+CeLink::~CeLink() { Close(); }
+
+void CeLink::ResetReceiverState() {
+    std::lock_guard<std::mutex> g(m_stateLock);
+    m_assembler.Clear();
+    m_state = rx::TSentenceState{};
+    m_replies = ReplyValues{};
+}
+
+bool CeLink::OpenComPort(const std::string& port, const std::string& baud) {
+    // The name with its colon, as the device is known ("COM3:").
+    std::string name = port + ":";
+    int32_t rate = 0;
+    HANDLE h = CreateFile(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE || h == nullptr) {
+        m_view.ShowMessage(kTextOpenComFail);
+        return false;
+    }
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    // A baud text that is no rate would leave a port reported open that cannot talk: refuse it.
+    if (!ParseBaudText(baud, &rate) || !GetCommState(h, &dcb) || (dcb.BaudRate = static_cast<DWORD>(rate),
+                                                                   !SetCommState(h, &dcb))) {
+        CloseHandle(h);
+        m_view.ShowMessage(kTextOpenComFail);
+        return false;
+    }
+    // Reads return after a bounded wait, so the reader comes back to its hold and stop flags.
+    COMMTIMEOUTS t{0, 0, kReadPollMs, 0, kWriteTimeoutMs};
+    SetCommTimeouts(h, &t);
+    PurgeComm(h, PURGE_TXCLEAR | PURGE_RXCLEAR);
+    m_port = h;
+    return true;
+}
+
+void CeLink::StartReaderThread() {
+    if (m_thread.joinable() || !m_port) return;
+    {
+        std::lock_guard<std::mutex> g(m_control);
+        m_stop = false;
+        m_held = false;
+    }
+    try {
+        m_thread = std::thread([this] { ReaderThreadProc(); });
+    } catch (const std::system_error&) {
+        m_view.ShowMessage(kTextCreateThreadFail);
+        m_view.QuitProgram();
+    }
+}
+
+void CeLink::StopReaderThread() {
+    if (!m_thread.joinable()) return;
+    {
+        std::lock_guard<std::mutex> g(m_control);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+    std::lock_guard<std::mutex> g(m_control);
+    m_stop = false;
+    m_held = false;
+}
+
+void CeLink::Close() {
+    StopReaderThread();
+    if (m_port) {
+        CloseHandle(m_port);
+        m_port = nullptr;
+    }
+    CloseNmeaLog();
+}
+
+bool CeLink::HoldReader() {
+    if (!m_thread.joinable()) return true;
+    std::unique_lock<std::mutex> g(m_control);
+    m_holdRequested = true;
+    m_wake.notify_all();
+    // The reader reaches its hold at the top of its loop, within one read time-out plus the piece it handles.
+    for (int tries = 0; tries <= kBusyTries; ++tries) {
+        if (m_held) return true;
+        m_wake.wait_for(g, std::chrono::milliseconds(kBusyPollMs));
+    }
+    return m_held;
+}
+
+void CeLink::ReleaseReader() {
+    {
+        std::lock_guard<std::mutex> g(m_control);
+        m_holdRequested = false;
+    }
+    m_wake.notify_all();
+}
+
+bool CeLink::ReaderHeld() {
+    std::lock_guard<std::mutex> g(m_control);
+    return m_held;
+}
+
+bool CeLink::SendCommand(std::string_view text) {
+    if (!m_port) {
+        m_view.ShowMessage(kTextComPortNoOpen);
+        return false;
+    }
+    // A reader still busy after the bound stays asked to hold and holds at its next turn; the command goes
+    // out either way.
+    HoldReader();
+    DWORD written = 0;
+    BOOL ok = WriteFile(m_port, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    bool sent = ok && written == text.size();
+    if (!sent) m_view.ShowMessage(kTextCommandSendFail);
+    Sleep(kSendPauseMs);
+    ReleaseReader();
+    return sent;
+}
+
+bool CeLink::OpenNmeaLog(const std::string& path) {
+    std::lock_guard<std::mutex> g(m_logLock);
+    if (m_log) return true;
+    m_log = std::fopen(path.c_str(), "ab");
+    return m_log != nullptr;
+}
+
+void CeLink::CloseNmeaLog() {
+    std::lock_guard<std::mutex> g(m_logLock);
+    if (m_log) std::fclose(m_log);
+    m_log = nullptr;
+}
+
+bool CeLink::NmeaLogOpen() {
+    std::lock_guard<std::mutex> g(m_logLock);
+    return m_log != nullptr;
+}
+
+rx::TSentenceState CeLink::State() {
+    std::lock_guard<std::mutex> g(m_stateLock);
+    return m_state;
+}
+
+ReplyValues CeLink::Replies() {
+    std::lock_guard<std::mutex> g(m_stateLock);
+    return m_replies;
+}
+
+void CeLink::ClearAcks() {
+    std::lock_guard<std::mutex> g(m_stateLock);
+    m_replies.ackDone = 0;
+    m_replies.ackFailed = 0;
+}
+
+void CeLink::SetRtcmBaud(int32_t baud) {
+    std::lock_guard<std::mutex> g(m_stateLock);
+    m_replies.rtcmBaud = baud;
+}
+
+void CeLink::ReaderThreadProc() {
+    pthread_setname_np(pthread_self(), "RS232Thread");
+    char piece[128];
+    for (;;) {
+        {
+            // The only place the reader stops or holds: it holds nothing the interface thread needs here.
+            std::unique_lock<std::mutex> g(m_control);
+            if (m_stop) return;
+            if (m_holdRequested) {
+                m_held = true;
+                m_wake.notify_all();
+                m_wake.wait(g, [&] { return !m_holdRequested || m_stop; });
+                m_held = false;
+                if (m_stop) return;
+            }
+        }
+        DWORD got = 0;
+        if (!ReadFile(m_port, piece, static_cast<DWORD>(kReadPiece), &got, nullptr)) {
+            // A failed read (a vanished device) fails at once: wait a poll period, woken by a stop or hold.
+            std::unique_lock<std::mutex> g(m_control);
+            m_wake.wait_for(g, std::chrono::milliseconds(kReadPollMs), [&] { return m_stop || m_holdRequested; });
+            continue;
+        }
+        if (got == 0) continue;
+        HandlePiece(piece, got);
+    }
+}
+
+void CeLink::HandlePiece(const char* piece, size_t count) {
+    {
+        std::lock_guard<std::mutex> g(m_logLock);
+        if (m_log) std::fwrite(piece, 1, count, m_log);
+    }
+    // The parsers see the piece as text: up to its first zero byte.
+    size_t textLength = strnlen(piece, count);
+    DisplayFrame frame;
+    {
+        std::lock_guard<std::mutex> g(m_stateLock);
+        m_assembler.AssembleBuffer(std::string_view(piece, textLength));
+        for (std::string& line : rx::NmeaViewLines(m_assembler.Work())) frame.nmeaLines.push_back(line + "\r\n");
+        rx::DispatchSentences(m_assembler.Work(), m_state, [&](const rx::ProprietaryReply& r) {
+            switch (r.kind) {
+            case rx::ReplyKind::Ack:
+                if (r.result == 3) m_replies.ackDone = r.value;
+                else if (r.result == 2) m_replies.ackFailed = r.value;
+                break;
+            case rx::ReplyKind::RtcmPort:
+                m_replies.rtcmBaud = r.rtcmFixedFields ? r.value : 0;
+                break;
+            case rx::ReplyKind::Firmware:
+                m_replies.firmwareRelease = Cut(r.release, kReleaseChars);
+                m_replies.firmwareBuild = Cut(r.build, kReleaseChars);
+                break;
+            case rx::ReplyKind::NmeaRates:
+                m_replies.rateReply = Cut(r.text, kRateReplyChars);
+                break;
+            default:
+                break;
+            }
+            frame.replies.push_back(r);
+        });
+        rx::MarkUsedSatellites(m_state);
+        frame.state = m_state;
+    }
+    ++m_pieces;
+    m_view.QueueFrame(std::move(frame));
+}
+
+}  // namespace orvexce

@@ -1,0 +1,277 @@
+// The handheld tool's link on a pty entered as COM6 in a private port map: opening by name and baud text,
+// the command sender and its hold on the reader, the display frames, the reply values and the raw log.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <poll.h>
+#include <sstream>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/serial/comm.h"
+#include "platform/sys/clock.h"
+#include "receiver/handheld/CeLink.h"
+#include "receiver/nmea/NmeaText.h"
+#include "receiver/nmea/ReceiverCommands.h"
+#include "tests/support/PrivatePorts.h"
+
+namespace {
+
+std::string S(const std::string& body) { return rx::FrameCommand(body); }
+
+class FakeView : public orvexce::LinkView {
+public:
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<std::string> messages;
+    std::vector<orvexce::DisplayFrame> frames;
+    void ShowMessage(const std::string& text) override {
+        std::lock_guard<std::mutex> g(lock);
+        messages.push_back(text);
+    }
+    void QueueFrame(orvexce::DisplayFrame frame) override {
+        std::lock_guard<std::mutex> g(lock);
+        frames.push_back(std::move(frame));
+        changed.notify_all();
+    }
+    // The bound only ends a broken test.
+    bool WaitFor(const std::function<bool()>& pred) {
+        std::unique_lock<std::mutex> g(lock);
+        return changed.wait_for(g, std::chrono::seconds(30), pred);
+    }
+    std::vector<std::string> Lines() {
+        std::lock_guard<std::mutex> g(lock);
+        std::vector<std::string> all;
+        for (auto& f : frames) all.insert(all.end(), f.nmeaLines.begin(), f.nmeaLines.end());
+        return all;
+    }
+};
+
+class HandheldLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_ports = std::make_unique<zs::test::PrivatePorts>("zs-hh");
+        m_master = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(m_master, 0);
+        grantpt(m_master);
+        unlockpt(m_master);
+        termios t{};
+        tcgetattr(m_master, &t);
+        cfmakeraw(&t);
+        tcsetattr(m_master, TCSANOW, &t);
+        std::ofstream(m_ports->MapFile()) << "COM6 " << ptsname(m_master) << " uart\n";
+    }
+    void TearDown() override {
+        if (m_master >= 0) close(m_master);
+        m_ports.reset();
+    }
+    void Send(const std::string& bytes) {
+        ASSERT_EQ(write(m_master, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    }
+    // Reads what the program wrote until `n` bytes came (bounded by poll).
+    std::string Received(size_t n) {
+        std::string got;
+        while (got.size() < n) {
+            pollfd p{m_master, POLLIN, 0};
+            if (poll(&p, 1, 10000) <= 0) break;
+            char b[256];
+            ssize_t k = read(m_master, b, sizeof b);
+            if (k <= 0) break;
+            got.append(b, size_t(k));
+        }
+        return got;
+    }
+    bool NothingReceived() {
+        pollfd p{m_master, POLLIN, 0};
+        return poll(&p, 1, 0) == 0;
+    }
+    std::unique_ptr<zs::test::PrivatePorts> m_ports;
+    int m_master = -1;
+};
+
+TEST_F(HandheldLinkTest, OpensTheNamedPortAtTheBaudText) {
+    FakeView view;
+    orvexce::CeLink link(view);
+    ASSERT_TRUE(link.OpenComPort("COM6", "4800"));
+    EXPECT_EQ(zs::serial::CurrentLineSpeed(link.Port()), 4800u);
+    COMMTIMEOUTS t{};
+    ASSERT_TRUE(GetCommTimeouts(link.Port(), &t));
+    EXPECT_EQ(t.ReadTotalTimeoutConstant, orvexce::kReadPollMs);
+    EXPECT_TRUE(view.messages.empty());
+}
+
+TEST_F(HandheldLinkTest, PortsAndBaudTextsThatDoNotOpen) {
+    struct Case { const char* port; const char* baud; } cases[] = {
+        {"COM25", "9600"}, {"COM6", "abc"}, {"COM6", "0"}, {"COM6", "-4800"}, {"COM6", "96 00"}, {"COM6", ""},
+    };
+    for (const Case& c : cases) {
+        FakeView view;
+        orvexce::CeLink link(view);
+        EXPECT_FALSE(link.OpenComPort(c.port, c.baud)) << c.port << " " << c.baud;
+        EXPECT_FALSE(link.IsOpen());
+        EXPECT_EQ(view.messages, std::vector<std::string>{"Open COM Fail!"}) << c.port << " " << c.baud;
+    }
+    // The refused opens left the port free.
+    FakeView view;
+    orvexce::CeLink link(view);
+    EXPECT_TRUE(link.OpenComPort("COM6", " 38400 "));
+}
+
+TEST_F(HandheldLinkTest, SendingWithoutAPortWritesNothing) {
+    FakeView view;
+    orvexce::CeLink link(view);
+    EXPECT_FALSE(link.SendCommand(rx::kCmdQueryVersion));
+    EXPECT_EQ(view.messages, std::vector<std::string>{"Com Port No Open!"});
+    EXPECT_TRUE(NothingReceived());
+}
+
+// A clock on which the sender's 500 ms pause passes at once; while it lasts, the test feeds a sentence and
+// looks whether the reader handles it.
+class HoldWatchClock : public zs::sys::FastClock {
+public:
+    std::function<void(uint32_t)> onSleep;
+    void SleepMs(uint32_t ms) override {
+        if (onSleep) onSleep(ms);
+        FastClock::SleepMs(ms);
+    }
+};
+
+TEST_F(HandheldLinkTest, RestartCommandsGoOutWhileTheReaderIsHeld) {
+    FakeView view;
+    orvexce::CeLink link(view);
+    ASSERT_TRUE(link.OpenComPort("COM6", "38400"));
+    link.StartReaderThread();
+    HoldWatchClock clock;
+    bool heldDuringPause = false;
+    uint64_t piecesInPause = 0;
+    clock.onSleep = [&](uint32_t ms) {
+        if (ms != orvexce::kSendPauseMs) return;
+        heldDuringPause = link.ReaderHeld();
+        uint64_t before = link.PiecesHandled();
+        Send(S("$GPZDA,080503.000,29,12,2026,,"));
+        // Time for a reader that is not held to take the piece (a held one never does).
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        piecesInPause = link.PiecesHandled() - before;
+    };
+    zs::sys::ScopedClock use(&clock);
+    struct Case { const char* command; const char* wire; } cases[] = {
+        {rx::kCmdColdStart, "$PQZR103*3B\r\n"}, {rx::kCmdWarmStart, "$PQZR102*3A\r\n"}, {rx::kCmdHotStart, "$PQZR101*39\r\n"},
+    };
+    for (const Case& c : cases) {
+        size_t framesBefore;
+        {
+            std::lock_guard<std::mutex> g(view.lock);
+            framesBefore = view.frames.size();
+        }
+        EXPECT_TRUE(link.SendCommand(c.command));
+        EXPECT_EQ(Received(strlen(c.wire)), c.wire);
+        EXPECT_TRUE(heldDuringPause);
+        EXPECT_EQ(piecesInPause, 0u);
+        // Let go, the reader takes what came meanwhile.
+        ASSERT_TRUE(view.WaitFor([&] { return view.frames.size() > framesBefore; }));
+    }
+    EXPECT_TRUE(view.messages.empty());
+    link.Close();
+}
+
+TEST_F(HandheldLinkTest, FramesCarryTheStateTheLinesAndTheReplies) {
+    FakeView view;
+    orvexce::CeLink link(view);
+    ASSERT_TRUE(link.OpenComPort("COM6", "38400"));
+    link.StartReaderThread();
+    Send(S("$GPRMC,080503.000,A,2503.1234,S,12134.5678,E,10.0,45.0,311207,,,A") + S("$PQZR001,314,3") +
+         S("$PQZR705,1.24,0819") + S("$PQZR702,1,0,9600") + S("$PQZR001,220,2") +
+         S("$GPGGA,080503.000,2503.1234,S,12134.5678,E,1,08,0.9,100.0,M,15.5,M,,0000") + "$GPGSA,");
+    ASSERT_TRUE(view.WaitFor([&] { return !view.frames.empty() && view.frames.back().state.FPosition.Altitude == 115.5f; }));
+    orvexce::ReplyValues r = link.Replies();
+    EXPECT_EQ(r.ackDone, 314);
+    EXPECT_EQ(r.ackFailed, 220);
+    EXPECT_EQ(r.firmwareRelease, "1.24");
+    EXPECT_EQ(r.firmwareBuild, "0819");
+    EXPECT_EQ(r.rtcmBaud, 9600);
+    std::vector<rx::ReplyKind> kinds;
+    {
+        std::lock_guard<std::mutex> g(view.lock);
+        for (auto& f : view.frames)
+            for (auto& rep : f.replies) kinds.push_back(rep.kind);
+    }
+    EXPECT_EQ(kinds, (std::vector<rx::ReplyKind>{rx::ReplyKind::Ack, rx::ReplyKind::Firmware, rx::ReplyKind::RtcmPort,
+                                                 rx::ReplyKind::Ack}));
+    std::vector<std::string> lines = view.Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].substr(0, 7), "$GPRMC,");
+    EXPECT_EQ(lines[1].substr(0, 7), "$GPGGA,");
+    EXPECT_EQ(lines[1].substr(lines[1].size() - 2), "\r\n");
+    EXPECT_LT(link.State().FPosition.Latitude, -25.0f);
+    link.ClearAcks();
+    EXPECT_EQ(link.Replies().ackDone, 0);
+    link.Close();
+    // A fresh open starts from nothing.
+    link.ResetReceiverState();
+    EXPECT_EQ(link.State().FPosition.Altitude, 0.0f);
+    EXPECT_EQ(link.Replies().firmwareRelease, "");
+}
+
+TEST_F(HandheldLinkTest, TheLogGetsExactlyTheBytesReadAndClosesSafelyUnderTheReader) {
+    std::string path = m_ports->Dir() + "/log.nma";
+    FakeView view;
+    orvexce::CeLink link(view);
+    ASSERT_TRUE(link.OpenComPort("COM6", "38400"));
+    ASSERT_TRUE(link.OpenNmeaLog(path));
+    link.StartReaderThread();
+    std::string stream = S("$GPZDA,080503.000,29,12,2026,,") + std::string("\0\xff$GP", 5) + "\r\n";
+    Send(stream);
+    ASSERT_TRUE(view.WaitFor([&] { return !view.frames.empty(); }));
+    link.CloseNmeaLog();
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream got;
+    got << in.rdbuf();
+    EXPECT_EQ(got.str(), stream);
+    // Opening and closing the log over and over while pieces arrive (ASan watches the file).
+    std::atomic<bool> done{false};
+    std::thread feeder([&] {
+        for (int i = 0; i < 200 && !done; ++i) {
+            std::string s = S("$GPZDA,080503.000,29,12,2026,,");
+            if (write(m_master, s.data(), s.size()) < 0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_TRUE(link.OpenNmeaLog(path));
+        link.CloseNmeaLog();
+    }
+    done = true;
+    feeder.join();
+    link.Close();
+    EXPECT_FALSE(link.NmeaLogOpen());
+}
+
+TEST_F(HandheldLinkTest, AVanishedDeviceNeitherSpinsNorBlocksTheStop) {
+    FakeView view;
+    orvexce::CeLink link(view);
+    ASSERT_TRUE(link.OpenComPort("COM6", "38400"));
+    link.StartReaderThread();
+    close(m_master);
+    m_master = -1;
+    link.StopReaderThread();
+    EXPECT_FALSE(link.ReaderRunning());
+    link.Close();
+}
+
+TEST(WideToNarrow, RefusesATextThatDoesNotFit) {
+    std::string out = "keep";
+    EXPECT_FALSE(orvexce::WideToNarrow(L"$PQZR605", &out, 8));
+    EXPECT_EQ(out, "keep");
+    EXPECT_TRUE(orvexce::WideToNarrow(L"$PQZR605", &out, 9));
+    EXPECT_EQ(out, "$PQZR605");
+    EXPECT_TRUE(orvexce::WideToNarrow(L"", &out, 1));
+    EXPECT_EQ(out, "");
+}
+
+}  // namespace
