@@ -222,6 +222,13 @@ int TControl::Height() const {
     return r.bottom - r.top;
 }
 void TControl::SetBounds(int left, int top, int width, int height) { MoveWindow(m_hwnd, left, top, width, height, TRUE); }
+void TControl::SetLabel(TControl* label) {
+    HWND self = m_hwnd, named = label->Handle();
+    zs::win::WithWindow(named, [&](zs::win::Window& w) { w.labelFor = self; });
+    zs::win::WithWindow(self, [&](zs::win::Window& w) { w.label = named; });
+    zs::host::SyncAccessibleName(self, label->Caption());
+}
+
 void TControl::BringToFront() { SetWindowPos(m_hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
 
 // ---------------- simple controls ----------------

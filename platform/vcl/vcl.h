@@ -64,6 +64,8 @@ public:
     int Height() const;
     void SetBounds(int left, int top, int width, int height);
     void BringToFront();
+    // The label beside the control names it for accessibility tools (and follows the label's caption).
+    void SetLabel(TControl* label);
 
     // A WM_COMMAND notification from the control (on its parent container).
     virtual void Notify(UINT code) {}

@@ -117,9 +117,10 @@ void TMainForm::CreateComponents() {
     TComboBox** rateBoxes[] = {&CmbGLL, &CmbRMC, &CmbVTG, &CmbGSA, &CmbGSV, &CmbGGA, &CmbZDA, &CmbMCHN};
     for (int i = 0; i < 8; ++i) {
         int x = 4 + (i % 4) * 72, y = 16 + (i / 4) * 24;
-        Make<TLabel>(grpNmea, std::string("Label") + rateNames[i], rateNames[i], x, y + 3, 32, 14);
+        auto* label = Make<TLabel>(grpNmea, std::string("Label") + rateNames[i], rateNames[i], x, y + 3, 32, 14);
         *rateBoxes[i] = Make<TComboBox>(grpNmea, std::string("Cmb") + rateNames[i], x + 32, y, 38, 22,
                                         TComboBox::csDropDown);
+        (*rateBoxes[i])->SetLabel(label);
         (*rateBoxes[i])->SetItems(Numbers(0, 10));
         (*rateBoxes[i])->SetItemIndex(i < 6 ? 1 : 0);
     }
@@ -150,8 +151,9 @@ void TMainForm::CreateComponents() {
     RadioRTCMEnable = Make<TRadioButton>(grpDgps, "RadioRTCMEnable", "RTCM", 168, 14, 50, 16);
     RadioBothDisable = Make<TRadioButton>(grpDgps, "RadioBothDisable", "Disable", 222, 14, 64, 16);
     RadioBothDisable->SetChecked(true);
-    Make<TLabel>(grpDgps, "LabelRtcmBaud", "RTCM Baudrate :", 4, 38, 84, 14);
+    auto* rtcmLabel = Make<TLabel>(grpDgps, "LabelRtcmBaud", "RTCM Baudrate :", 4, 38, 84, 14);
     CmbRTCMBaud = Make<TComboBox>(grpDgps, "CmbRTCMBaud", 90, 34, 70, 22, TComboBox::csDropDown);
+    CmbRTCMBaud->SetLabel(rtcmLabel);
     CmbRTCMBaud->SetItems(kBaudItems);
     CmbRTCMBaud->SetItemIndex(kBaud9600);
     BtnDGPSSet = Make<TButton>(grpDgps, "BtnDGPSSet", "Set", 166, 34, 50, 22);

@@ -169,6 +169,7 @@ TEST_F(FormTest, TextsOfTheLinkGroupAndTheLog) {
     EXPECT_EQ(form->CmbDatum->Count(), 223);
     EXPECT_EQ(form->CmbDatum->Item(3), "(3) User \"Setting\tUser Setting\"");
     EXPECT_EQ(form->CmbDatum->Item(83), "(83) Hongkong 1963 Hongkong");
+    EXPECT_EQ(zs::test::AccessibleName(form->BtnOpen->Handle()), "Open");
 }
 
 TEST_F(FormTest, TheLogHoldsExactlyTheBytesSent) {
