@@ -435,6 +435,13 @@ int GetClassName(HWND hwnd, LPSTR buffer, int size) {
 
 HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
                     int height, HWND parent, HMENU menuOrId, HINSTANCE, LPVOID param) {
+    if (zs::sys::IsHandheld() && !(style & WS_CHILD)) {
+        // The handheld shell gives a top-level window of default place and size the whole work area.
+        RECT work{};
+        SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+        if (x == CW_USEDEFAULT) x = work.left, y = work.top;
+        if (width == CW_USEDEFAULT) width = work.right - work.left, height = work.bottom - work.top;
+    }
     if (x == CW_USEDEFAULT) x = 0, y = 0;
     if (width == CW_USEDEFAULT) width = 640, height = 480;
     RECT r{x, y, x + width, y + height};

@@ -48,6 +48,29 @@ inline std::string ImageOf(const std::string& body) {
     return out;
 }
 
+// Waits of a second or more pass at once; a shorter pause (a poll of the port) ends once the logger has
+// handled everything written to it and sent everything it had to say, so its answers are there to read.
+class PacedClock : public zs::sys::Clock {
+public:
+    explicit PacedClock(zs::sim::LoggerSim& sim) : m_sim(sim) {}
+    uint64_t NowMs() override { return m_real.NowMs() + m_skipped; }
+    void SleepMs(uint32_t ms) override {
+        m_skipped += ms;
+        if (ms >= 1000) {
+            std::this_thread::yield();
+            return;
+        }
+        m_sim.WaitAllRead(kBoundMs);
+        m_sim.WaitIdle(0, kBoundMs);
+    }
+
+private:
+    static constexpr int kBoundMs = 5000;
+    zs::sim::LoggerSim& m_sim;
+    zs::sys::RealClock m_real;
+    std::atomic<uint64_t> m_skipped{0};
+};
+
 class TestView : public FirmwareView {
 public:
     void Reset() {

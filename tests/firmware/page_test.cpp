@@ -52,6 +52,8 @@ protected:
         page = dlg->m_pFirmwarePage;
         ASSERT_NE(page, nullptr);
         ClickTab(theSettings.m_firmwareTab);
+        // The port the connection page chose.
+        theSettings.SetPort("COM12", 38400);
     }
     void TearDown() override {
         dlg.reset();
@@ -146,4 +148,61 @@ TEST_F(FirmwarePageTest, PortFailureThroughTheWindowUnlocksEverythingAgain) {
     EXPECT_TRUE(TabEnabled(theSettings.m_connectTab));
     EXPECT_TRUE(Enabled(zs::test::FindControl(CLoggerUtilityDlg::IDD, IDOK)));
     EXPECT_FALSE(fs::exists(m_images + "/Zarvo_FW_Temp.bin"));
+}
+
+TEST_F(FirmwarePageTest, AWholeUpdateThroughTheWindow) {
+    auto& sim = StartSim({"--bt-address", "0A1B2C3D4E5F"});
+    WriteBytes(m_images + "/fw.bin", kGoodImage);
+    Browse(m_images + "/fw.bin");
+    TextLog status(Control(IDC_FW_STATUS));
+    PacedClock clock(sim);
+    zs::sys::ScopedClock useClock(&clock);
+    zs::test::Click(Control(IDC_FW_DOWNLOAD));
+    EXPECT_TRUE(page->IsUpdateRunning());
+    EXPECT_FALSE(Enabled(Control(IDC_FW_DOWNLOAD)));
+    EXPECT_FALSE(Enabled(Control(IDC_FW_BROWSE)));
+    EXPECT_FALSE(TabEnabled(theSettings.m_connectTab));
+    EXPECT_FALSE(Enabled(zs::test::FindControl(CLoggerUtilityDlg::IDD, IDOK)));
+    ASSERT_TRUE(WaitForEnd());
+    zs::test::ProcessEvents();
+    EXPECT_EQ(TextLog::Texts(),
+              (std::vector<std::string>{"Initialize Download...", "Initialize Download Agent(DA)...",
+                                        "Download Download Agent(DA)...", "Initialize Download Firmware...",
+                                        "Download and Update Firmware...", "Process Finish Procedure...",
+                                        "Download and Update Successfully"}));
+    EXPECT_EQ(Text(IDC_FW_PERCENT), "100%");
+    EXPECT_EQ(SendMessage(Control(IDC_FW_PROGRESS), PBM_GETPOS, 0, 0), 100);
+    EXPECT_TRUE(Enabled(Control(IDC_FW_DOWNLOAD)));
+    EXPECT_TRUE(TabEnabled(theSettings.m_connectTab));
+    EXPECT_EQ(Registry(), "5F:4E:3D:2C:1B:0A");
+    EXPECT_EQ(sim.ImagesVerified(), 1);
+    EXPECT_NE(ReadText(m_trace).find("port{ 0=12 "), std::string::npos);
+}
+
+// While the flash runs (held at 50 % by the library), closing the program does nothing; once it has ended,
+// the program closes and no flash thread is left.
+TEST_F(FirmwarePageTest, ClosingWaitsForTheUpdate) {
+    const std::string release = m_dir + "/release";
+    setenv("TARNEL_FAULT", "stall=50", 1);
+    setenv("TARNEL_STALL_FILE", release.c_str(), 1);
+    auto& sim = StartSim();
+    WriteBytes(m_images + "/fw.bin", kGoodImage);
+    Browse(m_images + "/fw.bin");
+    PacedClock clock(sim);
+    zs::sys::ScopedClock useClock(&clock);
+    zs::test::Click(Control(IDC_FW_DOWNLOAD));
+    ASSERT_TRUE(zs::test::WaitUntil([&] { return ReadText(m_trace).find("\nstall") != std::string::npos; }));
+    dlg->SendMessage(WM_CLOSE);
+    dlg->SendMessage(WM_SYSCOMMAND, SC_CLOSE);
+    zs::test::ProcessEvents();
+    EXPECT_TRUE(IsWindowVisible(dlg->m_hWnd));
+    EXPECT_TRUE(page->IsUpdateRunning());
+    WriteBytes(release, "");
+    ASSERT_TRUE(WaitForEnd());
+    zs::test::ProcessEvents();
+    EXPECT_EQ(sim.ImagesVerified(), 1);
+    dlg->SendMessage(WM_CLOSE);
+    zs::test::ProcessEvents();
+    EXPECT_FALSE(page->Update().HasFlashThread());
+    EXPECT_FALSE(IsWindowVisible(dlg->m_hWnd));
 }

@@ -124,3 +124,171 @@ TEST_F(UpdateTest, RefusedLoadsSkipTheDownloadAndSayItFailed) {
     const auto& agentLine = TraceLine(31);
     EXPECT_EQ(agentLine.substr(agentLine.find(", ")), ", \"\") = 0x200");   // the agent path handed over empty
 }
+
+// ---- Against a logger that answers ----
+
+namespace {
+
+const std::string kStatusSequence[] = {
+    "Initialize Download...",           "Initialize Download Agent(DA)...", "Download Download Agent(DA)...",
+    "Initialize Download Firmware...",  "Download and Update Firmware...",  "Process Finish Procedure...",
+};
+
+std::string Pointer(const void* p) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%p", p);
+    return b;
+}
+
+}  // namespace
+
+TEST_F(UpdateTest, FullUpdateKeepsTheAddressAndEndsTruthfully) {
+    auto& sim = StartSim({"--bt-address", "0A1B2C3D4E5F"});
+    ChooseImage(kGoodImage);
+    PacedClock clock(sim);
+    zs::sys::ScopedClock useClock(&clock);
+    RunUpdate();
+
+    // The library's calls in their order, with the arguments and blocks the logger's update needs.
+    EXPECT_EQ(TraceOrdinals(), kFullOrder);
+    const std::string agent = TraceLine(25).substr(TraceLine(25).rfind(' ') + 1);
+    const std::string image = TraceLine(13).substr(TraceLine(13).rfind(' ') + 1);
+    EXPECT_EQ(TraceLine(29), "29 agent_setup(" + agent + ", 0x100800) = 0");
+    EXPECT_EQ(TraceLine(31), "31 load_agent(" + agent + ", \"" + m_program + "/DA_X.bin\") = 0x0");
+    EXPECT_EQ(TraceLine(15), "15 load_scatter(" + image + ", \"" + m_program + "/scat.txt\") = 0x0");
+    EXPECT_EQ(TraceLine(47), "47 image_setup(" + image + ", 0x100) = 0");
+    EXPECT_EQ(TraceLine(20), "20 load_image(" + image + ", 0, \"" + m_images + "/Zarvo_FW_Temp.bin\") = 0x0 size 9");
+    EXPECT_EQ(TraceLine(50), "50 image_option(" + image + ", 0, 1) = 0");
+    const std::string user = Pointer(m_update.get());
+    const std::string download = TraceLine(10);
+    EXPECT_NE(download.find("port{ 0=12 4=1 8=0x0FFFFFFF 12=0x0FFFFFFF }"), std::string::npos) << download;
+    EXPECT_NE(download.find("agent{ 16=" + agent + " 20="), std::string::npos) << download;
+    EXPECT_NE(download.find(" 24=" + user + " 28="), std::string::npos) << download;
+    EXPECT_NE(download.find(" 32=" + user + " 52=0x0FFFFFFF 56=1 336=self 340=1 344=1 }"), std::string::npos) << download;
+    EXPECT_NE(download.find("image{ 0=" + image + " 4="), std::string::npos) << download;
+    EXPECT_NE(download.find(" 8=" + user + " 16="), std::string::npos) << download;
+    EXPECT_NE(download.find(" 20=" + user + " 392=1 416=1 432=0x00100000 } stop=0) = 1 error 0"), std::string::npos)
+        << download;
+    EXPECT_EQ(TraceLine(33), "33 unload_agent(" + agent + ") = 0");
+    EXPECT_EQ(TraceLine(22), "22 unload_image(" + image + ", 0) = 0");
+
+    // The address: kept in the registry, written back after the flash and confirmed.
+    EXPECT_EQ(Registry(), "5F:4E:3D:2C:1B:0A");
+    ASSERT_TRUE(sim.WaitForSentences(2, 10000));
+    EXPECT_EQ(Received(), (std::vector<std::string>{"$PQZR492*36", "$PQZR392,0A1B2C,3D4E5F*37"}));
+    EXPECT_EQ(sim.BtAddress(), "0A1B2C3D4E5F");
+    EXPECT_EQ(sim.ImagesVerified(), 1);
+    EXPECT_EQ(sim.ImagesReceived(), std::vector<std::string>{"123456789"});
+
+    std::vector<std::string> expected(std::begin(kStatusSequence), std::end(kStatusSequence));
+    expected.push_back("Download and Update Successfully");
+    EXPECT_EQ(m_view.Statuses(), expected);
+    EXPECT_EQ(m_view.Progress().back(), 100);
+    EXPECT_EQ(m_update->LastDownloadResult(), 1);
+    EXPECT_FALSE(TemporaryLeft());
+}
+
+TEST_F(UpdateTest, AddressLostInTheLoggerComesFromTheRegistry) {
+    SetRegistry("5F:4E:3D:2C:1B:0A");
+    auto& sim = StartSim({"--bt-address", "FFFFFFFFFFFF"});
+    ChooseImage(kGoodImage);
+    PacedClock clock(sim);
+    zs::sys::ScopedClock useClock(&clock);
+    RunUpdate();
+    ASSERT_TRUE(sim.WaitForSentences(2, 10000));
+    EXPECT_EQ(Received(), (std::vector<std::string>{"$PQZR492*36", "$PQZR392,0A1B2C,3D4E5F*37"}));
+    EXPECT_EQ(Registry(), "5F:4E:3D:2C:1B:0A");
+    EXPECT_EQ(m_view.LastStatus(), "Download and Update Successfully");
+}
+
+struct AnswerCase {
+    const char* name;
+    std::vector<std::string> simArgs;
+    const char* registryBefore;     // nullptr: none
+    const char* registryAfter;
+    bool restored;                  // $PQZR392,0A1B2C,3D4E5F went out after the flash
+};
+
+class AnswerTest : public UpdateTest, public ::testing::WithParamInterface<AnswerCase> {};
+
+// Only a whole answer with a good checksum is taken; anything less leaves the registry as it was, and the
+// address goes back to the logger only when one is known.
+TEST_P(AnswerTest, RegistryAndRestore) {
+    const AnswerCase& c = GetParam();
+    if (c.registryBefore) SetRegistry(c.registryBefore);
+    auto& sim = StartSim(c.simArgs);
+    ChooseImage(kGoodImage);
+    PacedClock clock(sim);
+    zs::sys::ScopedClock useClock(&clock);
+    RunUpdate();
+    EXPECT_EQ(Registry(), c.registryAfter) << c.name;
+    EXPECT_TRUE(sim.WaitAllRead(10000));
+    std::vector<std::string> expected{"$PQZR492*36"};
+    if (c.restored) expected.push_back("$PQZR392,0A1B2C,3D4E5F*37");
+    EXPECT_EQ(Received(), expected) << c.name;
+    EXPECT_EQ(m_view.LastStatus(), "Download and Update Successfully") << c.name;   // the flash itself went well
+    EXPECT_FALSE(TemporaryLeft());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, AnswerTest,
+    ::testing::Values(
+        AnswerCase{"silent", {"--fault", "PQZR492:silent"}, nullptr, "<none>", false},
+        AnswerCase{"silent-kept", {"--fault", "PQZR492:silent"}, "5F:4E:3D:2C:1B:0A", "5F:4E:3D:2C:1B:0A", true},
+        AnswerCase{"truncated", {"--fault", "PQZR492:truncate=16"}, nullptr, "<none>", false},
+        AnswerCase{"truncated-kept", {"--fault", "PQZR492:truncate=16"}, "5F:4E:3D:2C:1B:0A", "5F:4E:3D:2C:1B:0A", true},
+        AnswerCase{"bad-checksum", {"--fault", "PQZR492:bad-checksum"}, "5F:4E:3D:2C:1B:0A", "5F:4E:3D:2C:1B:0A", true},
+        AnswerCase{"drop-bytes", {"--fault", "PQZR492:drop-bytes=14"}, nullptr, "<none>", false},
+        AnswerCase{"damaged-head", {"--fault", "PQZR492:damage-head"}, nullptr, "<none>", false},
+        AnswerCase{"bad-registry", {"--fault", "PQZR492:silent"}, "5F:4E:3D:2C:1B", "5F:4E:3D:2C:1B", false},
+        // An answer in two pieces is put together again.
+        AnswerCase{"split", {"--fault", "PQZR492:split=14,100", "--bt-address", "0A1B2C3D4E5F"}, "01:02:03:04:05:06",
+                   "5F:4E:3D:2C:1B:0A", true}),
+    [](const auto& info) {
+        std::string n = info.param.name;
+        for (char& ch : n)
+            if (ch == '-') ch = '_';
+        return n;
+    });
+
+TEST_F(UpdateTest, FailedDownloadsSayTheyFailed) {
+    SetRegistry("5F:4E:3D:2C:1B:0A");
+    struct Case {
+        const char* name;
+        const char* fault;                 // library fault
+        std::vector<std::string> simArgs;
+        bool downloadCalled;
+        bool restored;
+    };
+    const Case cases[] = {
+        {"library", "download-failed", {}, true, true},
+        {"device refuses the image", "", {"--fault", "image#2:corrupt"}, true, true},
+        {"device goes quiet", "", {"--fault", "image#2:silent"}, true, true},
+        {"image refused", "image-refused", {}, false, false},
+    };
+    for (const auto& c : cases) {
+        if (*c.fault) setenv("TARNEL_FAULT", c.fault, 1);
+        else unsetenv("TARNEL_FAULT");
+        fs::remove(m_trace);
+        auto& sim = StartSim(c.simArgs);
+        ChooseImage(kGoodImage);
+        {
+            PacedClock clock(sim);
+            zs::sys::ScopedClock useClock(&clock);
+            RunUpdate();
+        }
+        EXPECT_EQ(m_view.LastStatus(), "Download and Update Failed!") << c.name;
+        const auto order = TraceOrdinals();
+        EXPECT_EQ(std::count(order.begin(), order.end(), 10), c.downloadCalled ? 1 : 0) << c.name;
+        EXPECT_TRUE(sim.WaitAllRead(10000));
+        std::vector<std::string> expected{"$PQZR492*36"};
+        if (c.restored) expected.push_back("$PQZR392,0A1B2C,3D4E5F*37");
+        EXPECT_EQ(Received(), expected) << c.name;
+        EXPECT_EQ(sim.ImagesVerified(), 0) << c.name;
+        EXPECT_FALSE(TemporaryLeft()) << c.name;
+        m_ports->StopSims();
+        m_sim = nullptr;
+        m_update = std::make_unique<FirmwareUpdate>(&m_view);
+        m_update->SetProgramFolder(m_program);
+    }
+}

@@ -69,6 +69,11 @@ bool ParseSimArgs(const std::vector<std::string>& args, SimOptions* o, std::stri
         else if (a == "delay") o->replyDelayMs = std::stoi(v);
         else if (a == "erase-delay") o->eraseDelayMs = std::stoi(v);
         else if (a == "memory") o->memoryScript.push_back(v);
+        else if (a == "bt-address") {
+            if (v.size() != 12 || v.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos)
+                throw std::invalid_argument("bt-address");
+            o->btAddress = v;
+        }
         else if (a == "memory-file") {
             std::ifstream in(v);
             if (!in) throw std::runtime_error("cannot read " + v);
@@ -194,7 +199,8 @@ LoggerSim::LoggerSim(SimOptions opts)
     : DeviceSim(opts, opts.loggerBaud), m_opts(std::move(opts)), m_interval(m_opts.interval), m_distance(m_opts.distance),
       m_method(m_opts.method), m_byDistance(m_opts.byDistance), m_writeAddress(m_opts.writeAddress), m_user(m_opts.user) {
     m_faults.list = m_opts.faults;
-    m_faults.events = {"data"};
+    m_faults.events = {"data", "image"};
+    m_btAddress = m_opts.btAddress;
 }
 
 LoggerSim::~LoggerSim() { Stop(); }
@@ -240,8 +246,10 @@ void LoggerSim::Queue(Pending p) {
     DeviceSim::Queue(std::move(o));
 }
 
-// A line of input: the sentence starts at its last "$"; a line without one is noise.
+// A line of input: the sentence starts at its last "$"; a line without one is noise, unless it wakes the
+// boot loader for a firmware image.
 void LoggerSim::OnLine(const std::string& line) {
+    if (line.size() >= 4 && line.compare(line.size() - 4, 4, "\x02ZFW") == 0) return EnterBootLoader();
     size_t dollar = line.rfind('$');
     if (dollar == std::string::npos) {
         Log("NOISE", Printable(line));
@@ -321,6 +329,15 @@ void LoggerSim::OnSentence(const std::string& s) {
         if (type == 14 && f.size() >= 3) return Answer(s, body, ack(182), 0, static_cast<uint32_t>(std::atoi(f[2].c_str())));
         return;
     }
+    if (f[0] == "PQZR492") return Answer(s, body, "$PQZR592," + BtAddress());
+    if (f[0] == "PQZR392" && f.size() >= 3) {
+        {
+            std::lock_guard<std::mutex> lock(Mutex());
+            m_btAddress = f[1] + f[2];
+        }
+        Notify();
+        return Answer(s, body, "$PQZR010");
+    }
     if (f[0] == "ZARVO580" && f.size() >= 2) {
         int n = std::atoi(f[1].c_str());
         std::string v = "1";
@@ -381,6 +398,7 @@ void LoggerSim::Answer(const std::string& sentence, const std::string& body, con
     if (kind == "stale-first") push(m_lastReply.empty() ? Checksummed("$PQZR182,3,3,77") : m_lastReply, due);
     if (kind == "unrelated") push(Checksummed("$PQZR182,3,99,0"), due);
     if (kind == "damage-head") reply[4] = '#';
+    if (kind == "truncate") reply.resize(std::min<size_t>(reply.size(), std::atoi(fault->value.c_str())));
     if (kind == "drop-bytes") {
         size_t at = fault->value.empty() ? 12 : static_cast<size_t>(std::atoi(fault->value.c_str()));
         if (at < reply.size()) reply.erase(at, std::min<size_t>(5, reply.size() - at));
@@ -485,6 +503,139 @@ void LoggerSim::StreamMemory(const std::string& sentence, uint32_t address, uint
         Queue(std::move(p));
         if (df) Log("FAULT", "data:" + dk);
     }
+}
+
+// ---- The boot loader: a firmware image in frames ----
+// After the wake-up line "\x02ZFW" the logger answers ACK and reads frames: STX, a type letter, the
+// payload length (16 bits, little-endian) and the payload. 'H' carries the image length, 'D' a piece of
+// the image, 'E' the CRC-32 of the whole image. Each frame is answered ACK or NAK; 'E' gets ACK only when
+// length and CRC agree with what arrived, and ends the boot loader. Faults, event "image" (n counts frames):
+// silent (no answer), nak, corrupt (a byte of a piece changes on the way), hangup.
+
+namespace {
+
+constexpr char kAck = 0x06;
+constexpr char kNak = 0x15;
+
+// CRC-32 of IEEE 802.3, bit by bit (the simulator's own, apart from the utility's table-driven one).
+uint32_t Crc32Of(const std::string& bytes) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char c : bytes) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k) crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+    }
+    return ~crc;
+}
+
+uint32_t Word32(const std::string& p) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(p[static_cast<size_t>(i)]);
+    return v;
+}
+
+}  // namespace
+
+std::string LoggerSim::BtAddress() const {
+    std::lock_guard<std::mutex> lock(Mutex());
+    return m_btAddress;
+}
+
+std::vector<std::string> LoggerSim::ImagesReceived() const {
+    std::lock_guard<std::mutex> lock(Mutex());
+    return m_images;
+}
+
+int LoggerSim::ImagesVerified() const {
+    std::lock_guard<std::mutex> lock(Mutex());
+    return m_imagesVerified;
+}
+
+void LoggerSim::EnterBootLoader() {
+    Log("BOOT", "wake-up");
+    m_bootImage.clear();
+    m_bootLength = 0;
+    m_bootCorrupt = false;
+    SetInput(Input::Raw);
+    BootAnswer(kAck);
+}
+
+void LoggerSim::BootAnswer(char answer) {
+    Output o;
+    o.dueMs = NowMs() + m_opts.replyDelayMs;
+    o.bytes = std::string(1, answer);
+    DeviceSim::Queue(std::move(o));
+}
+
+// Takes whole frames only; a frame still arriving is offered again with the next input.
+size_t LoggerSim::OnRaw(const std::string& bytes) {
+    size_t taken = 0;
+    while (bytes.size() - taken >= 4) {
+        if (bytes[taken] == '$') {
+            // The program gave up on the boot loader and talks to the logger again.
+            Log("BOOT", "left for a sentence");
+            SetInput(Input::Lines);
+            return taken;
+        }
+        if (bytes[taken] != '\x02') {
+            Log("BOOT", "not a frame: " + Printable(bytes.substr(taken)));
+            BootAnswer(kNak);
+            SetInput(Input::Lines);
+            return bytes.size();
+        }
+        const size_t length = static_cast<unsigned char>(bytes[taken + 2]) |
+                              static_cast<size_t>(static_cast<unsigned char>(bytes[taken + 3])) << 8;
+        if (bytes.size() - taken < 4 + length) break;
+        const char type = bytes[taken + 1];
+        const std::string payload = bytes.substr(taken + 4, length);
+        taken += 4 + length;
+        if (!OnBootFrame(type, payload)) {
+            SetInput(Input::Lines);
+            return taken;
+        }
+    }
+    return taken;
+}
+
+// Handles one frame; false when the boot loader is done.
+bool LoggerSim::OnBootFrame(char type, const std::string& payload) {
+    Fault* fault = m_faults.MatchEvent("image");
+    const std::string kind = fault ? fault->kind : "";
+    if (fault) Log("FAULT", "image:" + kind);
+    if (kind == "hangup") {
+        Output o;
+        o.dueMs = NowMs();
+        o.hangup = true;
+        DeviceSim::Queue(std::move(o));
+        return false;
+    }
+    const char answer = kind == "nak" ? kNak : kAck;
+    bool more = true;
+    if (type == 'H' && payload.size() == 4) {
+        m_bootLength = Word32(payload);
+        m_bootImage.clear();
+        Log("BOOT", "image of " + std::to_string(m_bootLength) + " bytes");
+    } else if (type == 'D') {
+        std::string piece = payload;
+        if (kind == "corrupt" && !piece.empty()) piece[0] = static_cast<char>(piece[0] ^ 0x01);
+        m_bootImage += piece;
+    } else if (type == 'E' && payload.size() == 4) {
+        const bool good = m_bootImage.size() == m_bootLength && Crc32Of(m_bootImage) == Word32(payload);
+        Log("BOOT", good ? "image verified" : "image refused: length or CRC");
+        {
+            std::lock_guard<std::mutex> lock(Mutex());
+            m_images.push_back(m_bootImage);
+            if (good) ++m_imagesVerified;
+        }
+        Notify();
+        if (kind != "silent") BootAnswer(good ? answer : kNak);
+        return false;
+    } else {
+        Log("BOOT", "unknown frame");
+        BootAnswer(kNak);
+        return false;
+    }
+    if (kind != "silent") BootAnswer(answer);
+    return more;
 }
 
 }  // namespace zs::sim

@@ -35,6 +35,8 @@ struct SimOptions : PortOptions {
     int eraseDelayMs = 200;
     std::vector<Fault> faults;
     std::vector<std::string> memoryScript;   // lines of the memory script (see LoggerSim.cpp)
+    // The Bluetooth address as the $PQZR592 answer gives it: 12 hexadecimal digits.
+    std::string btAddress = "0A1B2C3D4E5F";
 };
 
 // Parses command-line style options (also used for scenario files); false with a message on errors.
@@ -60,6 +62,11 @@ public:
     std::string User() const;
     const std::vector<uint8_t>& Memory() const { return m_memory; }
     int DataRepliesSent() const { return m_dataReplies; }
+    // The Bluetooth address now (a $PQZR392 restore changes it).
+    std::string BtAddress() const;
+    // Firmware images received through the boot loader, and how many of them checked out.
+    std::vector<std::string> ImagesReceived() const;
+    int ImagesVerified() const;
 
     static constexpr uint32_t kMemorySize = 0x200000;
     static constexpr uint32_t kSectorSize = 0x10000;
@@ -74,6 +81,7 @@ public:
 protected:
     bool OnStart(std::string* error) override;
     void OnLine(const std::string& line) override;
+    size_t OnRaw(const std::string& bytes) override;
 
 private:
     struct Pending {
@@ -91,6 +99,9 @@ private:
     void Answer(const std::string& sentence, const std::string& body, const std::string& reply, int64_t extraMs = 0,
                 uint32_t newBaud = 0);
     void StreamMemory(const std::string& sentence, uint32_t address, uint32_t size);
+    void EnterBootLoader();
+    bool OnBootFrame(char type, const std::string& payload);
+    void BootAnswer(char answer);
     Fault* MatchFault(const std::string& body) { return m_faults.Match(body); }
     Fault* MatchDataFault(uint32_t address) { return m_faults.MatchEvent("data", &address); }
     void Queue(Pending p);
@@ -108,6 +119,14 @@ private:
     // Guarded by Mutex().
     std::vector<std::string> m_sentences;
     std::string m_user;
+    std::string m_btAddress;
+    std::vector<std::string> m_images;
+    int m_imagesVerified = 0;
+
+    // The boot loader (simulator thread only): the image as it arrives.
+    std::string m_bootImage;
+    uint32_t m_bootLength = 0;
+    bool m_bootCorrupt = false;
 };
 
 }  // namespace zs::sim

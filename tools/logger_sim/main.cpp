@@ -21,7 +21,9 @@ const char kUsage[] =
     "  --by-distance N --zone S --unit N --logger-baud N     (texts take \\xHH escapes)\n"
     "  --delay MS         reply delay (default 10)    --erase-delay MS   --no-pacing\n"
     "  --memory LINE      memory script line          --memory-file FILE\n"
+    "  --bt-address HEX   the Bluetooth address, 12 hex digits (default 0A1B2C3D4E5F)\n"
     "  --fault FAULT      CMD[#n]:KIND[=VALUE], e.g. PQZR182,2,8#1:silent  data@0x2000:bad-checksum\n"
+    "                     PQZR492:truncate=14  image#3:corrupt (image: the firmware frames; silent, nak, corrupt, hangup)\n"
     "  --scenario FILE    options one a line without the leading --\n"
     "  --tcp PORT         listen on 127.0.0.1:PORT instead of a pseudo-terminal (0: any free port)\n";
 }  // namespace

@@ -33,7 +33,7 @@ struct GpsPosition {
     int32_t prevX = 0, prevY = 0;
     uint16_t speed = 0;
     uint8_t satFigure = 0;
-    GpsTime time;
+    GpsTime time{};
     int32_t headingChanged = 0;
     uint16_t headingRef = 0;
     uint16_t heading = 0;

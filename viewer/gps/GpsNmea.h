@@ -4,12 +4,9 @@
 
 #include <cstdint>
 
-// The same layout as the system time record: 16-bit year, month, day of week, day, hour,
-// minute, second and milliseconds.
-struct GpsTime {
-    uint16_t wYear = 0, wMonth = 0, wDayOfWeek = 0, wDay = 0;
-    uint16_t wHour = 0, wMinute = 0, wSecond = 0, wMilliseconds = 0;
-};
+#include "platform/win/winbase.h"
+
+typedef SYSTEMTIME GpsTime;
 
 struct GpsSatellite {
     int32_t number = 0;  // 0 marks an empty slot
@@ -21,7 +18,7 @@ struct GpsSatellite {
 constexpr int kGpsSatelliteSlots = 12;
 
 struct GpsFix {
-    GpsTime utc;
+    GpsTime utc{};
     char status = 0;  // 'A' valid
     double latRaw = 0, lonRaw = 0;
     double latDeg = 0, latMin = 0, latSec = 0;

@@ -1,0 +1,254 @@
+// The desktop viewer through its windows: drawing (by the draw log), the setup panel's controls, the About box,
+// the accelerators and the port scan.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/win/dialogs.h"
+#include "platform/win/testing.h"
+#include "tests/support/PrivatePorts.h"
+#include "viewer/app/GpsViewer.h"
+#include "viewer/app/resource.h"
+
+namespace {
+
+using zs::test::GdiRecording;
+
+bool Contains(const std::vector<std::string>& lines, const std::string& part) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string all;
+    for (auto& l : lines) all += l + "\n";
+    return all;
+}
+
+GpsFix AcceptanceFix() {
+    GpsNmeaParser parser;
+    GpsFix fix;
+    for (const std::string s : {"$GPRMC,123519,A,2502.0380,N,12133.0000,E,022.4,084.4,230394,,*00\r",
+                                "$GPGGA,123519,2502.0380,N,12133.0000,E,1,08,0.9,545.4,M,46.9,M,,*00\r",
+                                "$GPGSA,A,3,14,,,,,,,,,,,,2.5,1.3,2.1*00\r",
+                                "$GPGSV,2,1,05,14,90,000,50,20,00,000,43,21,00,090,25,22,00,180,00*00\r",
+                                "$GPGSV,2,2,05,23,00,270,30*00\r"})
+        parser.Parse(s.data(), static_cast<int>(s.size()), &fix);
+    return fix;
+}
+
+// A window of the status panel's size to draw into.
+class RendererTest : public testing::Test {
+protected:
+    void SetUp() override {
+        window_ = CreateWindowEx(0, "STATIC", "", WS_POPUP, 0, 0, 240, 250, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(nullptr, window_);
+        ASSERT_EQ(1, renderer_.Init(GetModuleHandle(nullptr), window_));
+    }
+    void TearDown() override {
+        renderer_.Release();
+        DestroyWindow(window_);
+    }
+    std::vector<std::string> Draw(const GpsFix* fix, int open = 1) {
+        renderer_.SetPortOpen(open);
+        renderer_.SetFix(fix);
+        GdiRecording rec;
+        renderer_.Render();
+        return rec.Lines();
+    }
+    HWND window_ = nullptr;
+    GpsStatusRenderer renderer_;
+};
+
+TEST_F(RendererTest, FixTextsInTheirRectangles) {
+    const GpsFix fix = AcceptanceFix();
+    const auto lines = Draw(&fix);
+    const std::string all = Joined(lines);
+    EXPECT_TRUE(Contains(lines, "DrawText 165,13,240,30 \"2094/03/23\"")) << all;
+    EXPECT_TRUE(Contains(lines, "DrawText 165,37,240,50 \"12:35:19\"")) << all;
+    EXPECT_TRUE(Contains(lines, "DrawText 160,70,240,85 \"N  25' 2'2.3\" \"")) << all;
+    EXPECT_TRUE(Contains(lines, "DrawText 160,100,240,115 \"E 121'33'0.0\" \"")) << all;
+    EXPECT_TRUE(Contains(lines, "\"Acquiring: 3D\"")) << all;
+    EXPECT_TRUE(Contains(lines, "DrawText 65,207,120,225 \"NE84\"")) << all;
+    EXPECT_TRUE(Contains(lines, "DrawText 175,207,240,225 \"41 km/hr\"")) << all;
+    EXPECT_TRUE(Contains(lines, "DrawText 65,225,120,245 \"545 m\"")) << all;
+    EXPECT_TRUE(Contains(lines, "DrawText 185,117,240,130 \"0.9 \"")) << all;
+    EXPECT_TRUE(Contains(lines, "DrawText 175,225,240,245 \"2.5 \"")) << all;
+}
+
+TEST_F(RendererTest, ClosedPortOrNoRecordShowsOnlyTheBackground) {
+    const GpsFix fix = AcceptanceFix();
+    for (auto lines : {Draw(&fix, 0), Draw(nullptr, 1)}) {
+        EXPECT_FALSE(Contains(lines, "DrawText")) << Joined(lines);
+        EXPECT_TRUE(Contains(lines, "BitBlt 0,0,242,244")) << Joined(lines);
+    }
+}
+
+TEST_F(RendererTest, SkyPlotAndBarGeometry) {
+    const GpsFix fix = AcceptanceFix();
+    const auto lines = Draw(&fix);
+    const std::string all = Joined(lines);
+    // Satellite 14: elevation 90, used: centred at (78, 73), blue; its bar (SNR 50) 34 pixels, RGB(0,0,200).
+    EXPECT_TRUE(Contains(lines, "FillRect 2,151,16,185 brush=#0000C8")) << all;
+    // 20: elevation 0, azimuth 0 at (78, 10), unused: red ball, white bar (SNR 43: 30 pixels) outlined red.
+    EXPECT_TRUE(Contains(lines, "FillRect 22,155,36,185 brush=#FFFFFF")) << all;
+    EXPECT_TRUE(Contains(lines, "FrameRect 22,155,36,185 brush=#C80000")) << all;
+    // 21: azimuth 90 at (140, 73); SNR 25: 17 pixels.
+    EXPECT_TRUE(Contains(lines, "FillRect 42,168,56,185")) << all;
+    // 22: SNR 0 draws no bar.
+    EXPECT_FALSE(Contains(lines, "FillRect 62,")) << all;
+    int blue = 0, red = 0;
+    for (auto& l : lines) {
+        if (l.rfind("Ellipse", 0) != 0) continue;
+        blue += l.find("brush=#0000FF") != std::string::npos;
+        red += l.find("brush=#FF0000") != std::string::npos;
+    }
+    EXPECT_EQ(1, blue);
+    EXPECT_EQ(4, red);
+}
+
+struct SkyCase {
+    int elevation, azimuth, x, y;
+};
+
+class SkyTable : public RendererTest, public testing::WithParamInterface<SkyCase> {};
+
+// The centre of a satellite's ball: the middle of its ellipse, whatever the label's size.
+TEST_P(SkyTable, BallCentre) {
+    GpsFix fix;
+    fix.inView = 1;
+    fix.sats[0] = GpsSatellite{7, GetParam().elevation, GetParam().azimuth, 0};
+    const auto lines = Draw(&fix);
+    int l = 0, t = 0, r = 0, b = 0;
+    bool found = false;
+    for (auto& line : lines)
+        if (std::sscanf(line.c_str(), "Ellipse %d,%d,%d,%d", &l, &t, &r, &b) == 4) found = true;
+    ASSERT_TRUE(found) << Joined(lines);
+    EXPECT_EQ(GetParam().x, (l + r) / 2);
+    EXPECT_EQ(GetParam().y, (t + b) / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, SkyTable,
+                         testing::Values(SkyCase{90, 0, 78, 73}, SkyCase{0, 0, 78, 10}, SkyCase{0, 90, 140, 73},
+                                         SkyCase{0, 180, 77, 135}, SkyCase{0, 270, 15, 72}),
+                         [](const testing::TestParamInfo<SkyCase>& info) { return "case" + std::to_string(info.index); });
+
+class ViewerWindowTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(1, viewer_.InitInstance(GetModuleHandle(nullptr), SW_SHOW)); }
+    void TearDown() override {
+        if (IsWindow(viewer_.GetHwnd())) DestroyWindow(viewer_.GetHwnd());
+        UnregisterClass("GpsViewerClass", GetModuleHandle(nullptr));
+        // The panels post quit messages when they go; take them off the queue for the next test.
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        }
+    }
+    HWND Control(int id) { return GetDlgItem(viewer_.Setup().GetHwnd(), id); }
+    std::vector<std::string> LogLines() {
+        std::vector<std::string> out;
+        HWND log = Control(IDC_LOG);
+        const int n = static_cast<int>(SendMessage(log, LB_GETCOUNT, 0, 0));
+        for (int i = 0; i < n; ++i) {
+            char text[256] = {};
+            SendMessage(log, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            out.push_back(text);
+        }
+        return out;
+    }
+    zs::test::PrivatePorts ports_{"zs-viewer"};
+    GpsViewerWnd viewer_;
+};
+
+TEST_F(ViewerWindowTest, StartsClosedWithTheSetupControls) {
+    EXPECT_EQ("Orvex viewer", zs::test::Text(viewer_.GetHwnd()));
+    EXPECT_EQ("Open GPS", zs::test::Text(Control(IDC_OPEN)));
+    EXPECT_EQ("COM1:", zs::test::Text(Control(IDC_PORT)));
+    EXPECT_EQ("4800", zs::test::Text(Control(IDC_BAUD)));
+    EXPECT_EQ(25, SendMessage(Control(IDC_PORT), CB_GETCOUNT, 0, 0));
+    EXPECT_FALSE(IsWindowEnabled(Control(IDC_HOT)));
+    EXPECT_FALSE(IsWindowEnabled(Control(IDC_WAAS)));
+    EXPECT_TRUE(IsWindowEnabled(Control(IDC_SCAN)));
+    RECT r{};
+    GetWindowRect(viewer_.GetHwnd(), &r);
+    EXPECT_EQ(500, r.right - r.left);
+}
+
+TEST_F(ViewerWindowTest, AbsentPortSaysSoAndStaysClosed) {
+    zs::win::ScriptedDialogs dialogs;
+    zs::test::Click(Control(IDC_OPEN));
+    const auto asked = dialogs.Requests();
+    ASSERT_EQ(1u, asked.size());
+    EXPECT_EQ("Can not open COMPORT.", asked[0].text);
+    EXPECT_EQ("Gps Viewer", asked[0].caption);
+    EXPECT_STREQ("information", zs::win::MessageBoxIconName(asked[0].type));
+    EXPECT_EQ("Open GPS", zs::test::Text(Control(IDC_OPEN)));
+    EXPECT_FALSE(g_gpsManager->IsOpen());
+}
+
+TEST_F(ViewerWindowTest, AboutFromTheMenuShowsTitleAndBuild) {
+    std::vector<std::string> drawn;
+    zs::test::OnNextModalLoop([&](HWND about) {
+        zs::test::GdiRecording rec;
+        InvalidateRect(about, nullptr, TRUE);
+        UpdateWindow(about);
+        zs::test::ProcessEvents();
+        drawn = rec.Lines(about);
+        EXPECT_EQ("About", zs::test::Text(about));
+        zs::test::Click(GetDlgItem(about, IDOK));
+    });
+    ASSERT_TRUE(zs::test::ChooseMenuItem(viewer_.GetHwnd(), IDM_ABOUT));
+    ASSERT_TRUE(zs::test::WaitUntil([&] { return !drawn.empty(); }));
+    EXPECT_TRUE(Contains(drawn, "DrawText 60,10,240,35 \"Orvex viewer V1.0 \"")) << Joined(drawn);
+    EXPECT_TRUE(Contains(drawn, "DrawText 60,35,240,55 \"(Build 0829)\"")) << Joined(drawn);
+    EXPECT_TRUE(Contains(drawn, "FillRect 0,61,240,62 brush=#000000")) << Joined(drawn);
+}
+
+TEST(ViewerProgram, AltQuestionMarkOpensAboutAndExitEndsTheProgram) {
+    char dir[] = "/tmp/zs-viewer-prog-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(dir));
+    bool aboutSeen = false;
+    // Runs inside the program's own loop: the keys go through its accelerator table.
+    zs::test::OnNextModalLoop([&](HWND about) {
+        aboutSeen = zs::test::Text(about) == "About";
+        EndDialog(about, 0);
+    });
+    UINT_PTR timer = SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR id, DWORD) {
+        KillTimer(nullptr, id);
+        HWND main = FindWindow("GpsViewerClass", nullptr);
+        zs::test::PressKey(main, VK_OEM_2, zs::test::kAlt | zs::test::kShift);
+        SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR id2, DWORD) {
+            KillTimer(nullptr, id2);
+            zs::test::ChooseMenuItem(FindWindow("GpsViewerClass", nullptr), IDM_EXIT);
+        });
+    });
+    ASSERT_NE(0u, timer);
+    EXPECT_EQ(0, GpsViewerMain(GetModuleHandle(nullptr), SW_SHOW));
+    EXPECT_TRUE(aboutSeen);
+    EXPECT_EQ(nullptr, g_gpsManager);
+}
+
+TEST_F(ViewerWindowTest, ScanWithoutReceiversListsEveryPortAndKeepsTheSelection) {
+    SendMessage(Control(IDC_PORT), CB_SETCURSEL, 4, 0);
+    std::vector<std::string> lines;
+    zs::test::OnNextModalLoop([&](HWND scan) {
+        EXPECT_EQ("GPS Scanning", zs::test::Text(scan));
+        HWND list = GetDlgItem(scan, IDC_SCAN_LIST);
+        ASSERT_TRUE(zs::test::WaitUntil([&] { return SendMessage(list, LB_GETCOUNT, 0, 0) == 10; }, 10000000));
+        for (int i = 0; i < 10; ++i) {
+            char text[128] = {};
+            SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            lines.push_back(text);
+        }
+        zs::test::Click(GetDlgItem(scan, IDOK));
+    });
+    zs::test::Click(Control(IDC_SCAN));
+    ASSERT_EQ(10u, lines.size());
+    EXPECT_EQ("Scan COM1...(Open failed)", lines[0]);
+    EXPECT_EQ("Scan COM9...(Open failed)", lines[8]);
+    EXPECT_EQ("Scan completed.", lines[9]);
+    EXPECT_EQ("COM5:", zs::test::Text(Control(IDC_PORT)));
+}
+
+}  // namespace

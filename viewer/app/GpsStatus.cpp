@@ -1,0 +1,330 @@
+#include "viewer/app/GpsStatus.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "viewer/app/resource.h"
+#ifdef GPS_HANDHELD
+#include "platform/ce/aygshell.h"
+#endif
+
+GpsManager* g_gpsManager = nullptr;
+
+namespace {
+constexpr int kSkyCentreX = 78;
+constexpr int kSkyCentreY = 73;
+constexpr double kSkyScale = 0.7;  // pixels per degree below the zenith
+constexpr int kBarBase = 185;
+constexpr int kBarWidth = 20;
+constexpr int kFontPoints = 10;
+constexpr COLORREF kUsedSky = RGB(0, 0, 255);
+constexpr COLORREF kUnusedSky = RGB(255, 0, 0);
+constexpr COLORREF kUsedBar = RGB(0, 0, 200);
+constexpr COLORREF kUnusedOutline = RGB(200, 0, 0);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+#ifdef GPS_HANDHELD
+constexpr int kBackgroundBitmap = IDB_STATUS_BACKGROUND_PPC;
+constexpr int kLongitudeBottom = 112;
+#else
+constexpr int kBackgroundBitmap = IDB_STATUS_BACKGROUND;
+constexpr int kLongitudeBottom = 115;
+#endif
+
+void Text(HDC dc, const char* text, RECT r, UINT format = DT_SINGLELINE) {
+    DrawText(dc, text, -1, &r, format);
+}
+
+// "N  25' 2'2.3" ": letter, whole degrees and minutes, seconds with one decimal.
+void FormatCoordinate(char* out, size_t size, char letter, double deg, double min, double sec) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%02.01f", sec);
+    std::snprintf(out, size, "%c %3d'%2d'%s\" ", letter ? letter : ' ', static_cast<int>(deg), static_cast<int>(min),
+                  seconds);
+}
+
+int TruncInt(double v) {
+    if (std::isnan(v)) return 0;
+    return static_cast<int>(std::clamp(v, -2147483648.0, 2147483647.0));
+}
+}  // namespace
+
+int GpsStatusRenderer::Init(HINSTANCE instance, HWND window) {
+    Release();
+    instance_ = instance;
+    window_ = window;
+#ifndef GPS_HANDHELD
+    background_ = LoadBitmap(instance_, MAKEINTRESOURCE(kBackgroundBitmap));
+#endif
+    RECT r{};
+    GetWindowRect(window_, &r);
+    width_ = r.right - r.left;
+    height_ = r.bottom - r.top;
+    HDC dc = GetDC(window_);
+    backBuffer_ = CreateCompatibleBitmap(dc, width_, height_);
+    ReleaseDC(window_, dc);
+    return backBuffer_ ? 1 : 0;
+}
+
+void GpsStatusRenderer::Release() {
+    if (backBuffer_) DeleteObject(backBuffer_);
+    backBuffer_ = nullptr;
+    if (background_) DeleteObject(background_);
+    background_ = nullptr;
+}
+
+int GpsStatusRenderer::SetPortOpen(int open) {
+    if (portOpen_ == open) return 0;
+    portOpen_ = open;
+    return 1;
+}
+
+void GpsStatusRenderer::SetFix(const GpsFix* fix) {
+    hasFix_ = fix != nullptr;
+    if (fix) fix_ = *fix;
+}
+
+void GpsStatusRenderer::Render() {
+    if (!backBuffer_) return;
+    HDC windowDc = GetDC(window_);
+    HDC dc = CreateCompatibleDC(windowDc);
+    ReleaseDC(window_, windowDc);
+    HGDIOBJ oldBitmap = SelectObject(dc, backBuffer_);
+    DrawBackground(dc);
+    const int oldMode = SetBkMode(dc, TRANSPARENT);
+#ifdef GPS_HANDHELD
+    HFONT font = nullptr;
+#else
+    HFONT font = MakeFont(dc, kFontPoints, false);
+#endif
+    HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
+    DrawStatus(dc);
+    if (font) {
+        SelectObject(dc, oldFont);
+        DeleteObject(font);
+    }
+    SetBkMode(dc, oldMode);
+    SelectObject(dc, oldBitmap);
+    DeleteDC(dc);
+}
+
+void GpsStatusRenderer::Blit(HDC dc) {
+    if (!backBuffer_) return;
+    HDC source = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(source, backBuffer_);
+    BitBlt(dc, 0, 0, width_, height_, source, 0, 0, SRCCOPY);
+    SelectObject(source, old);
+    DeleteDC(source);
+}
+
+void GpsStatusRenderer::DrawBackground(HDC dc) {
+    RECT client{};
+    GetClientRect(window_, &client);
+    HBRUSH white = CreateSolidBrush(kWhite);
+    FillRect(dc, &client, white);
+    DeleteObject(white);
+#ifdef GPS_HANDHELD
+    HBITMAP picture = LoadBitmap(instance_, MAKEINTRESOURCE(kBackgroundBitmap));
+#else
+    HBITMAP picture = background_;
+#endif
+    if (picture) {
+        BITMAP info{};
+        GetObject(picture, sizeof info, &info);
+        HDC source = CreateCompatibleDC(dc);
+        HGDIOBJ old = SelectObject(source, picture);
+        BitBlt(dc, 0, 0, info.bmWidth, info.bmHeight, source, 0, 0, SRCCOPY);
+        SelectObject(source, old);
+        DeleteDC(source);
+    }
+#ifdef GPS_HANDHELD
+    if (picture) DeleteObject(picture);
+#endif
+}
+
+void GpsStatusRenderer::DrawStatus(HDC dc) {
+    if (!portOpen_ || !hasFix_) return;
+    const GpsFix& f = fix_;
+    SYSTEMTIME local{};
+    GetLocalTime(&local);
+    FILETIME utc{}, localFile{};
+    SYSTEMTIME converted{};
+    if (SystemTimeToFileTime(&f.utc, &utc) && FileTimeToLocalFileTime(&utc, &localFile) &&
+        FileTimeToSystemTime(&localFile, &converted))
+        local = converted;
+
+    char text[128];
+    std::snprintf(text, sizeof text, "%02d/%02d/%02d", local.wYear, local.wMonth, local.wDay);
+    Text(dc, text, RECT{165, 13, 240, 30});
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", local.wHour, local.wMinute, local.wSecond);
+    Text(dc, text, RECT{165, 37, 240, 50});
+#ifdef GPS_HANDHELD
+    // The handheld build passes these through single precision first.
+    const double latSec = static_cast<float>(f.latSec), lonSec = static_cast<float>(f.lonSec);
+    const double hdop = static_cast<float>(f.hdop), pdop = static_cast<float>(f.pdop);
+#else
+    const double latSec = f.latSec, lonSec = f.lonSec, hdop = f.hdop, pdop = f.pdop;
+#endif
+    FormatCoordinate(text, sizeof text, f.northSouth, f.latDeg, f.latMin, latSec);
+    Text(dc, text, RECT{160, 70, 240, 85});
+    FormatCoordinate(text, sizeof text, f.eastWest, f.lonDeg, f.lonMin, lonSec);
+    Text(dc, text, RECT{160, 100, 240, kLongitudeBottom});
+    std::snprintf(text, sizeof text, "%02.01f ", hdop);
+    Text(dc, text, RECT{185, 117, 240, 130});
+    const char* mode = f.fixMode == '1' ? "Acquiring: No Fix"
+                       : f.fixMode == '2' ? "Acquiring: 2D"
+                       : f.fixMode == '3' ? "Acquiring: 3D"
+                                          : "";
+    Text(dc, mode, RECT{150, 132, 240, 146});
+    std::snprintf(text, sizeof text, "%c%c%2d", f.northSouth ? f.northSouth : ' ', f.eastWest ? f.eastWest : ' ',
+                  f.course);
+    Text(dc, text, RECT{65, 207, 120, 225});
+    std::snprintf(text, sizeof text, "%d km/hr", TruncInt(f.knots * GpsManager::kKmhPerKnot));
+    Text(dc, text, RECT{175, 207, 240, 225});
+    std::snprintf(text, sizeof text, "%d m", TruncInt(f.altitude));
+    Text(dc, text, RECT{65, 225, 120, 245});
+    std::snprintf(text, sizeof text, "%02.01f ", pdop);
+    Text(dc, text, RECT{175, 225, 240, 245});
+    DrawSatellites(dc);
+}
+
+void GpsStatusRenderer::DrawSatellites(HDC dc) {
+    const GpsFix& f = fix_;
+    const int slots = std::clamp(f.inView, 0, kGpsSatelliteSlots);
+    for (int s = 0; s < slots; ++s) {
+        const GpsSatellite& sat = f.sats[s];
+        if (sat.number == 0) continue;
+        const bool used = std::find(std::begin(f.used), std::end(f.used), static_cast<uint8_t>(sat.number)) !=
+                              std::end(f.used) &&
+                          sat.number > 0 && sat.number < 256;
+        char label[16];
+        std::snprintf(label, sizeof label, "%2d", sat.number);
+        SIZE extent{};
+        GetTextExtentPoint32(dc, label, static_cast<int>(std::strlen(label)), &extent);
+
+        const double angle = sat.azimuth * 6.2832 / 360;
+        const double radius = (90 - sat.elevation) * kSkyScale;
+        const int x = TruncInt(std::sin(angle) * radius + kSkyCentreX);
+        const int y = TruncInt(kSkyCentreY - std::cos(angle) * radius);
+        HBRUSH brush = CreateSolidBrush(used ? kUsedSky : kUnusedSky);
+        HGDIOBJ oldBrush = SelectObject(dc, brush);
+        Ellipse(dc, x - extent.cx / 2 - 1, y - extent.cy / 2 - 1, x + extent.cx / 2 + 1, y + extent.cy / 2 + 1);
+        SelectObject(dc, oldBrush);
+        DeleteObject(brush);
+        const COLORREF oldColour = SetTextColor(dc, kWhite);
+        TextOut(dc, x - extent.cx / 2, y - extent.cy / 2, label, 2);
+        SetTextColor(dc, oldColour);
+
+        Text(dc, label, RECT{kBarWidth * s, 186, kBarWidth * s + extent.cx, 186 + extent.cy});
+
+        if (sat.snr <= 0) continue;
+#ifdef GPS_HANDHELD
+        const int height = std::min(sat.snr, 43) * 33 / 43;
+#else
+        const int height = (sat.snr > 43 ? 50 : sat.snr) * 30 / 43;
+#endif
+        RECT bar{kBarWidth * s + 2, kBarBase - height, kBarWidth * (s + 1) - 4, kBarBase};
+        HBRUSH fill = CreateSolidBrush(used ? kUsedBar : kWhite);
+        FillRect(dc, &bar, fill);
+        DeleteObject(fill);
+        if (!used) {
+            HBRUSH outline = CreateSolidBrush(kUnusedOutline);
+            FrameRect(dc, &bar, outline);
+            DeleteObject(outline);
+        }
+        char snr[16];
+        std::snprintf(snr, sizeof snr, "%2d", sat.snr);
+        const COLORREF old = SetTextColor(dc, used ? kWhite : kBlack);
+        Text(dc, snr, RECT{bar.left, 170, bar.right, kBarBase}, DT_SINGLELINE | DT_CENTER);
+        SetTextColor(dc, old);
+    }
+}
+
+int GpsStatusPanel::Create(HINSTANCE instance, HWND parent, const RECT& rect) {
+    if (hwnd_) return 1;
+    return CreatePanel(this, instance, parent, rect, "GpsStausWndClass", "GpsStausWnd");
+}
+
+void GpsStatusPanel::Refresh() {
+    if (!g_gpsManager) {
+        renderer_.SetPortOpen(0);
+        renderer_.SetFix(nullptr);
+        return;
+    }
+    const bool open = g_gpsManager->IsOpen();
+    renderer_.SetPortOpen(open ? 1 : 0);
+    GpsFix fix;
+    renderer_.SetFix(open && g_gpsManager->GetFix(&fix) ? &fix : nullptr);
+}
+
+int GpsStatusPanel::OnCreate() {
+    renderer_.Init(g_hInstance, hwnd_);
+    if (g_gpsManager) g_gpsManager->Subscribe(hwnd_);
+    Refresh();
+    return 1;
+}
+
+void GpsStatusPanel::Activate(bool on) {
+#ifdef GPS_HANDHELD
+    ShowWindow(hwnd_, on ? SW_SHOW : SW_HIDE);
+#endif
+    if (on) {
+        OnCreate();
+        InvalidateRect(hwnd_, nullptr, FALSE);
+        return;
+    }
+    renderer_.Release();
+    renderer_.SetPortOpen(0);
+    renderer_.SetFix(nullptr);
+    if (g_gpsManager) g_gpsManager->Unsubscribe(hwnd_);
+}
+
+void GpsStatusPanel::OnDestroy() {
+    renderer_.Release();
+    renderer_.SetPortOpen(0);
+    renderer_.SetFix(nullptr);
+    if (g_gpsManager) g_gpsManager->Unsubscribe(hwnd_);
+    PostQuitMessage(0);
+}
+
+void GpsStatusPanel::OnPaint() {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd_, &ps);
+    if (renderer_.HasBackBuffer()) {
+        renderer_.Render();
+        renderer_.Blit(dc);
+    } else {
+        // Turned off: a plain white panel until it is turned on again.
+        RECT client{};
+        GetClientRect(hwnd_, &client);
+        FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    }
+    EndPaint(hwnd_, &ps);
+}
+
+void GpsStatusPanel::OnGpsUpdate(WPARAM sequence) {
+    if (!g_gpsManager) return;
+#ifdef GPS_HANDHELD
+    keybd_event(VK_LBUTTON, 0, KEYEVENTF_SILENT, 0);  // user activity: keeps the handheld awake
+#endif
+    GpsUpdate update;
+    g_gpsManager->GetUpdate(sequence, &update);
+    if (update.connection != g_gpsManager->Connection()) return;  // from a connection closed since
+    Refresh();
+    renderer_.SetState(update.position.state);
+    InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+LRESULT GpsStatusPanel::MsgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_CREATE: return OnCreate() ? 0 : -1;
+    case WM_DESTROY: OnDestroy(); return 0;
+    case WM_PAINT: OnPaint(); return 0;
+    case WM_ERASEBKGND: return 0;
+    case WM_COMMAND: return 0;
+    case WM_GPS_UPDATE: OnGpsUpdate(wParam); return DefWindowProc(hwnd, msg, wParam, lParam);
+    default: return DefWindowProc(hwnd, msg, wParam, lParam);
+    }
+}
