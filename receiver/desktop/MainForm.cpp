@@ -1,5 +1,6 @@
 #include "receiver/desktop/MainForm.h"
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -234,6 +235,11 @@ void TMainForm::CreateComponents() {
     BtnTCXO->OnClick = [this](TObject* s) { BtnTCXOClick(s); };
     BtnDGPSQuery->OnClick = [this](TObject* s) { BtnDGPSQueryClick(s); };
     BtnQuery->OnClick = [this](TObject*) { QueryVersion(); };
+    BtnHot->OnClick = [this](TObject* s) { BtnHotClick(s); };
+    BtnWarm->OnClick = [this](TObject* s) { BtnWarmClick(s); };
+    BtnCold->OnClick = [this](TObject* s) { BtnColdClick(s); };
+    BtnFactory->OnClick = [this](TObject* s) { BtnFactoryClick(s); };
+    Timer1->OnTimer = [this](TObject* s) { Timer1Timer(s); };
     for (TComboBox* c : {CmbGLL, CmbRMC, CmbVTG, CmbGSA, CmbGSV, CmbGGA, CmbZDA, CmbMCHN, CmbSetBaud, CmbBaud})
         c->OnChange = [this](TObject*) { UpdateBandwidth(); };
     CmbFixRate->OnChange = [this](TObject*) {
@@ -389,8 +395,32 @@ void TMainForm::ShowReply(rx::DisplayStep step) {
     }
 }
 
+TSkyMark SkyPlotMark(const rx::TSatInfo& sat) {
+    double angle = sat.Azimuth * (1.0 / 180.0) * 3.14;
+    double distance = (90 - sat.Elevation) * 0.8;
+    TSkyMark m;
+    m.x = static_cast<int>(90 + std::sin(angle) * distance);
+    m.y = static_cast<int>(90 - std::cos(angle) * distance);
+    m.prn = sat.Prn;
+    m.colour = sat.Snr > 0 ? RGB(0, 0, 255) : RGB(166, 202, 240);
+    return m;
+}
+
+void TMainForm::DrawSkyPlot() {
+    rx::TSentenceState& st = FThread->State();
+    SkyMarks.clear();
+    for (int i = 0; i < rx::SatCount(st.FPosition); ++i)
+        if (st.FSats[i].Prn > 0) SkyMarks.push_back(SkyPlotMark(st.FSats[i]));
+}
+
 void TMainForm::UpdateDisplay() {
-    const rx::TPositionInfo& p = FThread->State().FPosition;
+    rx::TSentenceState& st = FThread->State();
+    const rx::TPositionInfo& p = st.FPosition;
+    if (st.FGsvDone == 1) {
+        int n = rx::SatCount(p);
+        std::sort(st.FSats, st.FSats + n, [](const rx::TSatInfo& a, const rx::TSatInfo& b) { return a.Prn < b.Prn; });
+        DrawSkyPlot();
+    }
     LabelDate->SetCaption(std::to_string(p.Year) + "/" + std::to_string(p.Month) + "/" + std::to_string(p.Day));
     LabelTime->SetCaption(std::to_string(p.Hour) + ":" + std::to_string(p.Minute) + ":" + rx::FormatFixed(p.Second, 3));
     LabelLat->SetCaption((p.Latitude > 0 ? "N   " : "S   ") + rx::FormatFixed(std::fabs(p.Latitude), 5));
@@ -409,6 +439,23 @@ void TMainForm::UpdateDisplay() {
     LabelPDOP->SetCaption(rx::FormatFixed(p.PDOP, 1));
     LabelHDOP->SetCaption(rx::FormatFixed(p.HDOP, 1));
     LabelVDOP->SetCaption(rx::FormatFixed(p.VDOP, 1));
+    if (st.FChannelsReady == 1) {
+        static const char* kStatus[] = {"Idle", "Searching", "Tracking"};
+        StringGrid1->SetEnabled(true);
+        for (int i = 0; i < rx::kChannelSlots; ++i) {
+            const rx::TChannelInfo& c = st.FChannels[i];
+            StringGrid1->SetCell(0, i + 1, std::to_string(i + 1));
+            StringGrid1->SetCell(1, i + 1, std::to_string(c.Prn));
+            StringGrid1->SetCell(2, i + 1, std::to_string(c.Snr));
+            StringGrid1->SetCell(3, i + 1, c.Status <= 2 ? kStatus[c.Status] : "");
+        }
+    }
+    if (FChartByChannel == 1) {
+        if (st.FChannelsReady == 1) st.FChannelsReady = 0;
+        if (st.FGsvDone == 1) st.FGsvDone = 0;
+    } else if (st.FGsvDone == 1) {
+        st.FGsvDone = 0;
+    }
 }
 
 void TMainForm::ResetDisplay() {
@@ -421,6 +468,7 @@ void TMainForm::ResetDisplay() {
         StatusBar1->SetPanelText(i, "");
         StatusBar2->SetPanelText(i, "");
     }
+    SkyMarks.clear();
 }
 
 void TMainForm::ClearChannelGrid() {
@@ -616,4 +664,132 @@ void TMainForm::ShowVersionExecute(TObject*) {
         m_statusBar2Tag = 0;
         SetClientSize(ClientWidth(), ClientHeight() - h);
     }
+}
+
+// ---------------- restarts and the status timer ----------------
+
+void TMainForm::StartClick(rx::StartKind kind, uint8_t mode) {
+    if (!FUseSocket && !FComHandle.IsOpen()) return;
+    StopReader();
+    ResetDisplay();
+    rx::SendStart(*this, kind, [this, mode] {
+        // Timed on the monotonic clock: a start that spans midnight still counts up.
+        FStartTime = zs::sys::CurrentClock().NowMs();
+        StartReader();
+        FStartMode = mode;
+        Timer1->SetInterval(100);
+    });
+}
+
+void TMainForm::BtnHotClick(TObject*) { StartClick(rx::StartKind::Hot, 1); }
+void TMainForm::BtnWarmClick(TObject*) { StartClick(rx::StartKind::Warm, 2); }
+void TMainForm::BtnColdClick(TObject*) { StartClick(rx::StartKind::Cold, 3); }
+void TMainForm::BtnFactoryClick(TObject*) { StartClick(rx::StartKind::Factory, 4); }
+
+void TMainForm::Timer1Timer(TObject*) {
+    // No reader (a reopen that failed leaves none): nothing to show or time.
+    if (!FThread) return;
+    const uint32_t interval = Timer1->Interval();
+    // 1. The memo is cleared about every 10 s.
+    uint32_t t = m_tickCount++;
+    if (static_cast<uint64_t>(interval) * t >= 9000) {
+        m_tickCount = 0;
+        MemoNMEA->Clear();
+    }
+    // 2. The port reopens at the new rate about 3 s after a baud change or a flash write.
+    if (FReopenPending == 1) {
+        if (static_cast<uint64_t>(interval) * m_reopenCount >= 3000) {
+            m_reopenCount = 0;
+            FReopenPending = 0;
+            CmbBaud->SetItemIndex(CmbSetBaud->ItemIndex());
+            BtnCloseClick(this);
+            zs::sys::CurrentClock().SleepMs(500);
+            BtnOpenClick(this);
+            if (!FThread) return;   // the reopen failed: there is no reader to time
+        } else {
+            ++m_reopenCount;
+        }
+    } else {
+        m_reopenCount = 0;
+    }
+    // 3. Start timing.
+    if (FAckOk != -1) {
+        static const char* kModes[] = {"", "Hot Start", "Warm Start", "Cold Start", "Factory Reset"};
+        if (FStartMode >= 1 && FStartMode <= 4) StatusBar1->SetPanelText(0, kModes[FStartMode]);
+        if (FStartMode != 0) {
+            uint8_t fixType;
+            {
+                std::lock_guard<std::mutex> lock(FThread->Lock());
+                fixType = FThread->State().FPosition.FixType;
+            }
+            if (fixType != 0) {
+                Timer1->SetInterval(1000);
+                FStartMode = 0;
+            } else {
+                double elapsed = static_cast<double>(zs::sys::CurrentClock().NowMs() - FStartTime) / 1000.0;
+                if (elapsed >= 1000) {
+                    StatusBar1->SetPanelText(1, "TimeOut 1000 sec(s)");
+                    Timer1->SetInterval(1000);
+                    FStartMode = 0;
+                } else {
+                    StatusBar1->SetPanelText(1, rx::FormatFixed(elapsed, 1) + " sec(s)");
+                }
+            }
+        }
+    }
+    // 4. Acknowledged commands.
+    int32_t ok = FAckOk;
+    auto show = [this](const char* text) {
+        FAckOk = 0;
+        ShowMessage(text);
+    };
+    switch (ok) {
+    case -1:
+        FAckOk = 0;
+        if (m_tickCount % 3 == 1) {
+            StatusBar1->SetPanelText(0, "");
+            StatusBar1->SetPanelText(1, "");
+        } else {
+            StatusBar1->SetPanelText(0, "Problem   IC");
+            StatusBar1->SetPanelText(1, "Please   Contact   QZR");
+        }
+        for (TButton* b : {BtnHot, BtnWarm, BtnCold, BtnFactory}) b->SetEnabled(false);
+        break;
+    case 160:
+        FAckOk = 0;
+        FPowerTestAcked = 1;
+        LabelCurrent->SetCaption("Enable");
+        break;
+    case 188: FAckOk = 0; break;
+    case 220: show("Fix Update Rate Change!!"); break;
+    case 301:
+        show(RadioWAASEnable->Checked()   ? "WAAS Enable!!"
+             : RadioRTCMEnable->Checked() ? "RTCM Enable!!"
+                                          : "Disable All DGPS Correction!!");
+        break;
+    case 314: show("NMEA Setting OK!!"); break;
+    case 319: show(RadioIntegrity->Checked() ? "WAAS Integrity Mode Enable!!" : "WAAS Test Mode Enable!!"); break;
+    case 330: show("Datum Change!!"); break;
+    case 390: show("Write Settings into Flash OK!!"); break;
+    default: break;
+    }
+    // 5. Failed commands.
+    int32_t fail = FAckFail.exchange(0);
+    if (fail != 0) {
+        switch (fail) {
+        case 220: ShowMessage("Change Fix Update Rate Fail!!"); break;
+        case 251:
+            FReopenPending = 0;
+            ShowMessage("Change Baudrate Fail!!");
+            break;
+        case 314: ShowMessage("NMEA Setting Fail!!"); break;
+        case 390:
+            FReopenPending = 0;
+            ShowMessage("Write Settings into Flash Fail!!");
+            break;
+        default: ShowMessage("Unknown Cmd!!"); break;
+        }
+    }
+    // 6. The current test repeats its command once a second until the receiver acknowledges it.
+    if (FPowerTestAcked == 0 && Timer1->Interval() >= 1000 && ChkBoxPower->Checked()) SendCommand(rx::kCmdCurrentTest);
 }

@@ -12,6 +12,7 @@
 #include "platform/vcl/vcl.h"
 #include "receiver/desktop/NMEAThread.h"
 #include "receiver/desktop/ReceiverLink.h"
+#include "receiver/nmea/ReceiverCommands.h"
 
 // The raw NMEA log: every piece appended exactly as read, in binary; the file's own lock keeps a write and
 // the closing from meeting.
@@ -26,6 +27,15 @@ private:
     zs::sys::OutputFile m_file;
 };
 
+// A satellite of the sky plot: the centre of its circle on the 177 x 177 image, its number and its fill.
+struct TSkyMark {
+    int x = 0, y = 0;
+    int32_t prn = 0;
+    COLORREF colour = 0;
+};
+// North up, east right, the zenith at (90, 90), the horizon 72 pixels out (pi taken as 3.14, truncated).
+TSkyMark SkyPlotMark(const rx::TSatInfo& sat);
+
 class TMainForm : public TForm, public orvex::ReaderView, public rx::CommandLink {
 public:
     TMainForm();
@@ -35,7 +45,7 @@ public:
     std::unique_ptr<orvex::TNMEAThread> FThread;
     uint8_t FStartMode = 0;
     uint8_t FTestKind = 0;
-    double FStartTime = 0;
+    uint64_t FStartTime = 0;   // monotonic milliseconds of the clock seam when the start was sent
     int32_t FRfLevel = -85;
     int32_t FTestTick = 0;
     uint8_t FReopenPending = 0;
@@ -45,6 +55,7 @@ public:
     std::atomic<int32_t> FAckFail{0};
     std::atomic<uint8_t> FPowerTestAcked{0};
     uint8_t FChartByChannel = 0;
+    std::vector<TSkyMark> SkyMarks;   // what the sky plot shows now
     uint8_t FUseSocket = 0;
     orvex::SocketLink ClientSocket1;
 
@@ -120,7 +131,13 @@ public:
     void DisableControls();
     void EnableControls();
     void ResetDisplay();
+    void DrawSkyPlot();
     void UpdateBandwidth();
+    void Timer1Timer(TObject* sender);
+    void BtnHotClick(TObject* sender);
+    void BtnWarmClick(TObject* sender);
+    void BtnColdClick(TObject* sender);
+    void BtnFactoryClick(TObject* sender);
 
     // A link is open when the socket is in use or the serial port is open.
     bool LinkOpen() const { return FUseSocket || FComHandle.IsOpen(); }
@@ -163,6 +180,10 @@ private:
         return c;
     }
     int m_statusBar2Tag = 0;
+    void StartClick(rx::StartKind kind, uint8_t mode);
+    // Counters of the status timer: ticks (memo clearing, blinking of the problem report) and reopen ticks.
+    uint32_t m_tickCount = 0;
+    uint32_t m_reopenCount = 0;
     bool m_connecting = false;   // a connect is under way (the form is served meanwhile)
     rx::ProprietaryReply m_lastRates;   // the newest 514 reply, every field of it
 };

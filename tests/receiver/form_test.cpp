@@ -343,3 +343,141 @@ TEST_F(FormTest, HiddenKeysThroughTheMessageLoop) {
 }
 
 }  // namespace
+
+// A sentence start that lets the sentence before it through, and whose own rest is no sentence of the receiver.
+const std::string kTail = "$GPZZZ\r\n";
+
+TEST(SkyPlotGeometry, ZenithHorizonNorthAndEast) {
+    struct Case { int elevation, azimuth, x, y; } cases[] = {{90, 0, 90, 90}, {0, 90, 161, 89}, {0, 0, 90, 18}};
+    for (const Case& c : cases) {
+        rx::TSatInfo sat{7, 0, c.elevation, c.azimuth, 0};
+        TSkyMark m = SkyPlotMark(sat);
+        EXPECT_EQ(m.x, c.x) << c.elevation << "/" << c.azimuth;
+        EXPECT_EQ(m.y, c.y) << c.elevation << "/" << c.azimuth;
+        EXPECT_EQ(m.colour, RGB(166, 202, 240));   // no signal: light blue
+    }
+}
+
+TEST_F(FormTest, ChannelGridAndSkyPlotFollowTheStream) {
+    Open();
+    Received(kStartupQueries.size());
+    Send("$PQZRCHN,14422,03000*4E\r\n" + kTail);
+    ASSERT_TRUE(zs::test::WaitUntil([&] { return form->StringGrid1->Cell(1, 1) == "14"; }));
+    EXPECT_TRUE(form->StringGrid1->Enabled());
+    const char* row1[] = {"1", "14", "42", "Tracking"};
+    const char* row2[] = {"2", "3", "0", "Idle"};
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_EQ(form->StringGrid1->Cell(c, 1), row1[c]);
+        EXPECT_EQ(form->StringGrid1->Cell(c, 2), row2[c]);
+    }
+    Send("$GPGSV,1,1,01,14,00,090,30*47\r\n" + kTail);
+    ASSERT_TRUE(zs::test::WaitUntil([&] { return !form->SkyMarks.empty(); }));
+    ASSERT_EQ(form->SkyMarks.size(), 1u);
+    EXPECT_EQ(form->SkyMarks[0].prn, 14);
+    EXPECT_EQ(form->SkyMarks[0].x, 161);
+    EXPECT_EQ(form->SkyMarks[0].y, 89);
+    EXPECT_EQ(form->SkyMarks[0].colour, RGB(0, 0, 255));
+}
+
+TEST_F(FormTest, AcknowledgementsShowTheirMessages) {
+    Open();
+    Received(kStartupQueries.size());
+    struct Case {
+        int command, result;
+        TRadioButton* radio;
+        const char* text;
+    } cases[] = {
+        {220, 3, nullptr, "Fix Update Rate Change!!"},
+        {330, 3, nullptr, "Datum Change!!"},
+        {301, 3, form->RadioRTCMEnable, "RTCM Enable!!"},
+        {301, 3, form->RadioWAASEnable, "WAAS Enable!!"},
+        {301, 3, form->RadioBothDisable, "Disable All DGPS Correction!!"},
+        {314, 3, nullptr, "NMEA Setting OK!!"},
+        {319, 3, form->RadioIntegrity, "WAAS Integrity Mode Enable!!"},
+        {319, 3, form->RadioTest, "WAAS Test Mode Enable!!"},
+        {390, 3, nullptr, "Write Settings into Flash OK!!"},
+        {314, 2, nullptr, "NMEA Setting Fail!!"},
+        {390, 2, nullptr, "Write Settings into Flash Fail!!"},
+        {220, 2, nullptr, "Change Fix Update Rate Fail!!"},
+        {251, 2, nullptr, "Change Baudrate Fail!!"},
+        {400, 2, nullptr, "Unknown Cmd!!"},
+    };
+    size_t shown = dialogs.Requests().size();
+    for (const Case& c : cases) {
+        if (c.radio) c.radio->SetChecked(true);
+        Send(S("$PQZR001," + std::to_string(c.command) + "," + std::to_string(c.result)) + kTail);
+        std::atomic<int32_t>& field = c.result == 3 ? form->FAckOk : form->FAckFail;
+        ASSERT_TRUE(zs::test::WaitUntil([&] { return field == c.command; })) << c.text;
+        form->Timer1Timer(nullptr);
+        auto requests = dialogs.Requests();
+        ASSERT_EQ(requests.size(), shown + 1) << c.text;
+        EXPECT_EQ(requests.back().text, c.text);
+        shown = requests.size();
+        form->Timer1Timer(nullptr);   // a message is shown once
+        EXPECT_EQ(dialogs.Requests().size(), shown) << c.text;
+    }
+}
+
+TEST_F(FormTest, ProblemReportBlinksAndDisablesTheStarts) {
+    Open();
+    Received(kStartupQueries.size());
+    std::vector<std::string> panels;
+    for (int i = 0; i < 3; ++i) {
+        Send(S("$PQZR001,-1,3") + kTail);
+        ASSERT_TRUE(zs::test::WaitUntil([&] { return form->FAckOk == -1; }));
+        form->Timer1Timer(nullptr);
+        panels.push_back(form->StatusBar1->PanelText(0) + "|" + form->StatusBar1->PanelText(1));
+    }
+    int blank = 0;
+    for (const std::string& p : panels) {
+        if (p == "|") ++blank;
+        else EXPECT_EQ(p, "Problem   IC|Please   Contact   QZR");
+    }
+    EXPECT_EQ(blank, 1);
+    for (TButton* b : {form->BtnHot, form->BtnWarm, form->BtnCold, form->BtnFactory}) EXPECT_FALSE(b->Enabled());
+}
+
+TEST_F(FormTest, HotStartIsTimedOnTheClockUntilTheFixOrTheTimeOut) {
+    Open();
+    Received(kStartupQueries.size());
+    zs::test::Click(form->BtnHot->Handle());
+    EXPECT_EQ(Received(13), S("$PQZR101"));
+    EXPECT_EQ(form->FStartMode, 1);
+    EXPECT_EQ(form->Timer1->Interval(), 100u);
+    form->FStartTime = clock.NowMs() - 5000;
+    form->Timer1Timer(nullptr);
+    EXPECT_EQ(form->StatusBar1->PanelText(0), "Hot Start");
+    EXPECT_EQ(form->StatusBar1->PanelText(1), "5.0 sec(s)");
+    Send("$GPGSA,A,3,01,,05,,,,,,,,,,2.0,1.25,1.5*06\r\n" + kTail);
+    ASSERT_TRUE(zs::test::WaitUntil([&] { return form->LabelHDOP->Caption() == "1.3"; }));
+    clock.Advance(2000);
+    form->Timer1Timer(nullptr);
+    EXPECT_EQ(form->StatusBar1->PanelText(1), "5.0 sec(s)");   // stops at the fix
+    EXPECT_EQ(form->FStartMode, 0);
+    EXPECT_EQ(form->Timer1->Interval(), 1000u);
+    // A start with no fix ends after 1000 s.
+    zs::test::Click(form->BtnWarm->Handle());
+    EXPECT_EQ(Received(13), S("$PQZR102"));
+    clock.Advance(1000000);
+    form->Timer1Timer(nullptr);
+    EXPECT_EQ(form->StatusBar1->PanelText(0), "Warm Start");
+    EXPECT_EQ(form->StatusBar1->PanelText(1), "TimeOut 1000 sec(s)");
+    EXPECT_EQ(form->Timer1->Interval(), 1000u);
+}
+
+TEST_F(FormTest, CurrentTestRepeatsUntilAcknowledged) {
+    Open();
+    Received(kStartupQueries.size());
+    form->ChkBoxPower->SetChecked(true);
+    form->Timer1Timer(nullptr);
+    EXPECT_EQ(Received(12), "$PQZR160*3E\r\n");
+    form->Timer1Timer(nullptr);
+    EXPECT_EQ(Received(12), "$PQZR160*3E\r\n");
+    Send(S("$PQZR001,160,3") + kTail);
+    ASSERT_TRUE(zs::test::WaitUntil([&] { return form->FAckOk == 160; }));
+    form->Timer1Timer(nullptr);
+    EXPECT_EQ(form->LabelCurrent->Caption(), "Enable");
+    form->Timer1Timer(nullptr);
+    char buf[64];
+    EXPECT_LT(read(m_master, buf, sizeof buf), 1);   // nothing more
+}
