@@ -399,11 +399,11 @@ std::vector<unsigned char> Node(const std::string& key, const std::vector<unsign
 
 }  // namespace
 
-std::vector<unsigned char> MakeVersionBlock(const VersionBlockSpec& spec) {
+std::vector<unsigned char> MakeVersionBlock(const VersionBlockSpec& blockDesc) {
     std::vector<std::vector<unsigned char>> top;
-    if (!spec.stringTables.empty()) {
+    if (!blockDesc.stringTables.empty()) {
         std::vector<std::vector<unsigned char>> tables;
-        for (auto& t : spec.stringTables) {
+        for (auto& t : blockDesc.stringTables) {
             std::vector<std::vector<unsigned char>> strings;
             for (auto& [name, text] : t.values) {
                 std::vector<unsigned char> v;
@@ -420,16 +420,16 @@ std::vector<unsigned char> MakeVersionBlock(const VersionBlockSpec& spec) {
         }
         top.push_back(Node("StringFileInfo", {}, 0, 1, tables));
     }
-    if (!spec.translations.empty()) {
+    if (!blockDesc.translations.empty()) {
         std::vector<unsigned char> v;
-        for (auto& [lang, cp] : spec.translations)
+        for (auto& [lang, cp] : blockDesc.translations)
             for (WORD w : {lang, cp}) {
                 v.push_back(static_cast<unsigned char>(w));
                 v.push_back(static_cast<unsigned char>(w >> 8));
             }
         top.push_back(Node("VarFileInfo", {}, 0, 1, {Node("Translation", v, static_cast<WORD>(v.size()), 0, {})}));
     }
-    return Node("VS_VERSION_INFO", spec.root, static_cast<WORD>(spec.root.size()), 0, top);
+    return Node("VS_VERSION_INFO", blockDesc.root, static_cast<WORD>(blockDesc.root.size()), 0, top);
 }
 
 std::vector<unsigned char> FixedInfoBytes(const WORD fileVersion[4], const WORD productVersion[4]) {

@@ -51,7 +51,7 @@ struct VersionBlockSpec {
     std::vector<std::pair<WORD, WORD>> translations;  // (language, code page); none: no VarFileInfo block
 };
 // Builds a block in the layout the resource compiler writes.
-std::vector<unsigned char> MakeVersionBlock(const VersionBlockSpec& spec);
+std::vector<unsigned char> MakeVersionBlock(const VersionBlockSpec& blockDesc);
 // The 52 bytes of a fixed record with these file and product versions (each as major, minor, build, revision).
 std::vector<unsigned char> FixedInfoBytes(const WORD fileVersion[4], const WORD productVersion[4]);
 

@@ -49,12 +49,12 @@ private:
 zs::test::VersionBlockSpec TwoLanguages() {
     const WORD file[4] = {1, 2, 3, 4};
     const WORD product[4] = {2, 5, 7, 300};
-    zs::test::VersionBlockSpec spec;
-    spec.root = zs::test::FixedInfoBytes(file, product);
-    spec.stringTables = {{"040403B6", {{"CompanyName", "Zarvo TW"}, {"ProductName", "記錄器"}}},
+    zs::test::VersionBlockSpec blockDesc;
+    blockDesc.root = zs::test::FixedInfoBytes(file, product);
+    blockDesc.stringTables = {{"040403B6", {{"CompanyName", "Zarvo TW"}, {"ProductName", "記錄器"}}},
                          {"040904E4", {{"CompanyName", "Zarvo EN"}, {"ProductName", "Logger"}}}};
-    spec.translations = {{0x0404, 950}, {0x0409, 1252}};
-    return spec;
+    blockDesc.translations = {{0x0404, 950}, {0x0409, 1252}};
+    return blockDesc;
 }
 
 class VersionReader : public ::testing::Test {
@@ -98,9 +98,9 @@ TEST(VersionLanguage, SearchOrder) {
 }
 
 TEST_F(VersionReader, RootOfAnotherSizeLeavesZeros) {
-    zs::test::VersionBlockSpec spec = TwoLanguages();
-    spec.root.resize(48);
-    zs::test::SetFileVersionBlock(kFakeFile, zs::test::MakeVersionBlock(spec));
+    zs::test::VersionBlockSpec blockDesc = TwoLanguages();
+    blockDesc.root.resize(48);
+    zs::test::SetFileVersionBlock(kFakeFile, zs::test::MakeVersionBlock(blockDesc));
     CModuleVersionInfo info;
     ASSERT_TRUE(info.ReadFile(kFakeFile));
     for (int i = 0; i < 4; ++i) EXPECT_EQ(info.VersionPart(i), 0);
@@ -160,9 +160,9 @@ std::string AboutVersionText(CLoggerUtilityDlg* dlg) {
 TEST_F(AboutBox, RootOfAnotherSizeShowsZeros) {
     char path[4096] = {};
     ASSERT_GT(GetModuleFileName(nullptr, path, sizeof path - 1), 0u);
-    zs::test::VersionBlockSpec spec = TwoLanguages();
-    spec.root.resize(60);
-    zs::test::SetFileVersionBlock(path, zs::test::MakeVersionBlock(spec));
+    zs::test::VersionBlockSpec blockDesc = TwoLanguages();
+    blockDesc.root.resize(60);
+    zs::test::SetFileVersionBlock(path, zs::test::MakeVersionBlock(blockDesc));
     EXPECT_EQ(AboutVersionText(dlg.get()), " 0.0.0.0");
     // A program without a version record leaves the template's text.
     zs::test::SetFileVersionBlock(path, {});

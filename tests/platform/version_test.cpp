@@ -108,22 +108,22 @@ TEST(VersionInfo, TheCompiledBlockMatchesTheOneBuiltInCode) {
     const unsigned char* own = zs::win::ProgramVersionBlock(&size);
     ASSERT_NE(own, nullptr);
     const WORD v[4] = {1, 2, 3, 4};
-    zs::test::VersionBlockSpec spec;
-    spec.root = zs::test::FixedInfoBytes(v, v);
-    spec.stringTables = {
+    zs::test::VersionBlockSpec blockDesc;
+    blockDesc.root = zs::test::FixedInfoBytes(v, v);
+    blockDesc.stringTables = {
         {"040704B0", {{"CompanyName", "Zarvo"}, {"FileVersion", "1, 2, 3, 4"}, {"ProductName", "Protokollierer"}}},
         {"040403B6", {{"CompanyName", "Zarvo"}, {"FileVersion", "1, 2, 3, 4"}, {"ProductName", "記錄器"}}}};
-    spec.translations = {{0x0407, 1200}, {0x0404, 950}};
-    EXPECT_EQ(std::vector<unsigned char>(own, own + size), zs::test::MakeVersionBlock(spec));
+    blockDesc.translations = {{0x0407, 1200}, {0x0404, 950}};
+    EXPECT_EQ(std::vector<unsigned char>(own, own + size), zs::test::MakeVersionBlock(blockDesc));
 }
 
 TEST(VersionInfo, AnotherFileOfOursIsSearchedForItsBlock) {
     const WORD v[4] = {2, 0, 7, 46};
-    zs::test::VersionBlockSpec spec;
-    spec.root = zs::test::FixedInfoBytes(v, v);
-    spec.stringTables = {{"040904B0", {{"ProductName", "Other"}}}};
-    spec.translations = {{0x0409, 1200}};
-    auto block = zs::test::MakeVersionBlock(spec);
+    zs::test::VersionBlockSpec blockDesc;
+    blockDesc.root = zs::test::FixedInfoBytes(v, v);
+    blockDesc.stringTables = {{"040904B0", {{"ProductName", "Other"}}}};
+    blockDesc.translations = {{0x0409, 1200}};
+    auto block = zs::test::MakeVersionBlock(blockDesc);
     char dir[] = "/tmp/zs_version_XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     std::string path = std::string(dir) + "/other.bin";
@@ -160,10 +160,10 @@ TEST(VersionInfo, ATooSmallBufferIsRefused) {
 }
 
 TEST(VersionInfo, ARootOfAnotherSizeIsReportedWithItsOwnLength) {
-    zs::test::VersionBlockSpec spec;
-    spec.root.assign(40, 0xAB);
-    spec.translations = {{0x0409, 1252}};
-    zs::test::SetFileVersionBlock("crafted.exe", zs::test::MakeVersionBlock(spec));
+    zs::test::VersionBlockSpec blockDesc;
+    blockDesc.root.assign(40, 0xAB);
+    blockDesc.translations = {{0x0409, 1252}};
+    zs::test::SetFileVersionBlock("crafted.exe", zs::test::MakeVersionBlock(blockDesc));
     auto block = ReadBlock("crafted.exe");
     zs::test::ClearFileVersionBlocks();
     ASSERT_FALSE(block.empty());
@@ -177,11 +177,11 @@ TEST(VersionInfo, ARootOfAnotherSizeIsReportedWithItsOwnLength) {
 
 TEST(VersionInfo, DamagedBlocksFailWithoutReadingOutside) {
     const WORD v[4] = {1, 0, 0, 1};
-    zs::test::VersionBlockSpec spec;
-    spec.root = zs::test::FixedInfoBytes(v, v);
-    spec.stringTables = {{"040904B0", {{"ProductName", "Name"}}}};
-    spec.translations = {{0x0409, 1200}};
-    const auto good = zs::test::MakeVersionBlock(spec);
+    zs::test::VersionBlockSpec blockDesc;
+    blockDesc.root = zs::test::FixedInfoBytes(v, v);
+    blockDesc.stringTables = {{"040904B0", {{"ProductName", "Name"}}}};
+    blockDesc.translations = {{0x0409, 1200}};
+    const auto good = zs::test::MakeVersionBlock(blockDesc);
     struct Case {
         const char* name;
         std::vector<unsigned char> block;
