@@ -461,26 +461,28 @@ void TTabSheet::SetTabVisible(bool visible) {
 }
 
 TStatusBar::TStatusBar(TWinControl* parent, const std::string& name, int left, int top, int width, int height) {
-    Create(parent, name, kPanelClass, WS_VISIBLE | WS_CLIPSIBLINGS, "", left, top, width, height);
+    Create(parent, name, STATUSCLASSNAME, WS_VISIBLE | CCS_NORESIZE | CCS_NOPARENTALIGN, "", left, top, width,
+           height);
 }
 void TStatusBar::AddPanel(int width, Alignment align) {
-    int index = static_cast<int>(m_panels.size());
-    HWND panel = CreateWindowEx(WS_EX_STATICEDGE, "Static", "",
-                                WS_CHILD | WS_VISIBLE | SS_NOPREFIX | (align == taCenter ? SS_CENTER : SS_LEFT),
-                                m_nextLeft, 0, width, Height(), m_hwnd, nullptr, nullptr, nullptr);
-    zs::win::SetObjectName(panel, Name + ".Panels[" + std::to_string(index) + "]");
-    m_nextLeft += width;
-    m_panels.push_back(panel);
+    m_rights.push_back((m_rights.empty() ? 0 : m_rights.back()) + width);
+    m_align.push_back(align);
+    SendMessage(m_hwnd, SB_SETPARTS, m_rights.size(), reinterpret_cast<LPARAM>(m_rights.data()));
 }
 std::string TStatusBar::PanelText(int index) const {
     if (index < 0 || index >= PanelCount()) return {};
-    char buf[512] = {};
-    GetWindowText(m_panels[static_cast<size_t>(index)], buf, sizeof buf);
-    return buf;
+    LRESULT n = LOWORD(SendMessage(m_hwnd, SB_GETTEXTLENGTH, static_cast<WPARAM>(index), 0));
+    std::string s(static_cast<size_t>(n) + 1, '\0');
+    SendMessage(m_hwnd, SB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(s.data()));
+    s.resize(static_cast<size_t>(n));
+    // A centred panel's text is kept behind the tab that centres it.
+    if (m_align[static_cast<size_t>(index)] == taCenter && !s.empty() && s[0] == '\t') s.erase(0, 1);
+    return s;
 }
 void TStatusBar::SetPanelText(int index, const std::string& text) {
     if (index < 0 || index >= PanelCount()) return;
-    SetWindowText(m_panels[static_cast<size_t>(index)], text.c_str());
+    std::string shown = m_align[static_cast<size_t>(index)] == taCenter ? "\t" + text : text;
+    SendMessage(m_hwnd, SB_SETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(shown.c_str()));
 }
 
 // ---------------- string grid ----------------

@@ -220,15 +220,16 @@ private:
 class TStatusBar : public TWinControl {
 public:
     enum Alignment { taLeftJustify, taCenter };
+    // The platform's status bar control, placed where the form puts it (not aligned to the parent by itself).
     TStatusBar(TWinControl* parent, const std::string& name, int left, int top, int width, int height);
     void AddPanel(int width, Alignment align = taLeftJustify);
-    int PanelCount() const { return static_cast<int>(m_panels.size()); }
+    int PanelCount() const { return static_cast<int>(m_rights.size()); }
     std::string PanelText(int index) const;
     void SetPanelText(int index, const std::string& text);
 
 private:
-    std::vector<HWND> m_panels;
-    int m_nextLeft = 0;
+    std::vector<int> m_rights;
+    std::vector<Alignment> m_align;
 };
 
 // A grid of text cells drawn by the library.

@@ -102,6 +102,18 @@ TEST_F(VclTest, PagesWithHiddenTabs) {
     EXPECT_FALSE(one.Visible());
 }
 
+TEST_F(VclTest, StatusBarPanels) {
+    TStatusBar bar(&form, "StatusBar1", 0, 180, 300, 20);
+    bar.AddPanel(100, TStatusBar::taCenter);
+    bar.AddPanel(50);
+    bar.SetPanelText(0, "Hot Start");
+    bar.SetPanelText(1, "35.2 sec(s)");
+    EXPECT_EQ(bar.PanelText(0), "Hot Start");
+    EXPECT_EQ(bar.PanelText(1), "35.2 sec(s)");
+    EXPECT_EQ(zs::test::AccessibleRole(bar.Handle()), "status bar");
+    EXPECT_EQ(bar.Top(), 180);   // where the form put it, not moved to the parent's bottom
+}
+
 TEST_F(VclTest, TimersTickOnlyWhileEnabled) {
     TTimer timer(&form, "Timer1", 10);
     int ticks = 0;
