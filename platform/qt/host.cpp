@@ -1,6 +1,7 @@
 // The Qt side of the window core: the GUI thread's event loop carries the message queue, every window has a
 // widget, and Qt's input, paint and close events become window messages.
 #include "platform/qt/host.h"
+#include <chrono>
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QAccessible>
@@ -1037,7 +1038,10 @@ void ProcessEvents() {
 }
 
 bool WaitUntil(const std::function<bool()>& pred, int rounds) {
-    for (int i = 0; i < rounds && !pred(); ++i) {
+    // Without a count of rounds the bound is real time: a busy event queue makes rounds short, and the test's
+    // own clock may be one that runs at once.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitUntilSeconds);
+    for (int i = 0; (rounds > 0 ? i < rounds : std::chrono::steady_clock::now() < deadline) && !pred(); ++i) {
         zs::win::ServeSentMessages();
         while (zs::win::DispatchOnePosted()) {
         }

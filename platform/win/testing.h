@@ -92,8 +92,10 @@ bool SaveDeviceScreenshot(const std::string& path);
 
 // One round of pending toolkit events, sends and posted messages of the GUI thread.
 void ProcessEvents();
-// Serves the GUI thread until pred() holds or `rounds` waits have passed; returns pred().
-bool WaitUntil(const std::function<bool()>& pred, int rounds = 100000);
+// Serves the GUI thread until pred() holds, or `rounds` waits have passed (0: kWaitUntilSeconds of real time,
+// far beyond any event a test waits for); returns pred().
+constexpr int kWaitUntilSeconds = 300;
+bool WaitUntil(const std::function<bool()>& pred, int rounds = 0);
 // Runs fn once, with the dialog's handle, as soon as the next modal loop of the GUI thread has started.
 void OnNextModalLoop(std::function<void(HWND)> fn);
 

@@ -458,7 +458,12 @@ struct WINDOWPLACEMENT { UINT length; UINT flags; UINT showCmd; POINT ptMinPosit
 // scroll codes (WM_HSCROLL/WM_VSCROLL)
 #define SB_LINEUP 0
 #define SB_LINEDOWN 1
+#define SB_PAGEUP 2
+#define SB_PAGEDOWN 3
 #define SB_THUMBPOSITION 4
+#define SB_THUMBTRACK 5
+#define SB_TOP 6
+#define SB_BOTTOM 7
 #define SB_ENDSCROLL 8
 
 // ---- ShowWindow, SetWindowPos, GetWindowLongPtr ----

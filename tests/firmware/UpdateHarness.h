@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -79,6 +80,13 @@ public:
         m_statuses.clear();
         m_progress.clear();
         m_finished = false;
+        m_runningAtUnlock = false;
+    }
+    // Asked when the flash thread unlocks the interface: the update must still say it runs then.
+    void SetRunningProbe(std::function<bool()> probe) { m_runningProbe = std::move(probe); }
+    bool RunningAtUnlock() const {
+        std::lock_guard<std::mutex> l(m_lock);
+        return m_runningAtUnlock;
     }
     void ShowMessage(const std::string& text, const std::string& caption, UINT type) override {
         Event("message:" + text + "|" + caption + "|" + std::to_string(type));
@@ -86,7 +94,9 @@ public:
     void LockInterface() override { Event("lock"); }
     void UnlockInterface() override {
         Event("unlock");
+        const bool running = m_runningProbe && m_runningProbe();
         std::lock_guard<std::mutex> l(m_lock);
+        m_runningAtUnlock = running;
         m_finished = true;
         m_changed.notify_all();
     }
@@ -130,6 +140,8 @@ private:
     std::vector<std::string> m_events, m_statuses;
     std::vector<int> m_progress;
     bool m_finished = false;
+    bool m_runningAtUnlock = false;
+    std::function<bool()> m_runningProbe;
 };
 
 class UpdateTest : public ::testing::Test {
@@ -204,9 +216,12 @@ protected:
     // Runs "Download" and waits for the flash thread's end.
     void RunUpdate() {
         m_view.Reset();
+        m_view.SetRunningProbe([this] { return m_update->IsUpdateRunning(); });
         ASSERT_TRUE(m_update->OnDownload());
-        EXPECT_TRUE(m_update->IsUpdateRunning());
+        // The flash thread may already have ended here; that the update ran until its end is checked when it
+        // unlocks the interface.
         ASSERT_TRUE(m_view.WaitFinished());
+        EXPECT_TRUE(m_view.RunningAtUnlock());
         m_update->Join();
         EXPECT_FALSE(m_update->IsUpdateRunning());
     }

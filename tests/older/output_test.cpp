@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdlib.h>
 
 #include "logger/tracks/OldTrackOutput.h"
 
@@ -35,9 +36,10 @@ std::string ReadFile(const std::filesystem::path& path) {
 class Output : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("older_output_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir);
+        // A folder of its own: process ids repeat across pid namespaces that share /tmp.
+        std::string tmpl = (std::filesystem::temp_directory_path() / "older_output_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
     std::filesystem::path dir;

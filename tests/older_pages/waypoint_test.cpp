@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include "logger/app/LoggerUtilityDlg.h"
 #include "logger/link/AppSettings.h"
@@ -42,7 +43,11 @@ TEST_F(WaypointPageTest, OpensWithTheDefaultTexts) {
 }
 
 TEST(WaypointDate, LocalTimeWithTwelveHourClock) {
-    std::string path = (std::filesystem::temp_directory_path() / ("wpt_date_" + std::to_string(::getpid()) + ".mpt")).string();
+    // A file of its own: process ids repeat across pid namespaces that share /tmp.
+    std::string path = (std::filesystem::temp_directory_path() / "wpt_date_XXXXXX.mpt").string();
+    const int fd = ::mkstemps(path.data(), 4);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
     std::ofstream(path) << "x";
     struct tm local {};
     local.tm_year = 2008 - 1900;

@@ -4,17 +4,23 @@
 #include <array>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
+#include <stdlib.h>
 #include <unistd.h>
 
 namespace phototest {
 
 namespace {
 
-// One folder per test process, so that suites of several worktrees running at once never meet; removed
-// when the process ends.
+// One folder per test process, made unique by the system (a process id may repeat in another pid namespace
+// sharing /tmp), so that suites running at once never meet; removed when the process ends.
 struct ProcessFolder {
-    std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("zs-photos-" + std::to_string(::getpid()));
+    std::filesystem::path path = MakeFolder();
+    static std::filesystem::path MakeFolder() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "zs-photos-XXXXXX").string();
+        if (!::mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a scratch folder");
+        return tmpl;
+    }
     ~ProcessFolder() {
         std::error_code ec;
         std::filesystem::remove_all(path, ec);

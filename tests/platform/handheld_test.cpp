@@ -98,7 +98,11 @@ TEST_F(Handheld, ADialogIsPlacedOnTheDeviceScreenWithItsTabsAtTheBottom) {
     ASSERT_EQ(screen.height, 320);
     EXPECT_EQ(screen.At(5, 5), RGB(0, 0, 128));
     EXPECT_NE(screen.At(5, 40), RGB(0, 0, 128));
-    std::string path = std::filesystem::temp_directory_path().string() + "/zs_handheld_" + std::to_string(getpid()) + ".png";
+    // A file of its own: process ids repeat across pid namespaces that share /tmp.
+    std::string path = std::filesystem::temp_directory_path().string() + "/zs_handheld_XXXXXX.png";
+    const int fd = ::mkstemps(path.data(), 4);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
     EXPECT_TRUE(zs::test::SaveDeviceScreenshot(path));
     EXPECT_GT(std::filesystem::file_size(path), 100u);
     std::filesystem::remove(path);

@@ -1,5 +1,6 @@
 // Message delivery between threads, destroyed handles and modal loops.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include "platform/mfc/afxdlgs.h"
@@ -93,7 +94,8 @@ TEST(Messages, CallsOnADestroyedWindowDoNothing) {
     EXPECT_EQ(r.load(), 0);
 }
 
-// A dialog whose procedure ends the modal loop when the posted message arrives.
+// A dialog whose procedure ends the modal loop when the message its timer posts arrives (once the worker's
+// send has been served).
 std::vector<UINT> g_seen;
 INT_PTR PostedDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
     if (msg == WM_APP + 7) {
@@ -102,6 +104,8 @@ INT_PTR PostedDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
         return TRUE;
     }
     if (msg == WM_TIMER && wParam == 5) {
+        // The worker's send may come after the first tick on a loaded machine: the loop keeps serving until it has.
+        if (std::find(g_seen.begin(), g_seen.end(), 9u) == g_seen.end()) return TRUE;
         KillTimer(dlg, 5);
         g_seen.push_back(100);
         PostMessage(dlg, WM_APP + 7, 2, 0);

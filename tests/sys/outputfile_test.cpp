@@ -152,6 +152,9 @@ TEST_F(OutputFileTest, AWriterThreadAndACloseNeverMeetInsideAWrite) {
                 if (!out.Write(piece)) break;
                 accepted += piece;
                 started = true;
+                // A lock taken back at once can keep the closing thread out for a long time on a loaded
+                // machine: give it its chance after every write.
+                std::this_thread::yield();
             }
         });
         while (!started) std::this_thread::yield();

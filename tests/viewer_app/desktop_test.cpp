@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -208,23 +210,42 @@ TEST_F(ViewerWindowTest, AboutFromTheMenuShowsTitleAndBuild) {
 TEST(ViewerProgram, AltQuestionMarkOpensAboutAndExitEndsTheProgram) {
     char dir[] = "/tmp/zs-viewer-prog-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(dir));
+    // Viewer windows of test processes running alongside are published in the user's shared folder, and
+    // FindWindow finds them while this program's own window does not exist yet: this run gets a folder of its own.
+    const char* oldRuntime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedRuntime = oldRuntime ? oldRuntime : "";
+    setenv("XDG_RUNTIME_DIR", dir, 1);
     bool aboutSeen = false;
-    // Runs inside the program's own loop: the keys go through its accelerator table.
+    static UINT_PTR fallback;
+    fallback = 0;
+    static const TIMERPROC exitProgram = [](HWND, UINT, UINT_PTR id, DWORD) {
+        KillTimer(nullptr, id);
+        if (fallback) KillTimer(nullptr, fallback);
+        fallback = 0;
+        zs::test::ChooseMenuItem(FindWindow("GpsViewerClass", nullptr), IDM_EXIT);
+    };
+    // Runs inside the program's own loop: the keys go through its accelerator table. "Exit" follows once the
+    // About box has come and gone (a timer of its own could overtake the keys on a loaded machine).
     zs::test::OnNextModalLoop([&](HWND about) {
         aboutSeen = zs::test::Text(about) == "About";
         EndDialog(about, 0);
+        SetTimer(nullptr, 0, 10, exitProgram);
     });
     UINT_PTR timer = SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR id, DWORD) {
-        KillTimer(nullptr, id);
         HWND main = FindWindow("GpsViewerClass", nullptr);
+        if (!main) return;   // the program is still starting: look again at the next tick
+        KillTimer(nullptr, id);
         zs::test::PressKey(main, VK_OEM_2, zs::test::kAlt | zs::test::kShift);
-        SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR id2, DWORD) {
-            KillTimer(nullptr, id2);
-            zs::test::ChooseMenuItem(FindWindow("GpsViewerClass", nullptr), IDM_EXIT);
-        });
+        // Should the keys open nothing, the program still ends (and the test fails) instead of waiting for ever.
+        fallback = SetTimer(nullptr, 0, 60000, exitProgram);
     });
     ASSERT_NE(0u, timer);
     EXPECT_EQ(0, GpsViewerMain(GetModuleHandle(nullptr), SW_SHOW));
+    if (fallback) KillTimer(nullptr, fallback);
+    fallback = 0;
+    if (oldRuntime) setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+    else unsetenv("XDG_RUNTIME_DIR");
+    std::filesystem::remove_all(dir);
     EXPECT_TRUE(aboutSeen);
     EXPECT_EQ(nullptr, g_gpsManager);
 }

@@ -1,0 +1,31 @@
+// The program-wide objects of OrvexCE: the one link to the receiver and its view, which shows message boxes
+// and carries the reader's display frames to the interface thread.
+#pragma once
+#include <deque>
+#include <mutex>
+
+#include "platform/mfc/afxwin.h"
+#include "receiver/handheld/CeLink.h"
+
+// Posted to the status page when the reader queued a frame.
+constexpr UINT WM_DISPLAY_FRAME = WM_APP + 1;
+
+class CeLinkView : public orvexce::LinkView {
+public:
+    void ShowMessage(const std::string& text) override;
+    void QueueFrame(orvexce::DisplayFrame frame) override;
+    void QuitProgram() override;
+    // On the interface thread: shows every queued frame, oldest first.
+    void ShowQueuedFrames();
+    size_t QueuedFrames();
+
+private:
+    std::mutex m_lock;
+    std::deque<orvexce::DisplayFrame> m_frames;
+};
+
+extern CeLinkView theLinkView;
+extern orvexce::CeLink theLink;
+
+// Shows one frame: the replies' effects on the pages that exist, then the status page's display.
+void ShowFrame(const orvexce::DisplayFrame& frame);

@@ -1,0 +1,285 @@
+// OrvexCE's windows under the handheld profile (240 x 320): the page base's scaling, the status page with a
+// pty entered as COM6 in a private port map, the about page's query, the main dialog's tabs and trace.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <poll.h>
+#include <sstream>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/sys/clock.h"
+#include "platform/sys/module.h"
+#include "platform/win/dialogs.h"
+#include "platform/win/screen.h"
+#include "platform/win/testing.h"
+#include "receiver/handheld/AboutView.h"
+#include "receiver/handheld/ReceiverTool.h"
+#include "receiver/handheld/ReceiverToolApp.h"
+#include "receiver/handheld/ReceiverToolDlg.h"
+#include "receiver/handheld/StatusView.h"
+#include "receiver/handheld/res/resource.h"
+#include "receiver/nmea/NmeaText.h"
+#include "tests/support/PrivatePorts.h"
+
+namespace {
+
+std::string S(const std::string& body) { return rx::FrameCommand(body); }
+
+std::vector<std::string> Boxes() {
+    std::vector<std::string> texts;
+    for (auto& r : zs::win::TakeDialogLog())
+        if (r.kind == zs::win::DialogRequest::kMessageBox) texts.push_back(r.text);
+    return texts;
+}
+
+class HandheldTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        zs::win::UseScreenProfile(zs::sys::ScreenProfile::kHandheld);
+        m_ports = std::make_unique<zs::test::PrivatePorts>("zs-hhui");
+        m_master = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(m_master, 0);
+        grantpt(m_master);
+        unlockpt(m_master);
+        termios t{};
+        tcgetattr(m_master, &t);
+        cfmakeraw(&t);
+        tcsetattr(m_master, TCSANOW, &t);
+        std::ofstream(m_ports->MapFile()) << "COM6 " << ptsname(m_master) << " uart\n";
+        zs::sys::SetProgramFolderForTests(m_ports->Dir());
+        Boxes();
+    }
+    void TearDown() override {
+        if (theStatusView.m_hWnd) theStatusView.DestroyWindow();
+        if (theAboutView.m_hWnd) theAboutView.DestroyWindow();
+        theLink.Close();
+        theLinkView.ShowQueuedFrames();
+        zs::sys::SetProgramFolderForTests("");
+        if (m_master >= 0) close(m_master);
+        m_ports.reset();
+        zs::win::UseScreenProfile(zs::sys::ScreenProfile::kDesktop);
+    }
+    void Send(const std::string& bytes) {
+        ASSERT_EQ(write(m_master, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    }
+    std::string Received(size_t n) {
+        std::string got;
+        while (got.size() < n) {
+            pollfd p{m_master, POLLIN, 0};
+            if (poll(&p, 1, 10000) <= 0) break;
+            char b[256];
+            ssize_t k = read(m_master, b, sizeof b);
+            if (k <= 0) break;
+            got.append(b, size_t(k));
+        }
+        return got;
+    }
+    bool NothingReceived() {
+        pollfd p{m_master, POLLIN, 0};
+        return poll(&p, 1, 0) == 0;
+    }
+    std::string Item(CWnd& page, int id) { return zs::test::Text(::GetDlgItem(page.m_hWnd, id)); }
+    void OpenStatusPage() {
+        ASSERT_TRUE(theStatusView.Create(IDD_STATUS, nullptr));
+        theStatusView.ShowWindow(SW_SHOW);
+    }
+    void OpenLink() {
+        zs::test::TypeText(::GetDlgItem(theStatusView.m_hWnd, IDC_PORT), "");
+        ::SetDlgItemText(theStatusView.m_hWnd, IDC_PORT, "COM6");
+        zs::test::Click(::GetDlgItem(theStatusView.m_hWnd, IDC_OPEN));
+        ASSERT_TRUE(theLink.IsOpen()) << ::testing::PrintToString(Boxes());
+    }
+    zs::win::ScriptedDialogs m_dialogs;
+    zs::sys::FastClock m_clock;
+    zs::sys::ScopedClock m_useClock{&m_clock};
+    std::unique_ptr<zs::test::PrivatePorts> m_ports;
+    int m_master = -1;
+};
+
+}  // namespace
+
+TEST(PageBase, ScalesToTheScreenWithBothScrollBarAllowances) {
+    zs::win::UseScreenProfile(zs::sys::ScreenProfile::kHandheld);
+    int w = AvailableWidth(300), h = AvailableHeight(250);
+    EXPECT_EQ(w, 240 - 15);
+    EXPECT_EQ(h, 320 - 26 - 43);
+    ScaleFactors f = ComputeScale(250, 300, w, h);
+    EXPECT_DOUBLE_EQ(f.horz, 0.9);
+    EXPECT_DOUBLE_EQ(f.vert, 251.0 / 300);
+    EXPECT_EQ(AvailableWidth(200), 240);
+    EXPECT_EQ(AvailableHeight(200), 320 - 26 - 28);
+    RECT r{100, 100, 150, 130};
+    RECT scaled = ScaleRect(r, f, false);
+    EXPECT_EQ(scaled.left, 90);
+    EXPECT_EQ(scaled.top, 83);
+    EXPECT_EQ(scaled.right, 90 + 45);
+    EXPECT_EQ(scaled.bottom, 83 + 25);
+    RECT combo = ScaleRect(r, f, true);
+    EXPECT_EQ(combo.right - combo.left, 50);
+    EXPECT_EQ(combo.bottom - combo.top, 30);
+    EXPECT_EQ(ScrollPosition(SB_LINEDOWN, 100, 0, 0, 100), 100);
+    EXPECT_EQ(ScrollPosition(SB_PAGEUP, 50, 0, 0, 100), 0);
+    EXPECT_EQ(ScrollPosition(SB_THUMBTRACK, 50, 70, 0, 100), 70);
+    zs::win::UseScreenProfile(zs::sys::ScreenProfile::kDesktop);
+}
+
+TEST(StatusTexts, PositionFixAndSkyPlot) {
+    EXPECT_EQ(LatitudeText(0.0f), "S  0.00000");
+    EXPECT_EQ(LatitudeText(-25.5f), "S  -25.50000");
+    EXPECT_EQ(LatitudeText(25.5f), "N  25.50000");
+    EXPECT_EQ(LongitudeText(121.5f), "E 121.50000");
+    EXPECT_EQ(LongitudeText(-0.25f), "W -0.25000");
+    EXPECT_EQ(AltitudeText(115.54f), "115.5");
+    EXPECT_EQ(FixText(0, 1), "NoFix ");
+    EXPECT_EQ(FixText(2, 2), "3D DGPS");
+    EXPECT_EQ(FixText(1, 6), "2D Est");
+    EXPECT_EQ(FixText(3, 1), "SPS");
+    POINT east = SkyPlotPoint(180, 180, 0, 90);
+    EXPECT_EQ(east.x, 161);
+    EXPECT_EQ(east.y, 90);
+    POINT zenith = SkyPlotPoint(180, 180, 90, 45);
+    EXPECT_EQ(zenith.x, 90);
+    EXPECT_EQ(zenith.y, 90);
+    rx::TPositionInfo p{};
+    p.Year = 2008;
+    p.Month = 1;
+    p.Day = 29;
+    p.Hour = 8;
+    p.Minute = 5;
+    p.Second = 3.5f;
+    EXPECT_EQ(DateText(p), "2008/1/29");
+    EXPECT_EQ(TimeText(p), "8:5:3.500");
+}
+
+TEST_F(HandheldTool, RestartsGoOutAndArmTheFirstFixCounter) {
+    OpenStatusPage();
+    EXPECT_FALSE(zs::test::WidgetEnabled(::GetDlgItem(theStatusView.m_hWnd, IDC_COLD)));
+    EXPECT_EQ(Item(theStatusView, IDC_PORT), "COM1");
+    EXPECT_EQ(Item(theStatusView, IDC_BAUD), "9600");
+    OpenLink();
+    EXPECT_FALSE(zs::test::WidgetVisible(::GetDlgItem(theStatusView.m_hWnd, IDC_OPEN)));
+    EXPECT_TRUE(zs::test::WidgetVisible(::GetDlgItem(theStatusView.m_hWnd, IDC_CLOSE)));
+    struct Case { int button; const char* wire; } cases[] = {
+        {IDC_COLD, "$PQZR103*3B\r\n"}, {IDC_WARM, "$PQZR102*3A\r\n"}, {IDC_HOT, "$PQZR101*39\r\n"},
+    };
+    for (const Case& c : cases) {
+        ::SetDlgItemText(theStatusView.m_hWnd, IDC_TTFF, "7");
+        zs::test::Click(::GetDlgItem(theStatusView.m_hWnd, c.button));
+        EXPECT_EQ(Received(strlen(c.wire)), c.wire);
+        EXPECT_EQ(Item(theStatusView, IDC_TTFF), "0");
+    }
+    // Each display update with a new second counts, until the first update with a fix after one without.
+    const char* fixes[] = {"080503.000,,,,,0,00,,,M,,M,,0000", "080504.000,,,,,0,00,,,M,,M,,0000",
+                           "080505.000,2503.0000,S,12130.0000,E,1,08,0.9,100.0,M,15.5,M,,0000",
+                           "080506.000,2503.0000,S,12130.0000,E,1,08,0.9,100.0,M,15.5,M,,0000"};
+    const char* times[] = {"8:5:3.000", "8:5:4.000", "8:5:5.000", "8:5:6.000"};
+    for (int i = 0; i < 4; ++i) {
+        // A sentence is parsed once the next one has begun: the ZDA after it starts that one.
+        Send(S(std::string("$GPGGA,") + fixes[i]) + "\r\n");
+        Send(S("$GPZDA," + std::string(fixes[i]).substr(0, 10) + ",29,12,2026,,"));
+        ASSERT_TRUE(zs::test::WaitUntil([&] { return Item(theStatusView, IDC_TIME) == times[i] && theLinkView.QueuedFrames() == 0; }, 3000)) << i;
+    }
+    EXPECT_EQ(Item(theStatusView, IDC_TIME), "8:5:6.000");
+    EXPECT_EQ(Item(theStatusView, IDC_LAT), "S  -25.05000");
+    EXPECT_EQ(Item(theStatusView, IDC_LON), "E 121.50000");
+    EXPECT_EQ(Item(theStatusView, IDC_TTFF), "3");
+    EXPECT_TRUE(Boxes().empty());
+    zs::test::Click(::GetDlgItem(theStatusView.m_hWnd, IDC_CLOSE));
+    EXPECT_FALSE(theLink.IsOpen());
+    EXPECT_EQ(Item(theStatusView, IDC_LAT), "");
+    EXPECT_TRUE(zs::test::WidgetVisible(::GetDlgItem(theStatusView.m_hWnd, IDC_OPEN)));
+}
+
+TEST_F(HandheldTool, SkyPlotAndBarsFromACompleteCycle) {
+    OpenStatusPage();
+    OpenLink();
+    Send(S("$GPGSA,A,3,07,02,,,,,,,,,,,1.8,0.9,1.5") + S("$GPGSV,2,1,05,07,00,090,40,02,90,000,35,09,45,180,00,30,10,270,20") +
+         S("$GPGSV,2,2,05,12,20,045,0") + S("$GPZDA,080503.000,29,12,2026,,"));
+    bool plotted = zs::test::WaitUntil([&] { return !theStatusView.m_plotted.empty() && theLinkView.QueuedFrames() == 0; }, 3000);
+    rx::TSentenceState st = theLink.State();
+    ASSERT_TRUE(plotted) << st.FPosition.InView << " " << int(st.FGsvDone) << " " << st.FSats[0].Prn << " " << theLink.PiecesHandled();
+    // Sorted by PRN: 2, 7, 9, 12, 30.
+    EXPECT_EQ(theStatusView.m_plotted.size(), 5u);
+    // Bars for the satellites heard (2, 7, 30), in PRN order.
+    EXPECT_EQ(theStatusView.m_bars.size(), 3u);
+    // Channel mode draws only when a channel sentence arrives.
+    zs::test::Click(::GetDlgItem(theStatusView.m_hWnd, IDC_CH_LOW));
+    ASSERT_TRUE(theStatusView.IsDlgButtonChecked(IDC_CH_LOW));
+    theStatusView.m_bars.clear();
+    Send(S("$PQZRCHN,07401,02352,09000,30202") + S("$GPZDA,080503.000,29,12,2026,,"));
+    ASSERT_TRUE(zs::test::WaitUntil([&] { return !theStatusView.m_bars.empty(); }, 3000));
+    EXPECT_EQ(theStatusView.m_bars.size(), 16u);
+}
+
+TEST_F(HandheldTool, AboutQueryAndItsReplyAlsoWhileHidden) {
+    OpenStatusPage();
+    ASSERT_TRUE(theAboutView.Create(IDD_ABOUT, nullptr));
+    theAboutView.ShowWindow(SW_SHOW);
+    zs::test::Click(::GetDlgItem(theAboutView.m_hWnd, IDC_QUERY));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Com Port No Open!"});
+    EXPECT_TRUE(NothingReceived());
+    ::SetDlgItemText(theStatusView.m_hWnd, IDC_PORT, "COM9");
+    zs::test::Click(::GetDlgItem(theStatusView.m_hWnd, IDC_OPEN));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Open COM Fail!"});
+    EXPECT_FALSE(theLink.IsOpen());
+    OpenLink();
+    theAboutView.ShowWindow(SW_SHOW);
+    zs::test::Click(::GetDlgItem(theAboutView.m_hWnd, IDC_QUERY));
+    EXPECT_EQ(Received(13), "$PQZR605*3A\r\n");
+    theAboutView.ShowWindow(SW_HIDE);
+    Send("$PQZR705,1.24,0819*22\r\n" + S("$GPZDA,080503.000,29,12,2026,,"));
+    ASSERT_TRUE(zs::test::WaitUntil([&] { return Item(theAboutView, IDC_FIRMWARE) == "1.24 0819"; }));
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(HandheldTool, MainDialogTabsTraceAndScreenshot) {
+    std::ofstream(m_ports->Dir() + "/log.txt") << "";
+    OpenTrace();
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Find Test log file!\r\n"});
+    CReceiverToolDlg dlg;
+    ASSERT_TRUE(dlg.Create(CReceiverToolDlg::IDD, nullptr));
+    dlg.ShowWindow(SW_SHOW);
+    zs::test::ProcessEvents();
+    RECT r;
+    dlg.GetWindowRect(&r);
+    EXPECT_EQ(r.top, 26);
+    EXPECT_EQ(r.right - r.left, 240);
+    ASSERT_EQ(dlg.m_tab.GetItemCount(), 2);
+    TCITEM item{};
+    char text[32] = "";
+    item.mask = TCIF_TEXT;
+    item.pszText = text;
+    item.cchTextMax = sizeof text;
+    dlg.m_tab.GetItem(1, &item);
+    EXPECT_STREQ(text, "About");
+    EXPECT_TRUE(theStatusView.IsWindowVisible());
+    EXPECT_FALSE(theAboutView.IsWindowVisible());
+    dlg.m_tab.SetCurSel(1);
+    dlg.m_tab.OnSelchange();
+    EXPECT_EQ(dlg.m_tab.m_current, 6);
+    EXPECT_TRUE(theAboutView.IsWindowVisible());
+    dlg.m_tab.SetCurSel(0);
+    dlg.m_tab.OnSelchange();
+    std::string shot = m_ports->Dir() + "/status.png";
+    ASSERT_TRUE(zs::test::SaveDeviceScreenshot(shot));
+    EXPECT_GT(std::filesystem::file_size(shot), 1000u);
+    zs::test::Pixels px = zs::test::GrabDeviceScreen();
+    EXPECT_EQ(px.width, 240);
+    EXPECT_EQ(px.height, 320);
+    // The tab row sits at the bottom of the tab control.
+    RECT tab;
+    dlg.m_tab.GetItemRect(0, &tab);
+    RECT client;
+    dlg.m_tab.GetClientRect(&client);
+    EXPECT_GT(tab.top, client.bottom / 2);
+    dlg.DestroyWindow();
+    std::ifstream in(m_ports->Dir() + "/log.txt", std::ios::binary);
+    std::stringstream got;
+    got << in.rdbuf();
+    EXPECT_EQ(got.str(), "All Dialog Page Create ok!\r\nAll Dialog Page Show ok!\r\n");
+    g_TraceOn = 0;
+}
