@@ -236,6 +236,15 @@ void TMainForm::CreateComponents() {
     BtnDGPSQuery->OnClick = [this](TObject* s) { BtnDGPSQueryClick(s); };
     BtnQuery->OnClick = [this](TObject*) { QueryVersion(); };
     BtnHot->OnClick = [this](TObject* s) { BtnHotClick(s); };
+    BtnDefault->OnClick = [this](TObject* s) { BtnDefaultClick(s); };
+    BtnConfirm->OnClick = [this](TObject* s) { BtnConfirmClick(s); };
+    BtnSetFixRate->OnClick = [this](TObject* s) { BtnSetFixRateClick(s); };
+    BtnSetBaud->OnClick = [this](TObject* s) { BtnSetBaudClick(s); };
+    BtnDGPSSet->OnClick = [this](TObject* s) { BtnDGPSSetClick(s); };
+    BtnDatumSet->OnClick = [this](TObject* s) { BtnDatumSetClick(s); };
+    BtnIntegrity->OnClick = [this](TObject* s) { BtnIntegrityClick(s); };
+    BtnWakeUp->OnClick = [this](TObject* s) { BtnWakeUpClick(s); };
+    BtnFlashSet->OnClick = [this](TObject* s) { BtnFlashSetClick(s); };
     BtnWarm->OnClick = [this](TObject* s) { BtnWarmClick(s); };
     BtnCold->OnClick = [this](TObject* s) { BtnColdClick(s); };
     BtnFactory->OnClick = [this](TObject* s) { BtnFactoryClick(s); };
@@ -489,8 +498,13 @@ void TMainForm::UpdateBandwidth() {
     }
     int32_t baud = 0, hz = 0;
     // Boxes the user typed into may hold no number; the estimate then waits for a valid one.
-    if (!rx::StrToIntStrict(CmbSetBaud->Text(), &baud) || baud < 10 || !rx::StrToIntStrict(CmbFixRate->Text(), &hz))
+    if (!rx::StrToIntStrict(CmbSetBaud->Text(), &baud) || !rx::StrToIntStrict(CmbFixRate->Text(), &hz)) return;
+    // A rate or baud below one character a second can carry nothing: over the limit, never a division by zero.
+    if (baud < 10 || hz < 1) {
+        LabelPercent->SetFontColor(RGB(255, 0, 0));
+        BtnConfirm->SetEnabled(false);
         return;
+    }
     float percent = static_cast<float>(sum / (static_cast<double>(baud) / 10.0) * 100.0 * hz);
     bool over = percent > 100.0f;
     LabelPercent->SetFontColor(over ? RGB(255, 0, 0) : RGB(0, 0, 0));
@@ -792,4 +806,156 @@ void TMainForm::Timer1Timer(TObject*) {
     }
     // 6. The current test repeats its command once a second until the receiver acknowledges it.
     if (FPowerTestAcked == 0 && Timer1->Interval() >= 1000 && ChkBoxPower->Checked()) SendCommand(rx::kCmdCurrentTest);
+}
+
+// ---------------- setup and test pages ----------------
+
+namespace {
+
+// A box's text as a whole decimal number, blanks around it ignored; the conversion error otherwise.
+int BoxNumber(const std::string& text) {
+    size_t b = text.find_first_not_of(" \t");
+    size_t e = text.find_last_not_of(" \t");
+    return StrToInt(b == std::string::npos ? std::string() : text.substr(b, e - b + 1));
+}
+
+constexpr char kTextRateAbove255[] = "Warning!! The value of NMEA frequency doesn't allow more than 255.";
+
+}  // namespace
+
+bool TMainForm::ReadRates(rx::NmeaRates* rates) {
+    // Order of the command: GLL, RMC, VTG, GGA, GSA, GSV, ZDA, MCHN.
+    int32_t* fields[] = {&rates->gll, &rates->rmc, &rates->vtg, &rates->gga,
+                         &rates->gsa, &rates->gsv, &rates->zda, &rates->mchn};
+    std::vector<TComboBox*> boxes = RateBoxes();
+    try {
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            int v = BoxNumber(boxes[i]->Text());
+            if (v < 0 || v > rx::kMaxRate) {
+                ShowMessage(kTextRateAbove255);
+                return false;
+            }
+            *fields[i] = v;
+        }
+    } catch (const EConvertError& e) {
+        ShowMessage(e.what());
+        return false;
+    }
+    return true;
+}
+
+void TMainForm::RestartReader() {
+    if (!LinkOpen()) return;
+    StopReader();
+    StartReader();
+}
+
+void TMainForm::ClearStatusValues() {
+    SkyMarks.clear();
+    for (TLabel* l : {LabelDate, LabelTime, LabelLat, LabelLon, LabelAlt, LabelFix, LabelSpeed, LabelTrack, LabelPDOP,
+                      LabelHDOP, LabelVDOP})
+        l->SetCaption("");
+    ClearChannelGrid();
+}
+
+void TMainForm::BtnDefaultClick(TObject*) {
+    std::vector<TComboBox*> boxes = RateBoxes();
+    for (size_t i = 0; i < boxes.size(); ++i) boxes[i]->SetItemIndex(i < 6 ? 1 : 0);
+    UpdateBandwidth();
+}
+
+void TMainForm::BtnConfirmClick(TObject*) {
+    rx::NmeaRates rates;
+    if (!ReadRates(&rates)) return;
+    std::string command = rx::BuildOutputRatesCommand(rates);
+    if (LinkOpen()) {
+        rx::SendOutputRates(*this, command);
+        RestartReader();
+    }
+    ClearStatusValues();
+}
+
+void TMainForm::BtnSetFixRateClick(TObject*) {
+    int hz;
+    try {
+        hz = BoxNumber(CmbFixRate->Text());
+    } catch (const EConvertError& e) {
+        ShowMessage(e.what());
+        return;
+    }
+    std::string command = rx::BuildFixRateCommand(hz);
+    if (command.empty()) return;   // no interval for a rate below 1
+    SendCommand(command);
+}
+
+void TMainForm::BtnSetBaudClick(TObject*) {
+    int baud;
+    try {
+        baud = BoxNumber(CmbSetBaud->Text());
+    } catch (const EConvertError& e) {
+        ShowMessage(e.what());
+        return;
+    }
+    if (FComHandle.IsOpen() && !FUseSocket) {
+        FReopenPending = 1;
+        Write(rx::BuildBaudRateCommand(baud));
+    }
+    zs::sys::CurrentClock().SleepMs(rx::kCommandPauseMs);
+}
+
+void TMainForm::BtnDGPSSetClick(TObject*) {
+    if (RadioWAASEnable->Checked()) {
+        SendCommand(rx::kCmdSbasSearchOn);
+        RestartReader();
+        SendCommand(rx::kCmdCorrectionSbas);
+    } else if (RadioRTCMEnable->Checked()) {
+        int baud;
+        try {
+            baud = BoxNumber(CmbRTCMBaud->Text());
+        } catch (const EConvertError& e) {
+            ShowMessage(e.what());
+            return;
+        }
+        SendCommand(rx::BuildRtcmPortCommand(baud));
+        SendCommand(rx::kCmdCorrectionRtcm);
+    } else {
+        SendCommand(rx::kCmdSbasSearchOff);
+        RestartReader();
+        SendCommand(rx::kCmdCorrectionNone);
+    }
+}
+
+// With no datum selected the index -1 goes out as it is; the receiver refuses it and the refusal is shown.
+void TMainForm::BtnDatumSetClick(TObject*) { SendCommand(rx::BuildDatumCommand(CmbDatum->ItemIndex())); }
+
+void TMainForm::BtnIntegrityClick(TObject*) {
+    SendCommand(RadioIntegrity->Checked() ? rx::kCmdSbasIntegrity : rx::kCmdSbasTest);
+}
+
+void TMainForm::BtnWakeUpClick(TObject*) {
+    SendCommand(rx::kCmdWakeUp);
+    RestartReader();
+}
+
+void TMainForm::BtnFlashSetClick(TObject*) {
+    rx::FlashSettings f;
+    if (!ReadRates(&f.rates)) return;
+    try {
+        f.fixRateHz = BoxNumber(CmbFixRate->Text());
+        f.baud = BoxNumber(CmbSetBaud->Text());
+        f.rtcmBaud = BoxNumber(CmbRTCMBaud->Text());
+    } catch (const EConvertError& e) {
+        ShowMessage(e.what());
+        return;
+    }
+    f.writeProtect = ChkFlashProtect->Checked();
+    f.datum = CmbDatum->ItemIndex();
+    f.correction = RadioWAASEnable->Checked() ? 2 : RadioRTCMEnable->Checked() ? 1 : 0;
+    std::string command = rx::BuildFlashCommand(f);
+    if (FUseSocket) {
+        Write(command);
+    } else if (FComHandle.IsOpen()) {
+        FReopenPending = 1;
+        Write(command);
+    }
 }

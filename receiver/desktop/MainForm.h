@@ -138,6 +138,15 @@ public:
     void BtnWarmClick(TObject* sender);
     void BtnColdClick(TObject* sender);
     void BtnFactoryClick(TObject* sender);
+    void BtnDefaultClick(TObject* sender);
+    void BtnConfirmClick(TObject* sender);
+    void BtnSetFixRateClick(TObject* sender);
+    void BtnSetBaudClick(TObject* sender);
+    void BtnDGPSSetClick(TObject* sender);
+    void BtnDatumSetClick(TObject* sender);
+    void BtnIntegrityClick(TObject* sender);
+    void BtnWakeUpClick(TObject* sender);
+    void BtnFlashSetClick(TObject* sender);
 
     // A link is open when the socket is in use or the serial port is open.
     bool LinkOpen() const { return FUseSocket || FComHandle.IsOpen(); }
@@ -181,6 +190,10 @@ private:
     }
     int m_statusBar2Tag = 0;
     void StartClick(rx::StartKind kind, uint8_t mode);
+    // The rate boxes' texts as rates 0-255; false (with the message shown) for any other text.
+    bool ReadRates(rx::NmeaRates* rates);
+    void RestartReader();
+    void ClearStatusValues();
     // Counters of the status timer: ticks (memo clearing, blinking of the problem report) and reopen ticks.
     uint32_t m_tickCount = 0;
     uint32_t m_reopenCount = 0;

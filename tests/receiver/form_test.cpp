@@ -481,3 +481,106 @@ TEST_F(FormTest, CurrentTestRepeatsUntilAcknowledged) {
     char buf[64];
     EXPECT_LT(read(m_master, buf, sizeof buf), 1);   // nothing more
 }
+
+TEST_F(FormTest, BandwidthEstimateAndItsLimits) {
+    Open();
+    Received(kStartupQueries.size());
+    EXPECT_EQ(form->LabelPercent->Caption(), "15.0%");
+    EXPECT_TRUE(form->BtnConfirm->Enabled());
+    zs::test::ChooseItem(form->CmbFixRate->Handle(), 4);
+    EXPECT_EQ(form->LabelHz->Caption(), "5");
+    EXPECT_EQ(form->LabelPercent->Caption(), "74.9%");
+    // A rate of 0 or a baud below 10 is over the limit, never a division by zero.
+    for (const char* baud : {"0", "5"}) {
+        form->CmbSetBaud->SetText(baud);
+        form->UpdateBandwidth();
+        EXPECT_EQ(form->LabelPercent->FontColor(), RGB(255, 0, 0)) << baud;
+        EXPECT_FALSE(form->BtnConfirm->Enabled()) << baud;
+        EXPECT_EQ(form->LabelPercent->Caption().find("inf"), std::string::npos) << baud;
+    }
+    form->CmbSetBaud->SetItemIndex(4);
+    form->UpdateBandwidth();
+    EXPECT_TRUE(form->BtnConfirm->Enabled());
+    form->CmbFixRate->SetText("0");
+    form->UpdateBandwidth();
+    EXPECT_FALSE(form->BtnConfirm->Enabled());
+}
+
+TEST_F(FormTest, RateTextsMustBeNumbersFrom0To255) {
+    Open();
+    Received(kStartupQueries.size());
+    form->ShowTabExecute(nullptr);   // Ctrl+Alt+S
+    form->PageControl1->SetActivePage(form->TabSheet2);
+    struct Case { const char* text; const char* message; } cases[] = {
+        {"256", "Warning!! The value of NMEA frequency doesn't allow more than 255."},
+        {"-1", "Warning!! The value of NMEA frequency doesn't allow more than 255."},
+        {"1x", "'1x' is not a valid integer value"},
+    };
+    for (const Case& c : cases) {
+        for (auto click : {&TMainForm::BtnConfirmClick, &TMainForm::BtnFlashSetClick}) {
+            form->CmbGSV->SetText(c.text);
+            size_t before = dialogs.Requests().size();
+            (form.get()->*click)(nullptr);
+            auto requests = dialogs.Requests();
+            ASSERT_EQ(requests.size(), before + 1) << c.text;
+            EXPECT_EQ(requests.back().text, c.message);
+        }
+    }
+    char buf[64];
+    EXPECT_LT(read(m_master, buf, sizeof buf), 1);   // nothing was sent
+    // Blanks around a number are no fault; the start values go out in pieces.
+    form->CmbGSV->SetText(" 1 ");
+    ASSERT_TRUE(form->BtnConfirm->Enabled());
+    size_t before = dialogs.Requests().size();
+    zs::test::Click(form->BtnConfirm->Handle());
+    ASSERT_EQ(dialogs.Requests().size(), before) << dialogs.Requests().back().text;
+    EXPECT_EQ(Received(S("$PQZR314,1,1,1,1,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0").size()),
+              S("$PQZR314,1,1,1,1,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0"));
+
+}
+
+TEST_F(FormTest, BaudChangeReopensOnTheFourthTick) {
+    Open();
+    Received(kStartupQueries.size());
+    form->ShowTabExecute(nullptr);   // Ctrl+Alt+S
+    form->PageControl1->SetActivePage(form->TabSheet2);
+    zs::test::ChooseItem(form->CmbSetBaud->Handle(), 6);
+    zs::test::Click(form->BtnSetBaud->Handle());
+    EXPECT_EQ(Received(S("$PQZR251,115200").size()), S("$PQZR251,115200"));
+    EXPECT_EQ(form->FReopenPending, 1);
+    for (int i = 0; i < 3; ++i) form->Timer1Timer(nullptr);
+    DCB dcb{};
+    ASSERT_TRUE(GetCommState(form->FComHandle.Handle(), &dcb));
+    EXPECT_EQ(dcb.BaudRate, 38400u);
+    form->Timer1Timer(nullptr);
+    ASSERT_TRUE(form->FComHandle.IsOpen());
+    ASSERT_TRUE(GetCommState(form->FComHandle.Handle(), &dcb));
+    EXPECT_EQ(dcb.BaudRate, 115200u);
+    EXPECT_EQ(form->CmbBaud->Text(), "115200");
+    EXPECT_EQ(Received(kStartupQueries.size()), kStartupQueries);
+    // A refusal cancels the reopen.
+    zs::test::Click(form->BtnSetBaud->Handle());
+    Received(S("$PQZR251,115200").size());
+    Send(S("$PQZR001,251,2") + kTail);
+    ASSERT_TRUE(zs::test::WaitUntil([&] { return form->FAckFail == 251; }));
+    form->Timer1Timer(nullptr);
+    EXPECT_EQ(dialogs.Requests().back().text, "Change Baudrate Fail!!");
+    EXPECT_EQ(form->FReopenPending, 0);
+}
+
+TEST_F(FormTest, SettingsCommands) {
+    Open();
+    Received(kStartupQueries.size());
+    form->ShowTabExecute(nullptr);   // Ctrl+Alt+S
+    form->PageControl1->SetActivePage(form->TabSheet2);
+    form->RadioRTCMEnable->SetChecked(true);
+    zs::test::Click(form->BtnDGPSSet->Handle());
+    std::string want = S("$PQZR250,1,0,9600") + S("$PQZR301,1");
+    EXPECT_EQ(Received(want.size()), want);
+    zs::test::ChooseItem(form->CmbFixRate->Handle(), 2);
+    zs::test::Click(form->BtnSetFixRate->Handle());
+    EXPECT_EQ(Received(S("$PQZR220,333").size()), S("$PQZR220,333"));
+    form->CmbDatum->SetItemIndex(-1);
+    form->BtnDatumSetClick(nullptr);
+    EXPECT_EQ(Received(S("$PQZR330,-1").size()), S("$PQZR330,-1"));
+}
