@@ -256,8 +256,10 @@ TEST_F(ViewerWindowTest, ScanWithoutReceiversListsEveryPortAndKeepsTheSelection)
     zs::test::OnNextModalLoop([&](HWND scan) {
         EXPECT_EQ("GPS Scanning", zs::test::Text(scan));
         HWND list = GetDlgItem(scan, IDC_SCAN_LIST);
-        ASSERT_TRUE(zs::test::WaitUntil([&] { return SendMessage(list, LB_GETCOUNT, 0, 0) == 10; }, 10000000));
-        for (int i = 0; i < 10; ++i) {
+        // The dialog is always ended, so a scan that stalls fails the test instead of hanging it.
+        EXPECT_TRUE(zs::test::WaitUntil([&] { return SendMessage(list, LB_GETCOUNT, 0, 0) == 10; }));
+        const int count = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) {
             char text[128] = {};
             SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
             lines.push_back(text);
