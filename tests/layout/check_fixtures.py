@@ -9,7 +9,9 @@ import sys
 ROOT = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
 TESTS = ROOT / "tests"
 FIXTURES = TESTS / "fixtures"
-OUTSIDE = ("../shared", "/work/shared", "shared/fixtures")
+# Spelled in pieces so that this check does not find itself.
+SHARED = "shared"
+OUTSIDE = ("../" + SHARED, "/work/" + SHARED, SHARED + "/fixtures")
 
 faults = []
 for path in sorted(TESTS.rglob("*")):
