@@ -16,11 +16,6 @@ pictures = importlib.util.module_from_spec(loader)
 loader.loader.exec_module(pictures)
 Canvas = pictures.Canvas
 
-pictures.FONT.update({
-    "B": ["####.", "#...#", "#...#", "####.", "#...#", "#...#", "####."],
-    "X": ["#...#", "#...#", ".#.#.", "..#..", ".#.#.", "#...#", "#...#"],
-    "H": ["#...#", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"],
-})
 
 # The picture control in pixels (324 x 217 dialog units at the template's font).
 WIDTH, HEIGHT = 567, 407

@@ -17,11 +17,6 @@ pictures = importlib.util.module_from_spec(loader)
 loader.loader.exec_module(pictures)
 Canvas = pictures.Canvas
 
-pictures.FONT.update({
-    "M": ["#...#", "##.##", "#.#.#", "#.#.#", "#...#", "#...#", "#...#"],
-    "W": ["#...#", "#...#", "#...#", "#.#.#", "#.#.#", "##.##", "#...#"],
-    "H": ["#...#", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"],
-})
 
 WHITE = (255, 255, 255)
 BLACK = (0, 0, 0)
