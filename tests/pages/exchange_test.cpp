@@ -119,11 +119,6 @@ protected:
         ClickTab(theSettings.m_trackLogTab);
         ASSERT_TRUE(zs::test::WidgetVisible(Trk(IDC_TRK_CLEAR)));
     }
-    // Every sentence the logger received since `from`, once it has read all the program wrote.
-    std::vector<std::string> Received(size_t from) {
-        EXPECT_TRUE(m_sim->WaitAllRead(10000));
-        return SentSince(from);
-    }
 };
 
 struct ExchangeCase {
@@ -183,7 +178,7 @@ TEST_P(Exchanges, TheWindowServesItsMessagesWhileTheLoggerIsWaitedFor) {
                    : c.trackLogPage           ? Trk(c.starterId)
                                               : Conn(c.starterId);
     const int tabBefore = dlg->m_tab.GetCurSel();
-    const size_t sentBefore = m_sim->Sentences().size();
+    const size_t sentBefore = ReceivedCount();
     Probe probe(dlg.get(), pageWindow, status, starter, c.before);
     {
         zs::sys::FastClock fast;
@@ -206,7 +201,7 @@ TEST_P(Exchanges, TheWindowServesItsMessagesWhileTheLoggerIsWaitedFor) {
 
     // After it: the bounded wait ended with its message, the same sentences went out, and the controls are back.
     EXPECT_EQ(zs::test::Text(status), c.after);
-    std::vector<std::string> sent = Received(sentBefore);
+    std::vector<std::string> sent = ReceivedSince(sentBefore);
     EXPECT_EQ(sent, std::vector<std::string>(c.times, c.sentence));
     EXPECT_TRUE(zs::test::WidgetEnabled(starter));
     EXPECT_TRUE(zs::test::WidgetEnabled(dlg->m_okButton.m_hWnd));
@@ -222,7 +217,7 @@ TEST_F(ExchangeTest, CloseBoxTabsAndEscapeDuringAWaitActAfterItsEnd) {
     StartSim({"--fault", "PQZR182,6:silent"});
     ShowTrackLogPage();
     const int trackLogTab = dlg->m_tab.GetCurSel();
-    const size_t sentBefore = m_sim->Sentences().size();
+    const size_t sentBefore = ReceivedCount();
     Probe probe(dlg.get(), page->m_hWnd, Trk(IDC_TRK_STATUS), Trk(IDC_TRK_CLEAR), "Start Clearing...");
     bool stillThere = false;
     probe.during = [&] {
@@ -239,7 +234,7 @@ TEST_F(ExchangeTest, CloseBoxTabsAndEscapeDuringAWaitActAfterItsEnd) {
         EXPECT_TRUE(stillThere);
         EXPECT_EQ(dlg->m_tab.GetCurSel(), trackLogTab);
         EXPECT_EQ(PageText(IDC_TRK_STATUS), "Clear Failed! No Device Connected! ");
-        EXPECT_EQ(Received(sentBefore), std::vector<std::string>(3, "$PQZR182,6,1"));
+        EXPECT_EQ(ReceivedSince(sentBefore), std::vector<std::string>(3, "$PQZR182,6,1"));
         // The close that was asked for comes now.
         EXPECT_TRUE(zs::test::WaitUntil([&] { return !IsWindowVisible(dlg->m_hWnd); }, 100));
     }
