@@ -227,6 +227,7 @@ private:
     void ShowBenchResult(TLabel* label);
     void FinishTracking();
     uint8_t m_sightings = 0;   // consecutive ticks with the generator's satellite seen (acquisition)
+    bool m_benchTickBusy = false;
 };
 
 extern TMainForm* MainForm;

@@ -262,6 +262,13 @@ void TMainForm::FinishTracking() {
 }
 
 void TMainForm::Timer2Timer(TObject*) {
+    // The cold start serves the interface while the old reader stops; a tick arriving meanwhile is dropped.
+    if (m_benchTickBusy) return;
+    struct Busy {
+        bool& flag;
+        explicit Busy(bool& f) : flag(f) { flag = true; }
+        ~Busy() { flag = false; }
+    } busy(m_benchTickBusy);
     int32_t snr = 0;
     if (FTestKind == 1) {
         if (FTestTick == 0) {

@@ -288,6 +288,24 @@ TEST_F(BenchTest, AcquisitionLowersTheLevelAfterElevenSightingsInARow) {
     EXPECT_EQ(form->FTestTick, 1);
 }
 
+// The cold start waits for the old reader while serving the interface; a tick delivered meanwhile is dropped.
+TEST_F(BenchTest, ATickArrivingDuringTheColdStartIsDropped) {
+    Ready({});
+    Press(form->BtnTestAcq);
+    int nested = 0;
+    clock.onPause = [&](uint32_t ms) {
+        if (ms != 800 || nested++) return;
+        form->Timer2Timer(nullptr);
+        EXPECT_EQ(form->FTestTick, 0);
+    };
+    Tick();
+    clock.onPause = nullptr;
+    EXPECT_EQ(nested, 1);
+    EXPECT_EQ(form->FTestTick, 1);
+    EXPECT_EQ(ColdStarts(), 1);
+    ASSERT_NE(form->FThread, nullptr);
+}
+
 TEST_F(BenchTest, AcquisitionGivesUpWhenTheSatelliteIsNeverSeenInTime) {
     Ready({"--acquire-limit", "-80"});   // -85 dBm is never acquired
     form->CmbAcqTime->SetItemIndex(0);   // 10 s
