@@ -106,8 +106,7 @@ TEST_F(TrackLogPageTest, ALoggerThatStopsAnsweringGetsNoSuccessAndSettingsStay) 
     TextLog status(Page(IDC_SETTING_STATUS));
     const size_t before = m_sim->Sentences().size();
     {
-        zs::sys::FastClock fast;
-        zs::sys::ScopedClock scoped(&fast);
+        zs::sys::ScopedClock scoped(&m_clocks.Keep<zs::sys::FastClock>());
         ClickMain(IDC_APPLY_ALL);
     }
     EXPECT_EQ(PageText(IDC_SETTING_STATUS), "Connection to Device Failed");
@@ -128,8 +127,7 @@ TEST_F(TrackLogPageTest, UnansweredByDistanceFlagIsTriedSixTimesAndKeepsTheOldFl
     zs::test::Click(Page(IDC_BY_DISTANCE));
     const size_t before = m_sim->Sentences().size();
     {
-        zs::sys::FastClock fast;
-        zs::sys::ScopedClock scoped(&fast);
+        zs::sys::ScopedClock scoped(&m_clocks.Keep<zs::sys::FastClock>());
         ClickMain(IDC_APPLY_ALL);
     }
     ASSERT_TRUE(m_sim->WaitIdle(100, 5000));
@@ -212,8 +210,7 @@ TEST_F(TrackLogPageTest, SilentEraseFailsAfterThreeSendings) {
     TextLog status(Page(IDC_STATUS));
     const size_t before = m_sim->Sentences().size();
     {
-        zs::sys::FastClock fast;
-        zs::sys::ScopedClock scoped(&fast);
+        zs::sys::ScopedClock scoped(&m_clocks.Keep<zs::sys::FastClock>());
         zs::test::Click(Page(IDC_CLEAR));
     }
     ASSERT_TRUE(m_sim->WaitIdle(100, 5000));
@@ -232,7 +229,7 @@ TEST_F(TrackLogPageTest, UnansweredAddressAfterAnEraseLeavesTheMemoryFieldAlone)
     const size_t before = m_sim->Sentences().size();
     {
         // The erase is answered in real time; the 50 unanswered address polls after it pass at once.
-        SwitchingClock clock([&] {
+        auto& clock = m_clocks.Keep<SwitchingClock>([&] {
             std::vector<std::string> sent = SentSince(before);
             return std::find(sent.begin(), sent.end(), "$PQZR182,2,8") != sent.end();
         });
