@@ -119,6 +119,7 @@ class KeyFilter : public QObject {
 public:
     explicit KeyFilter(QObject* parent) : QObject(parent) {}
     bool eventFilter(QObject* o, QEvent* e) override {
+        TakeHandOver(e);   // the first to read an event posted from another thread
         if (g_replaying || (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease)) return false;
         if (!o->isWidgetType() || !zs::win::InProgramMessageLoop() || !zs::win::AcceleratorsInUse()) return false;
         // Not inside a toolkit loop of its own (a menu or message box opened meanwhile).
