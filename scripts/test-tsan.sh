@@ -12,7 +12,9 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   export XDG_RUNTIME_DIR
 fi
 # A report does not stop the test at once (every report of a run is seen), but the test exits with 66.
-export TSAN_OPTIONS="suppressions=$root/tests/sanitizers/tsan.supp:second_deadlock_stack=1:history_size=4:exitcode=66"
+# Qt and the system libraries are not built with the checker: their calls (memory copies, allocations, locks) are
+# not checked, as it would report races inside them that it cannot see are guarded.
+export TSAN_OPTIONS="ignore_noninstrumented_modules=1:suppressions=$root/tests/sanitizers/tsan.supp:second_deadlock_stack=1:history_size=4:exitcode=66"
 "$root/scripts/build.sh" tsan
 cd "$root/build/tsan"
 ctest --output-on-failure -j "$(nproc)" --timeout 1800 "$@"
