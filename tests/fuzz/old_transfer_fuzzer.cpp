@@ -1,0 +1,64 @@
+// The older loggers' upload: the device's answers and blocks come from the input (the wait bounds pass on the
+// fast clock), every accepted block goes to the track writer in the mode the first byte names (raw, text or
+// KML) as the upload page stores them.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include "logger/link/OldBlockTransfer.h"
+#include "logger/tracks/OldTrackOutput.h"
+#include "platform/sys/clock.h"
+#include "tests/fuzz/FuzzSupport.h"
+
+namespace {
+
+class InputLink : public OldTransferLink {
+public:
+    explicit InputLink(std::string_view stream) : m_stream(stream) {}
+    bool IsUsbBridgePort() override { return false; }
+    int PortNumber() override { return 0; }
+    void SetPortNumber(int) override {}
+    void ResetPortName() override {}
+    bool EnsurePortOpen() override { return true; }
+    void PurgePort() override {}
+    DWORD Read(void* buffer, DWORD count) override {
+        // The device answers in pieces of up to 37 bytes, then falls silent.
+        const size_t n = std::min<size_t>({count, 37, m_stream.size()});
+        std::copy_n(m_stream.data(), n, static_cast<char*>(buffer));
+        m_stream.remove_prefix(n);
+        return static_cast<DWORD>(n);
+    }
+    bool Write(const void*, DWORD) override { return true; }
+
+private:
+    std::string_view m_stream;
+};
+
+class QuietView : public OldTransferView {
+public:
+    void SetTransferStatus(const std::string&) override {}
+    void SetTransferProgress(int percent) override {
+        if (percent < 0 || percent > 100) std::abort();
+    }
+    void ShowTransferMessage(const std::string&, bool) override {}
+    void CloseMainDialog() override {}
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    static zs::sys::FastClock clock;
+    zs::sys::SetClock(&clock);
+    OldTrackWriter writer;
+    if (!writer.Open(zs::fuzz::ScratchFolder() + "/upload.out", data[0] % 3)) std::abort();
+    InputLink link(zs::fuzz::AsText(data + 1, size - 1));
+    QuietView view;
+    OldBlockTransfer transfer(link, view);
+    transfer.Upload(5, [&](const BYTE* block, DWORD length, uint64_t offset) { writer.StoreBlock(block, length, offset); });
+    if (data[0] % 3 == OldTrackWriter::kKml) writer.WriteKml();
+    writer.Close();
+    zs::sys::SetClock(nullptr);
+    return 0;
+}
