@@ -1,11 +1,13 @@
-// The older loggers' upload: the device's answers and blocks come from the input (the wait bounds pass on the
-// fast clock), every accepted block goes to the track writer in the mode the first byte names (raw, text or
-// KML) as the upload page stores them.
+// The older loggers' block transfers, the device's answers and blocks coming from the input (the wait bounds
+// pass on the fast clock). A first byte below 0x80: the upload, every accepted block going to the track writer
+// in the mode the byte names (raw, text or KML) as the upload page stores them. From 0x80: the waypoint page's
+// sending of a file, whose length in 16-byte steps is the byte's low six bits, with the answers after it.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 #include "logger/link/OldBlockTransfer.h"
 #include "logger/tracks/OldTrackOutput.h"
 #include "platform/sys/clock.h"
@@ -51,10 +53,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     static zs::sys::FastClock clock;
     zs::sys::SetClock(&clock);
+    QuietView view;
+    if (data[0] & 0x80) {
+        const size_t length = std::min<size_t>((data[0] & 0x3F) * 16u, size - 1);
+        const std::vector<BYTE> file(data + 1, data + 1 + length);
+        InputLink link(zs::fuzz::AsText(data + 1 + length, size - 1 - length));
+        OldBlockTransfer transfer(link, view);
+        transfer.Send(file, (data[0] & 0x40) == 0);
+        zs::sys::SetClock(nullptr);
+        return 0;
+    }
     OldTrackWriter writer;
     if (!writer.Open(zs::fuzz::ScratchFolder() + "/upload.out", data[0] % 3)) std::abort();
     InputLink link(zs::fuzz::AsText(data + 1, size - 1));
-    QuietView view;
     OldBlockTransfer transfer(link, view);
     transfer.Upload(5, [&](const BYTE* block, DWORD length, uint64_t offset) { writer.StoreBlock(block, length, offset); });
     if (data[0] % 3 == OldTrackWriter::kKml) writer.WriteKml();
