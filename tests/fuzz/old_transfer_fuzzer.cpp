@@ -25,16 +25,22 @@ public:
     bool EnsurePortOpen() override { return true; }
     void PurgePort() override {}
     DWORD Read(void* buffer, DWORD count) override {
-        // The device answers in pieces of up to 37 bytes, then falls silent.
+        // The device answers in pieces of up to 37 bytes, then falls silent. Once a few silence bounds have
+        // passed, the rest of the retries would only repeat them: the transfer is told to stop.
+        if (m_stream.empty() && ++m_silentReads > kSilentReads && m_transfer) m_transfer->RequestStop();
         const size_t n = std::min<size_t>({count, 37, m_stream.size()});
         std::copy_n(m_stream.data(), n, static_cast<char*>(buffer));
         m_stream.remove_prefix(n);
         return static_cast<DWORD>(n);
     }
     bool Write(const void*, DWORD) override { return true; }
+    void SetTransfer(OldBlockTransfer* transfer) { m_transfer = transfer; }
 
 private:
+    static constexpr int kSilentReads = 4000;
     std::string_view m_stream;
+    int m_silentReads = 0;
+    OldBlockTransfer* m_transfer = nullptr;
 };
 
 class QuietView : public OldTransferView {
@@ -59,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::vector<BYTE> file(data + 1, data + 1 + length);
         InputLink link(zs::fuzz::AsText(data + 1 + length, size - 1 - length));
         OldBlockTransfer transfer(link, view);
+        link.SetTransfer(&transfer);
         transfer.Send(file, (data[0] & 0x40) == 0);
         zs::sys::SetClock(nullptr);
         return 0;
@@ -67,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!writer.Open(zs::fuzz::ScratchFolder() + "/upload.out", data[0] % 3)) std::abort();
     InputLink link(zs::fuzz::AsText(data + 1, size - 1));
     OldBlockTransfer transfer(link, view);
+    link.SetTransfer(&transfer);
     transfer.Upload(5, [&](const BYTE* block, DWORD length, uint64_t offset) { writer.StoreBlock(block, length, offset); });
     if (data[0] % 3 == OldTrackWriter::kKml) writer.WriteKml();
     writer.Close();
