@@ -125,6 +125,8 @@ protected:
             if (some.size() >= n) break;
             m_sim->WaitForSentences(all.size() + 1, 50);
         }
+        // Idle counts from the last byte read: sentences written but not yet read would be missed without this.
+        m_sim->WaitAllRead(10000);
         m_sim->WaitIdle(20, 2000);
         return WithoutKeepAlives(m_sim->Sentences());
     }
