@@ -3,8 +3,11 @@
 #include <cstring>
 
 #include "receiver/handheld/AboutView.h"
+#include "receiver/handheld/NemaView.h"
 #include "receiver/handheld/ReceiverToolApp.h"
 #include "receiver/handheld/StatusView.h"
+#include "receiver/handheld/StpView.h"
+#include "receiver/handheld/TestView.h"
 
 BEGIN_MESSAGE_MAP(CTabView, CTabCtrl)
 END_MESSAGE_MAP()
@@ -19,8 +22,8 @@ struct PageRow {
 
 CTabView::CTabView() {
     const PageRow rows[kPageCount] = {
-        {"Status", &theStatusView, 129, 138}, {"Setup", nullptr, 130, 137},   {"Channel", nullptr, 132, 135},
-        {"Test", nullptr, 133, 139},          {"Command", nullptr, 141, 142}, {"NMEA", nullptr, 134, 136},
+        {"Status", &theStatusView, 129, 138}, {"Setup", &theStpView, 130, 137},   {"Channel", nullptr, 132, 135},
+        {"Test", &theTestView, 133, 139},          {"Command", nullptr, 141, 142}, {"NMEA", &theNemaView, 134, 136},
         {"About", &theAboutView, 131, 101},
     };
     for (int i = 0; i < kPageCount; ++i) {
