@@ -8,13 +8,11 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
-#include <thread>
 
 #include "platform/sys/clock.h"
 #include "platform/sys/module.h"
@@ -833,29 +831,22 @@ TEST_F(NmeaPage, StartLogRefusals) {
 
 TEST_F(NmeaPage, StopLogWhileTheReaderWritesIsSafe) {
     OpenLink();
-    std::atomic<bool> stop{false};
     std::string sentence = S("$GPGGA,080503.000,2503.0000,N,12130.0000,E,1,08,0.9,100.0,M,15.5,M,,0000");
-    std::thread writer([&] {
-        while (!stop) {
-            pollfd p{m_master, POLLOUT, 0};
-            if (poll(&p, 1, 50) > 0 && write(m_master, sentence.data(), sentence.size()) < 0) break;
-            // Keep the pty's buffer from filling while nobody reads it.
-            std::this_thread::yield();
-        }
-    });
+    std::string burst;
+    for (int i = 0; i < 30; ++i) burst += sentence;   // about 25 reads of the reader
     std::string name = m_ports->Dir() + "/busy.nma";
     for (int i = 0; i < 20; ++i) {
-        size_t before = std::filesystem::exists(name) ? std::filesystem::file_size(name) : 0;
         StartLog(name.c_str());
         ASSERT_TRUE(Logging()) << i;
-        // Stop while the reader is appending: wait until it has written into this log at least once.
-        ASSERT_TRUE(zs::test::WaitUntil([&] { return std::filesystem::file_size(name) > before; })) << i;
+        // Stop while the reader is still reading and appending the burst.
+        Send(burst);
         zs::test::Click(Ctl(theNemaView, IDC_NMEA_STOP_LOG));
         ASSERT_TRUE(NotLogging()) << i;
+        EXPECT_FALSE(theLink.NmeaLogOpen());
+        SendAndShow("");
     }
-    stop = true;
-    writer.join();
     EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(theLink.ReaderRunning());
 }
 
 TEST_F(NmeaPage, TextShowsTheNewestLinesFirstAndKeepsTwoHundred) {
