@@ -35,10 +35,12 @@ BEGIN_MESSAGE_MAP(CNemaView, CHVScrollDlg)
     ON_BN_CLICKED(IDC_NMEA_STOP_LOG, &CNemaView::OnButtonStopLog)
     ON_BN_CLICKED(IDC_NMEA_CLEAR_LOG, &CNemaView::OnButtonClearLog)
     ON_MESSAGE(WM_UPDATE_NMEA, &CNemaView::OnUpdateNmea)
+    ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 BOOL CNemaView::OnInitDialog() {
     CHVScrollDlg::OnInitDialog();
+    theNmeaText.SetPageExists(true);
     ShowLogging(false);
     return TRUE;
 }
@@ -69,26 +71,17 @@ void CNemaView::OnButtonStopLog() {
     ShowLogging(false);
 }
 
+void CNemaView::OnDestroy() {
+    theNmeaText.SetPageExists(false);
+    CHVScrollDlg::OnDestroy();
+}
+
 void CNemaView::OnButtonClearLog() {
-    ClearText();
+    theNmeaText.Clear();
     SetDlgItemText(IDC_NMEA_TEXT, "");
 }
 
 LRESULT CNemaView::OnUpdateNmea(WPARAM, LPARAM) {
-    SetDlgItemText(IDC_NMEA_TEXT, Text().c_str());
+    SetDlgItemText(IDC_NMEA_TEXT, theNmeaText.Text().c_str());
     return 0;
-}
-
-void CNemaView::AppendLines(const std::vector<std::string>& lines) {
-    if (!m_hWnd) return;
-    for (const std::string& line : lines) m_lines.push_front(line);
-    while (m_lines.size() > kNmeaTextLines) m_lines.pop_back();
-}
-
-void CNemaView::ClearText() { m_lines.clear(); }
-
-std::string CNemaView::Text() const {
-    std::string text;
-    for (const std::string& line : m_lines) text += line;
-    return text;
 }

@@ -1,14 +1,7 @@
-// The NMEA page: the received sentences, newest first, and the raw log of everything received, written to
+// The NMEA page: the received sentences, newest first (the text kept in theNmeaText), and the raw log of everything received, written to
 // a file whose name the user confirms in the "Save As..." dialog. The page table leaves it out.
 #pragma once
-#include <deque>
-#include <string>
-#include <vector>
-
 #include "receiver/handheld/HVScrollDlg.h"
-
-// The page keeps this many of the newest lines; older ones fall off.
-constexpr size_t kNmeaTextLines = 200;
 
 extern const char kTextOpenFileFail[];   // "Open file fail!"
 
@@ -28,6 +21,8 @@ public:
     enum { IDD = 134, IDD_LANDSCAPE = 136 };
     CNemaView() : CHVScrollDlg(IDD) {}
     BOOL OnInitDialog() override;
+    // The text is kept only while the page exists.
+    void OnDestroy();
     BOOL GetHorzExtent(int* available, int* needed) override {
         ReferenceExtents(1058, true, available, needed);
         return FALSE;
@@ -42,17 +37,8 @@ public:
     void OnButtonClearLog();
     LRESULT OnUpdateNmea(WPARAM, LPARAM);
 
-    // Puts the lines (oldest first, each with its line end) in front of the text; only while the page exists.
-    void AppendLines(const std::vector<std::string>& lines);
-    // Empties the text; the edit shows it at the next refresh.
-    void ClearText();
-    // The text as the edit shows it: the newest line first.
-    std::string Text() const;
-    size_t LineCount() const { return m_lines.size(); }
-
 private:
     void ShowLogging(bool logging);
-    std::deque<std::string> m_lines;   // newest first
 };
 
 extern CNemaView theNemaView;

@@ -1,7 +1,6 @@
 #include "receiver/handheld/ReceiverTool.h"
 
 #include "receiver/handheld/AboutView.h"
-#include "receiver/handheld/NemaView.h"
 #include "receiver/handheld/StatusView.h"
 #include "receiver/handheld/StpView.h"
 #include "receiver/handheld/TestView.h"
@@ -9,6 +8,7 @@
 
 CeLinkView theLinkView;
 orvexce::CeLink theLink(theLinkView);
+orvexce::NmeaViewText theNmeaText;
 
 void CeLinkView::ShowMessage(const std::string& text) { AfxMessageBox(text.c_str()); }
 
@@ -42,6 +42,7 @@ void CeLinkView::ShowQueuedFrames() {
 }
 
 void ShowFrame(const orvexce::DisplayFrame& frame) {
+    theNmeaText.Append(frame.nmeaLines);
     for (const rx::ProprietaryReply& r : frame.replies) {
         switch (r.kind) {
         case rx::ReplyKind::Firmware:
@@ -79,7 +80,6 @@ void ShowFrame(const orvexce::DisplayFrame& frame) {
             break;
         }
     }
-    theNemaView.AppendLines(frame.nmeaLines);
     if (theStatusView.m_hWnd) {
         rx::TSentenceState state = frame.state;
         theStatusView.UpdateDisplay(state);

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "receiver/handheld/AboutView.h"
+#include "receiver/handheld/CnlView.h"
+#include "receiver/handheld/CommandView.h"
 #include "receiver/handheld/NemaView.h"
 #include "receiver/handheld/ReceiverToolApp.h"
 #include "receiver/handheld/StatusView.h"
@@ -15,15 +17,19 @@ END_MESSAGE_MAP()
 namespace {
 struct PageRow {
     const char* caption;
-    CHVScrollDlg* page;   // pages not built into this program stay empty (none of them is enabled)
+    CHVScrollDlg* page;
     UINT portrait, landscape;
 };
 }  // namespace
 
 CTabView::CTabView() {
     const PageRow rows[kPageCount] = {
-        {"Status", &theStatusView, 129, 138}, {"Setup", &theStpView, 130, 137},   {"Channel", nullptr, 132, 135},
-        {"Test", &theTestView, 133, 139},          {"Command", nullptr, 141, 142}, {"NMEA", &theNemaView, 134, 136},
+        {"Status", &theStatusView, 129, 138},
+        {"Setup", &theStpView, 130, 137},
+        {"Channel", &theCnlView, 132, 135},
+        {"Test", &theTestView, 133, 139},
+        {"Command", &theCommandView, 141, 142},
+        {"NMEA", &theNemaView, 134, 136},
         {"About", &theAboutView, 131, 101},
     };
     for (int i = 0; i < kPageCount; ++i) {

@@ -150,7 +150,7 @@ void CTestView::Tick() {
     RefreshNmeaPage();
     if (++g_ClearTicks * g_TimerInterval > kClearPeriodMs) {
         g_ClearTicks = 0;
-        theNemaView.ClearText();
+        theNmeaText.Clear();
     }
     ReopenAfterBaudChange();
     if (theLink.Replies().ackDone != -1) ShowStartTiming();

@@ -169,7 +169,7 @@ protected:
         theTestView.m_manualTicks = false;
         theTestView.m_tickPeriod = 0;
         theTestView.m_startType = 0;
-        theNemaView.ClearText();
+        theNmeaText.Clear();
         theLink.Close();
         theLinkView.ShowQueuedFrames();
         theLink.ResetReceiverState();
@@ -589,7 +589,7 @@ TEST_F(HandheldPages, NmeaRefreshFollowsTheFixRate) {
     CreateTestPage();
     ASSERT_TRUE(theNemaView.Create(IDD_NMEA, nullptr));
     theNemaView.ShowWindow(SW_SHOW);
-    theNemaView.AppendLines({"$GPGGA,1*00\r\n"});
+    theNmeaText.Append({"$GPGGA,1*00\r\n"});
     // No setup page: no refresh at all.
     for (int i = 0; i < 3; ++i) Tick();
     zs::test::ProcessEvents();
@@ -605,20 +605,20 @@ TEST_F(HandheldPages, NmeaRefreshFollowsTheFixRate) {
     EXPECT_EQ(Item(theNemaView, IDC_NMEA_TEXT), "$GPGGA,1*00\r\n");
     // 5 Hz: every tick.
     zs::test::ChooseItem(Ctl(theStpView, IDC_STP_FIX_RATE), 4);
-    theNemaView.AppendLines({"$GPRMC,2*00\r\n"});
+    theNmeaText.Append({"$GPRMC,2*00\r\n"});
     Tick();
     zs::test::ProcessEvents();
     EXPECT_EQ(Item(theNemaView, IDC_NMEA_TEXT), "$GPRMC,2*00\r\n$GPGGA,1*00\r\n");
     // A fix rate of 0 (a 500 reply above 1000 ms): no refresh.
     ::SetDlgItemText(theStpView.m_hWnd, IDC_STP_FIX_RATE, "0");
-    theNemaView.AppendLines({"$GPVTG,3*00\r\n"});
+    theNmeaText.Append({"$GPVTG,3*00\r\n"});
     Tick();
     zs::test::ProcessEvents();
     EXPECT_EQ(Item(theNemaView, IDC_NMEA_TEXT), "$GPRMC,2*00\r\n$GPGGA,1*00\r\n");
     // The text is emptied when ten seconds' ticks have passed.
     g_ClearTicks = 10;
     Tick();
-    EXPECT_EQ(theNemaView.LineCount(), 0u);
+    EXPECT_EQ(theNmeaText.LineCount(), 0u);
 }
 
 TEST_F(HandheldPages, ProblemReportBlinksAndDisablesTheStarts) {
@@ -849,7 +849,7 @@ TEST_F(NmeaPage, StopLogWhileTheReaderWritesIsSafe) {
     EXPECT_TRUE(theLink.ReaderRunning());
 }
 
-TEST_F(NmeaPage, TextShowsTheNewestLinesFirstAndKeepsTwoHundred) {
+TEST_F(NmeaPage, TextShowsTheNewestLinesFirstWhileThePageExists) {
     OpenLink();
     SendAndShow(S("$GPGGA,080503.000,,,,,0,00,,,M,,M,,0000") + S("$GPRMC,080503.000,V,,,,,,,291226,,,N"));
     ::SendMessage(theNemaView.m_hWnd, WM_UPDATE_NMEA, 0, 0);
@@ -864,18 +864,9 @@ TEST_F(NmeaPage, TextShowsTheNewestLinesFirstAndKeepsTwoHundred) {
     // Clear Log empties the edit at once.
     zs::test::Click(Ctl(theNemaView, IDC_NMEA_CLEAR_LOG));
     EXPECT_EQ(Item(theNemaView, IDC_NMEA_TEXT), "");
-    EXPECT_EQ(theNemaView.LineCount(), 0u);
-    // Only the newest 200 lines are kept.
-    std::vector<std::string> lines;
-    for (int i = 0; i < 250; ++i) lines.push_back("$GPZDA," + std::to_string(i) + "\r\n");
-    theNemaView.AppendLines(lines);
-    EXPECT_EQ(theNemaView.LineCount(), kNmeaTextLines);
-    EXPECT_EQ(theNemaView.Text().rfind("$GPZDA,249\r\n$GPZDA,248\r\n", 0), 0u);
-    EXPECT_NE(theNemaView.Text().find("$GPZDA,50\r\n"), std::string::npos);
-    EXPECT_EQ(theNemaView.Text().find("$GPZDA,49\r\n"), std::string::npos);
+    EXPECT_EQ(theNmeaText.LineCount(), 0u);
     // Without the page nothing is kept.
     theNemaView.DestroyWindow();
-    theNemaView.ClearText();
     SendAndShow(S("$GPGGA,080504.000,,,,,0,00,,,M,,M,,0000"));
-    EXPECT_EQ(theNemaView.LineCount(), 0u);
+    EXPECT_EQ(theNmeaText.LineCount(), 0u);
 }
