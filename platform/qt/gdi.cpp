@@ -851,6 +851,14 @@ std::vector<std::string> GdiRecording::Lines(HWND hwnd) const {
     return out;
 }
 
+std::vector<std::string> GdiRecording::MemoryLines() const {
+    std::lock_guard<std::mutex> g(g_recordLock);
+    std::vector<std::string> out;
+    for (auto& [h, line] : m_calls)
+        if (!h) out.push_back(line);
+    return out;
+}
+
 void GdiRecording::Clear() {
     std::lock_guard<std::mutex> g(g_recordLock);
     m_calls.clear();
