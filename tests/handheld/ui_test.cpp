@@ -58,6 +58,7 @@ protected:
         if (theAboutView.m_hWnd) theAboutView.DestroyWindow();
         theLink.Close();
         theLinkView.ShowQueuedFrames();
+        theNmeaText.SetPageExists(false);
         zs::sys::SetProgramFolderForTests("");
         if (m_master >= 0) close(m_master);
         m_ports.reset();
@@ -234,6 +235,22 @@ TEST_F(HandheldTool, AboutQueryAndItsReplyAlsoWhileHidden) {
     Send("$PQZR705,1.24,0819*22\r\n" + S("$GPZDA,080503.000,29,12,2026,,"));
     ASSERT_TRUE(zs::test::WaitUntil([&] { return Item(theAboutView, IDC_FIRMWARE) == "1.24 0819"; }));
     EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(HandheldTool, TheNmeaTextIsKeptOnlyWhileItsPageExists) {
+    OpenStatusPage();
+    OpenLink();
+    Send(S("$GPZDA,080503.000,29,12,2026,,") + "$GP");
+    ASSERT_TRUE(zs::test::WaitUntil([&] { return Item(theStatusView, IDC_TIME) == "8:5:3.000" && theLinkView.QueuedFrames() == 0; }, 3000));
+    EXPECT_EQ(theNmeaText.Text(), "");
+    theNmeaText.SetPageExists(true);
+    Send("GGA,080504.000,,,,,0,00,,,M,,M,,0000*" + rx::FormatChecksum("$GPGGA,080504.000,,,,,0,00,,,M,,M,,0000") + "\r\n" +
+         S("$GPZDA,080505.000,29,12,2026,,") + "$GP");
+    ASSERT_TRUE(zs::test::WaitUntil([&] { return Item(theStatusView, IDC_TIME) == "8:5:5.000" && theLinkView.QueuedFrames() == 0; }, 3000));
+    // Newest first.
+    EXPECT_EQ(theNmeaText.Text(), S("$GPZDA,080505.000,29,12,2026,,") + S("$GPGGA,080504.000,,,,,0,00,,,M,,M,,0000"));
+    theNmeaText.SetPageExists(false);
+    EXPECT_EQ(theNmeaText.Text(), "");
 }
 
 TEST_F(HandheldTool, MainDialogTabsTraceAndScreenshot) {
