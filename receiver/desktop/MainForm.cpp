@@ -67,6 +67,7 @@ TMainForm::~TMainForm() {
     FComHandle.Close();
     ClientSocket1.Close();
     FLogFile.Close();
+    if (FInstrumentHandle) CloseHandle(FInstrumentHandle);
     if (MainForm == this) MainForm = nullptr;
 }
 
@@ -233,11 +234,7 @@ void TMainForm::CreateComponents() {
     BtnQFlash = Make<TButton>(GroupBox15, "BtnQFlash", "Query", 228, 34, 60, 22);
 
     // Test bench page (never shown).
-    Cmb101Com = Make<TComboBox>(TabSheet5, "Cmb101Com", 4, 4, 80, 22);
-    Cmb101Baud = Make<TComboBox>(TabSheet5, "Cmb101Baud", 90, 4, 80, 22);
-    Cmb101SV = Make<TComboBox>(TabSheet5, "Cmb101SV", 4, 30, 80, 22);
-    CmbDegrade = Make<TComboBox>(TabSheet5, "CmbDegrade", 90, 30, 80, 22);
-    Btn101Open = Make<TButton>(TabSheet5, "Btn101Open", "Open", 180, 4, 60, 22);
+    CreateBenchPage();
 
     // About page.
     Make<TLabel>(TabSheet6, "LabelProduct", "Orvex", 8, 120, 280, 20, TLabel::taCenter);
@@ -288,6 +285,7 @@ void TMainForm::CreateComponents() {
     BtnCold->OnClick = [this](TObject* s) { BtnColdClick(s); };
     BtnFactory->OnClick = [this](TObject* s) { BtnFactoryClick(s); };
     Timer1->OnTimer = [this](TObject* s) { Timer1Timer(s); };
+    Timer2->OnTimer = [this](TObject* s) { Timer2Timer(s); };
     ChartSNR->OnClick = [this](TObject* s) { ChartSNRClick(s); };
     ChartSNR->OnDblClick = [this](TObject* s) { ChartSNRDblClick(s); };
     for (TComboBox* c : {CmbGLL, CmbRMC, CmbVTG, CmbGSA, CmbGSV, CmbGGA, CmbZDA, CmbMCHN, CmbSetBaud, CmbBaud})
@@ -317,6 +315,7 @@ void TMainForm::FormCreate() {
     Series1->Clear();
     for (int i = 1; i <= 32; ++i) Series1->AddXY(i, kPlaceholderBar, std::to_string(i), clBlue);
     DisableControls();
+    DisableTestControls();
     UpdateBandwidth();
     StringGrid1->SetEnabled(false);
     const char* head[] = {"Channel", "SVid", "SNR", "Status"};
@@ -665,6 +664,7 @@ void TMainForm::BtnCloseClick(TObject*) {
     Timer1->SetEnabled(false);
     Timer2->SetEnabled(false);
     ResetDisplay();
+    CloseInstrument();
     if (FComHandle.IsOpen()) {
         StopReader();
         FComHandle.Close();
