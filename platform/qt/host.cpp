@@ -169,7 +169,7 @@ protected:
     void paintEvent(QPaintEvent* e) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing, false);
-        p.setRenderHint(QPainter::TextAntialiasing, false);
+        p.setRenderHint(QPainter::TextAntialiasing, true);
         HWND h = WindowOf(this);
         bool isDialog = false;
         zs::win::WithWindow(h, [&](zs::win::Window& w) { isDialog = w.isDialog; });
@@ -625,6 +625,8 @@ DialogAnswer HostRunDialog(const DialogRequest& r, HWND owner) {
     QWidget* parent = owner ? WidgetOf(owner) : nullptr;
     DialogAnswer a;
     HandlerScope scope;
+    // The toolkit's dialogs speak the program's language, in its faces.
+    QApplication::setFont(DefaultFont());
     switch (r.kind) {
     case DialogRequest::kMessageBox: {
         QMessageBox box(parent);

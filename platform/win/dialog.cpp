@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <tuple>
 #include "platform/win/dialogs.h"
 #include "platform/win/wincore.h"
 
@@ -28,7 +29,8 @@ RECT DluToPixels(int bx, int by, int x, int y, int cx, int cy) {
     return RECT{MulDivRound(x, bx, 4), MulDivRound(y, by, 8), MulDivRound(x + cx, bx, 4), MulDivRound(y + cy, by, 8)};
 }
 
-// Dialog fonts, one per size and face, shared by every dialog for the life of the program.
+// Dialog fonts, one per size, face and interface language (which picks the written form's face), shared by every
+// dialog for the life of the program.
 class DialogFonts {
 public:
     ~DialogFonts() {
@@ -36,18 +38,18 @@ public:
     }
     HFONT Get(int size, const char* face) {
         std::lock_guard<std::mutex> g(m_lock);
-        auto key = std::make_pair(size, std::string(face ? face : "MS Shell Dlg"));
+        auto key = std::make_tuple(size, std::string(face ? face : "MS Shell Dlg"), LANGIDFROMLCID(GetThreadLocale()));
         auto it = m_fonts.find(key);
         if (it != m_fonts.end()) return it->second;
         LOGFONT lf;
         lf.lfHeight = -(size * 96 / 72);
         lf.lfWeight = FW_NORMAL;
-        std::strncpy(lf.lfFaceName, key.second.c_str(), LF_FACESIZE - 1);
+        std::strncpy(lf.lfFaceName, std::get<1>(key).c_str(), LF_FACESIZE - 1);
         return m_fonts[key] = CreateFontIndirect(&lf);
     }
 private:
     std::mutex m_lock;
-    std::map<std::pair<int, std::string>, HFONT> m_fonts;
+    std::map<std::tuple<int, std::string, LANGID>, HFONT> m_fonts;
 };
 DialogFonts g_dialogFonts;
 

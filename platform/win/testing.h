@@ -68,6 +68,23 @@ bool AccessibleChecked(HWND hwnd);   // "button", "check box", "radio button", "
 bool WidgetVisible(HWND hwnd);
 bool WidgetEnabled(HWND hwnd);
 
+// How a text would fit the control as the platform draws it there (the control's font and faces, the margins of its
+// kind): the room the text needs and the room it has, in pixels. Vertically only the glyphs must show. `measured`
+// is false for controls that draw no text of their own (lists, pictures, progress bars, owner-drawn buttons).
+struct TextFit {
+    bool measured = false;
+    int needWidth = 0, haveWidth = 0, needHeight = 0, haveHeight = 0;
+    bool Fits() const { return needWidth <= haveWidth && needHeight <= haveHeight; }
+};
+TextFit MeasureTextFit(HWND control, const std::string& text);
+// The height of line `index` of a list box, and the height a line of `text` needs in the control's faces.
+int ListLineHeight(HWND list, int index);
+int TextLineHeight(HWND control, const std::string& text);
+// The face that draws the first glyphs of `text` in the control ("DejaVu Sans", "Noto Sans CJK TC", ...), and the
+// pixel size of the control's font.
+std::string FaceOfText(HWND control, const std::string& text);
+int FontPixelSize(HWND control);
+
 // A text of the toolkit itself in its current language, e.g. ToolkitText("QPlatformTheme", "Cancel").
 std::string ToolkitText(const char* context, const char* text);
 // Renders the window (with its children) into a PNG file; false on failure.
