@@ -875,6 +875,27 @@ void ChooseItem(HWND hwnd, int index) {
     ProcessEvents();
 }
 
+void DoubleClickItem(HWND hwnd, int index) {
+    auto* l = qobject_cast<QListWidget*>(WidgetOf(hwnd));
+    if (!l || !l->isEnabled() || index < 0 || index >= l->count()) return;
+    HandlerScope scope;
+    l->scrollToItem(l->item(index));
+    QWidget* target = l->viewport();
+    QPoint pos = l->visualItemRect(l->item(index)).center();
+    QPoint global = target->mapToGlobal(pos);
+    // Press, release, double-click, release: the second press of a double click arrives as the double-click event.
+    const QEvent::Type kinds[] = {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                                  QEvent::MouseButtonRelease};
+    for (QEvent::Type kind : kinds) {
+        bool down = kind != QEvent::MouseButtonRelease;
+        QMouseEvent e(kind, QPointF(pos), QPointF(global), Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(target, &e);
+        if (!WindowOf(l)) return;
+    }
+    ProcessEvents();
+}
+
 bool ChooseContextMenuItem(HWND hwnd, UINT_PTR id) {
     QWidget* w = WidgetOf(hwnd);
     if (!w) return false;

@@ -44,6 +44,9 @@ void ChooseNextPopupItem(UINT_PTR id);
 void TypeText(HWND hwnd, const std::string& text);
 // Chooses item `index` of a combo box or list box as the user's choice (CBN_SELCHANGE / LBN_SELCHANGE follow).
 void ChooseItem(HWND hwnd, int index);
+// A double click on item `index` of a list box, through the toolkit's mouse events (the box selects the item, and
+// LBN_DBLCLK follows when it notifies).
+void DoubleClickItem(HWND hwnd, int index);
 // The title bar's close button (or the window manager's close request) of a top-level window.
 void PressCloseBox(HWND hwnd);
 // The window the window manager keeps this top-level window above (its transient owner); nullptr when none.

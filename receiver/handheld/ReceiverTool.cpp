@@ -6,6 +6,7 @@
 
 CeLinkView theLinkView;
 orvexce::CeLink theLink(theLinkView);
+orvexce::NmeaViewText theNmeaText;
 
 void CeLinkView::ShowMessage(const std::string& text) { AfxMessageBox(text.c_str()); }
 
@@ -39,6 +40,7 @@ void CeLinkView::ShowQueuedFrames() {
 }
 
 void ShowFrame(const orvexce::DisplayFrame& frame) {
+    theNmeaText.Append(frame.nmeaLines);
     for (const rx::ProprietaryReply& r : frame.replies) {
         switch (r.kind) {
         case rx::ReplyKind::Firmware:

@@ -6,6 +6,7 @@
 
 #include "platform/mfc/afxwin.h"
 #include "receiver/handheld/CeLink.h"
+#include "receiver/handheld/NmeaViewText.h"
 
 // Posted to the status page when the reader queued a frame.
 constexpr UINT WM_DISPLAY_FRAME = WM_APP + 1;
@@ -26,6 +27,9 @@ private:
 
 extern CeLinkView theLinkView;
 extern orvexce::CeLink theLink;
+// The NMEA page's text, filled from the frames while that page exists.
+extern orvexce::NmeaViewText theNmeaText;
 
-// Shows one frame: the replies' effects on the pages that exist, then the status page's display.
+// Shows one frame: its "$GP" lines in the NMEA text, the replies' effects on the pages that exist, then the
+// status page's display.
 void ShowFrame(const orvexce::DisplayFrame& frame);

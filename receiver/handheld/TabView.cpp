@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "receiver/handheld/AboutView.h"
+#include "receiver/handheld/CnlView.h"
+#include "receiver/handheld/CommandView.h"
 #include "receiver/handheld/ReceiverToolApp.h"
 #include "receiver/handheld/StatusView.h"
 
@@ -19,8 +21,12 @@ struct PageRow {
 
 CTabView::CTabView() {
     const PageRow rows[kPageCount] = {
-        {"Status", &theStatusView, 129, 138}, {"Setup", nullptr, 130, 137},   {"Channel", nullptr, 132, 135},
-        {"Test", nullptr, 133, 139},          {"Command", nullptr, 141, 142}, {"NMEA", nullptr, 134, 136},
+        {"Status", &theStatusView, 129, 138},
+        {"Setup", nullptr, 130, 137},
+        {"Channel", &theCnlView, 132, 135},
+        {"Test", nullptr, 133, 139},
+        {"Command", &theCommandView, 141, 142},
+        {"NMEA", nullptr, 134, 136},
         {"About", &theAboutView, 131, 101},
     };
     for (int i = 0; i < kPageCount; ++i) {

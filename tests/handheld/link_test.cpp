@@ -2,6 +2,7 @@
 // the command sender and its hold on the reader, the display frames, the reply values and the raw log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <fcntl.h>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "platform/serial/comm.h"
 #include "platform/sys/clock.h"
 #include "receiver/handheld/CeLink.h"
+#include "receiver/handheld/NmeaViewText.h"
 #include "receiver/nmea/NmeaText.h"
 #include "receiver/nmea/ReceiverCommands.h"
 #include "tests/support/PrivatePorts.h"
@@ -262,6 +264,107 @@ TEST_F(HandheldLinkTest, AVanishedDeviceNeitherSpinsNorBlocksTheStop) {
     link.StopReaderThread();
     EXPECT_FALSE(link.ReaderRunning());
     link.Close();
+}
+
+TEST(NmeaViewText, KeepsTheNewestLinesFirstOnlyWhileThePageExists) {
+    auto numbered = [](int from, int count) {
+        std::vector<std::string> lines;
+        for (int i = from; i < from + count; ++i) lines.push_back("$GPZDA," + std::to_string(i) + "\r\n");
+        return lines;
+    };
+    struct Case { bool pageExists; int lines; size_t kept; const char* newest; const char* oldest; } cases[] = {
+        {false, 5, 0, "", ""},
+        {true, 3, 3, "$GPZDA,2\r\n", "$GPZDA,0\r\n"},
+        {true, 200, 200, "$GPZDA,199\r\n", "$GPZDA,0\r\n"},
+        {true, 201, 200, "$GPZDA,200\r\n", "$GPZDA,1\r\n"},
+        {true, 1000, 200, "$GPZDA,999\r\n", "$GPZDA,800\r\n"},
+    };
+    for (const Case& c : cases) {
+        orvexce::NmeaViewText text;
+        text.SetPageExists(c.pageExists);
+        // In pieces of three lines, as frames bring them.
+        for (int i = 0; i < c.lines; i += 3) text.Append(numbered(i, std::min(3, c.lines - i)));
+        EXPECT_EQ(text.LineCount(), c.kept) << c.lines;
+        std::string all = text.Text();
+        EXPECT_EQ(all.substr(0, strlen(c.newest)), c.newest) << c.lines;
+        ASSERT_GE(all.size(), strlen(c.oldest));
+        EXPECT_EQ(all.substr(all.size() - strlen(c.oldest)), c.oldest) << c.lines;
+    }
+    orvexce::NmeaViewText text;
+    text.SetPageExists(true);
+    text.Append(numbered(0, 4));
+    text.Clear();
+    EXPECT_EQ(text.Text(), "");
+    text.Append(numbered(7, 1));
+    EXPECT_EQ(text.Text(), "$GPZDA,7\r\n");
+    // The page gone, its text goes with it and nothing more is kept.
+    text.SetPageExists(false);
+    text.Append(numbered(8, 1));
+    EXPECT_EQ(text.LineCount(), 0u);
+}
+
+// One second of a receiver's output at 1 Hz.
+std::string Epoch(int second) {
+    char t[16];
+    std::snprintf(t, sizeof t, "%02d%02d%02d.000", 8 + second / 3600, second / 60 % 60, second % 60);
+    std::string time = t;
+    return S("$GPGGA," + time + ",2503.1234,N,12134.5678,E,1,08,0.9,100.0,M,15.5,M,,0000") +
+           S("$GPGSA,A,3,07,02,09,30,,,,,,,,,1.8,0.9,1.5") +
+           S("$GPGSV,2,1,05,07,40,090,40,02,90,000,35,09,45,180,30,30,10,270,20") + S("$GPGSV,2,2,05,12,20,045,10") +
+           S("$GPRMC," + time + ",A,2503.1234,N,12134.5678,E,10.0,45.0,291226,,,A") + S("$GPVTG,45.0,T,,M,10.0,N,18.5,K,A") +
+           S("$GPZDA," + time + ",29,12,2026,,");
+}
+
+TEST_F(HandheldLinkTest, AnHourOfStreamKeepsTheNmeaTextUnderItsCap) {
+    constexpr int kSeconds = 3600;
+    // The view shows each frame's lines in the NMEA text, as the program does while its NMEA page exists.
+    class TextView : public orvexce::LinkView {
+    public:
+        std::mutex lock;
+        std::condition_variable changed;
+        orvexce::NmeaViewText text;
+        size_t most = 0;
+        std::string lastLine;
+        void ShowMessage(const std::string&) override {}
+        void QueueFrame(orvexce::DisplayFrame frame) override {
+            std::lock_guard<std::mutex> g(lock);
+            text.Append(frame.nmeaLines);
+            most = std::max(most, text.LineCount());
+            if (!frame.nmeaLines.empty()) lastLine = frame.nmeaLines.back();
+            changed.notify_all();
+        }
+    } view;
+    view.text.SetPageExists(true);
+    orvexce::CeLink link(view);
+    ASSERT_TRUE(link.OpenComPort("COM6", "115200"));
+    link.StartReaderThread();
+    std::string lastZda = Epoch(kSeconds - 1).substr(Epoch(kSeconds - 1).rfind("$GPZDA"));
+    std::thread feeder([&] {
+        for (int s = 0; s < kSeconds; ++s) {
+            std::string e = Epoch(s);
+            // The start of one more sentence lets the last one through the assembly.
+            if (s == kSeconds - 1) e += "$GP";
+            size_t done = 0;
+            while (done < e.size()) {
+                pollfd p{m_master, POLLOUT, 0};
+                if (poll(&p, 1, 30000) <= 0) return;
+                ssize_t k = write(m_master, e.data() + done, e.size() - done);
+                if (k <= 0) return;
+                done += size_t(k);
+            }
+        }
+    });
+    bool all;
+    {
+        std::unique_lock<std::mutex> g(view.lock);
+        all = view.changed.wait_for(g, std::chrono::seconds(300), [&] { return view.lastLine == lastZda; });
+    }
+    feeder.join();
+    link.Close();
+    ASSERT_TRUE(all) << view.lastLine;
+    EXPECT_EQ(view.most, orvexce::kNmeaViewLines);
+    EXPECT_EQ(view.text.LineCount(), orvexce::kNmeaViewLines);
+    EXPECT_EQ(view.text.Text().substr(0, lastZda.size()), lastZda);
 }
 
 TEST(WideToNarrow, RefusesATextThatDoesNotFit) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -17,6 +18,8 @@
 #include "platform/win/screen.h"
 #include "platform/win/testing.h"
 #include "receiver/handheld/AboutView.h"
+#include "receiver/handheld/CnlView.h"
+#include "receiver/handheld/CommandView.h"
 #include "receiver/handheld/ReceiverTool.h"
 #include "receiver/handheld/ReceiverToolApp.h"
 #include "receiver/handheld/ReceiverToolDlg.h"
@@ -33,6 +36,14 @@ std::vector<std::string> Boxes() {
     std::vector<std::string> texts;
     for (auto& r : zs::win::TakeDialogLog())
         if (r.kind == zs::win::DialogRequest::kMessageBox) texts.push_back(r.text);
+    return texts;
+}
+
+// Message boxes with their icons, "text|icon".
+std::vector<std::string> BoxesWithIcons() {
+    std::vector<std::string> texts;
+    for (auto& r : zs::win::TakeDialogLog())
+        if (r.kind == zs::win::DialogRequest::kMessageBox) texts.push_back(r.text + "|" + zs::win::MessageBoxIconName(r.type));
     return texts;
 }
 
@@ -56,8 +67,11 @@ protected:
     void TearDown() override {
         if (theStatusView.m_hWnd) theStatusView.DestroyWindow();
         if (theAboutView.m_hWnd) theAboutView.DestroyWindow();
+        if (theCnlView.m_hWnd) theCnlView.DestroyWindow();
+        if (theCommandView.m_hWnd) theCommandView.DestroyWindow();
         theLink.Close();
         theLinkView.ShowQueuedFrames();
+        theNmeaText.SetPageExists(false);
         zs::sys::SetProgramFolderForTests("");
         if (m_master >= 0) close(m_master);
         m_ports.reset();
@@ -234,6 +248,178 @@ TEST_F(HandheldTool, AboutQueryAndItsReplyAlsoWhileHidden) {
     Send("$PQZR705,1.24,0819*22\r\n" + S("$GPZDA,080503.000,29,12,2026,,"));
     ASSERT_TRUE(zs::test::WaitUntil([&] { return Item(theAboutView, IDC_FIRMWARE) == "1.24 0819"; }));
     EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(HandheldTool, TheNmeaTextIsKeptOnlyWhileItsPageExists) {
+    OpenStatusPage();
+    OpenLink();
+    Send(S("$GPZDA,080503.000,29,12,2026,,") + "$GP");
+    ASSERT_TRUE(zs::test::WaitUntil([&] { return Item(theStatusView, IDC_TIME) == "8:5:3.000" && theLinkView.QueuedFrames() == 0; }, 3000));
+    EXPECT_EQ(theNmeaText.Text(), "");
+    theNmeaText.SetPageExists(true);
+    Send("GGA,080504.000,,,,,0,00,,,M,,M,,0000*" + rx::FormatChecksum("$GPGGA,080504.000,,,,,0,00,,,M,,M,,0000") + "\r\n" +
+         S("$GPZDA,080505.000,29,12,2026,,") + "$GP");
+    ASSERT_TRUE(zs::test::WaitUntil([&] { return Item(theStatusView, IDC_TIME) == "8:5:5.000" && theLinkView.QueuedFrames() == 0; }, 3000));
+    // Newest first.
+    EXPECT_EQ(theNmeaText.Text(), S("$GPZDA,080505.000,29,12,2026,,") + S("$GPGGA,080504.000,,,,,0,00,,,M,,M,,0000"));
+    theNmeaText.SetPageExists(false);
+    EXPECT_EQ(theNmeaText.Text(), "");
+}
+
+TEST(CommandPage, TypedCommandsAreFramedOnlyWhenTheyFitTheBuffer) {
+    struct Case { size_t length; bool sent; } cases[] = {{1, true}, {62, true}, {63, true}, {64, false}, {65, false}, {300, false}};
+    for (const Case& c : cases) {
+        std::string text = "$" + std::string(c.length - 1, 'A');
+        std::string wire = "untouched";
+        EXPECT_EQ(FrameTypedCommand(text, &wire), c.sent) << c.length;
+        EXPECT_EQ(wire, c.sent ? text + "\r\n" : "untouched") << c.length;
+    }
+}
+
+TEST(CommandPage, ExtractCommandTakesTheLastBracketedPart) {
+    struct Case { const char* line; bool found; const char* command; } cases[] = {
+        {"Hot (C)", true, "C"},
+        {"Cold (full) ($PQZR103*3B)", true, "$PQZR103*3B"},
+        {"Rates (set,1(2))", true, "set,1(2)"},
+        {"Empty ()", false, ""},
+        {"no brackets", false, ""},
+        {"Open (never closed", false, ""},
+        {"Turned) (around", false, ""},
+        {"(C)", false, ""},
+    };
+    for (const Case& c : cases) {
+        CString command("before");
+        EXPECT_EQ(CCommandView::ExtractCommand(c.line, command), c.found ? TRUE : FALSE) << c.line;
+        EXPECT_STREQ(command, c.found ? c.command : "before") << c.line;
+    }
+}
+
+TEST(ChannelPage, ColumnWidthsFollowTheListWidth) {
+    EXPECT_EQ(ChannelColumnWidths(200), (std::array<int, 4>{50, 40, 40, 200}));
+    EXPECT_EQ(ChannelColumnWidths(233), (std::array<int, 4>{56, 46, 46, 233}));
+}
+
+TEST_F(HandheldTool, ChannelPageListsThe32ChannelsInFourColumns) {
+    // The page table leaves the page out: it is created directly.
+    ASSERT_TRUE(theCnlView.Create(IDD_CHANNEL, nullptr));
+    theCnlView.ShowWindow(SW_SHOW);
+    CListCtrl& list = theCnlView.m_list;
+    RECT r;
+    list.GetWindowRect(&r);
+    std::array<int, 4> widths = ChannelColumnWidths(r.right - r.left);
+    const char* headings[] = {"Channel", "SVid", "SNR", "Status"};
+    for (int c = 0; c < 4; ++c) {
+        char text[32] = "";
+        LVCOLUMN col{};
+        col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
+        col.pszText = text;
+        col.cchTextMax = sizeof text;
+        ASSERT_TRUE(list.SendMessage(LVM_GETCOLUMN, c, reinterpret_cast<LPARAM>(&col))) << c;
+        EXPECT_STREQ(text, headings[c]);
+        EXPECT_EQ(col.cx, widths[c]) << c;
+        EXPECT_EQ(col.fmt, LVCFMT_LEFT);
+    }
+    EXPECT_EQ(list.GetExtendedStyle() & LVS_EX_FULLROWSELECT, DWORD(LVS_EX_FULLROWSELECT));
+    ASSERT_EQ(list.GetItemCount(), 32);
+    for (int row = 0; row < 32; ++row) {
+        EXPECT_EQ(std::string(list.GetItemText(row, 0)), std::to_string(row + 1));
+        EXPECT_EQ(std::string(list.GetItemText(row, 1)), "");
+    }
+    // Scaled so the list ends at the usable edge of the screen (less what the truncated edges lose).
+    RECT listRect;
+    list.GetWindowRect(&listRect);
+    EXPECT_NEAR(listRect.right, 240, 1);
+}
+
+TEST_F(HandheldTool, CommandPageSendsTheTypedCommandFramedAndReportsFailures) {
+    OpenStatusPage();
+    ASSERT_TRUE(theCommandView.Create(IDD_COMMAND, nullptr));
+    theCommandView.ShowWindow(SW_SHOW);
+    HWND edit = ::GetDlgItem(theCommandView.m_hWnd, IDC_COMMAND);
+    HWND send = ::GetDlgItem(theCommandView.m_hWnd, IDC_SEND_COMMAND);
+    auto type = [&](const std::string& text) {
+        ::SetWindowText(edit, "");
+        zs::test::TypeText(edit, text);
+    };
+    // Nothing typed, and the port closed.
+    type("   ");
+    zs::test::Click(send);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"The Command field can not be empty!"});
+    type("$PQZR605*3A");
+    zs::test::Click(send);
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"Com Port No Open!", "Send Command Fail!"}));
+    EXPECT_TRUE(NothingReceived());
+    OpenLink();
+    struct Case { std::string typed; std::string wire; } cases[] = {
+        {"$PQZR605*3A  ", "$PQZR605*3A\r\n"},
+        {"any text, no checksum", "any text, no checksum\r\n"},
+        {"$" + std::string(61, '6'), "$" + std::string(61, '6') + "\r\n"},
+        {"$" + std::string(62, '7'), "$" + std::string(62, '7') + "\r\n"},
+        {"$" + std::string(63, '8'), ""},
+        {"$" + std::string(99, '9'), ""},
+    };
+    for (const Case& c : cases) {
+        type(c.typed);
+        zs::test::Click(send);
+        if (c.wire.empty()) {
+            EXPECT_EQ(BoxesWithIcons(), std::vector<std::string>{"Send Command Fail!|"}) << c.typed.size();
+            EXPECT_TRUE(NothingReceived()) << c.typed.size();
+        } else {
+            EXPECT_EQ(Received(c.wire.size()), c.wire);
+            EXPECT_EQ(BoxesWithIcons(), std::vector<std::string>{"Send Command Sucess.|information"}) << c.typed.size();
+        }
+    }
+    // The device gone: the write falls short and the page says the send failed.
+    close(m_master);
+    m_master = -1;
+    type("$PQZR605*3A");
+    zs::test::Click(send);
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"Command Send Fail!", "Send Command Fail!"}));
+}
+
+TEST_F(HandheldTool, CommandPageKeepsNamedCommandsSortedAndADoubleClickPutsOneBack) {
+    ASSERT_TRUE(theCommandView.Create(IDD_COMMAND, nullptr));
+    theCommandView.ShowWindow(SW_SHOW);
+    HWND command = ::GetDlgItem(theCommandView.m_hWnd, IDC_COMMAND);
+    HWND name = ::GetDlgItem(theCommandView.m_hWnd, IDC_COMMAND_NAME);
+    HWND add = ::GetDlgItem(theCommandView.m_hWnd, IDC_ADD_COMMAND);
+    HWND list = ::GetDlgItem(theCommandView.m_hWnd, IDC_COMMAND_LIST);
+    auto fill = [&](const std::string& c, const std::string& n) {
+        ::SetWindowText(command, "");
+        zs::test::TypeText(command, c);
+        ::SetWindowText(name, "");
+        zs::test::TypeText(name, n);
+    };
+    struct Refused { const char* command; const char* name; std::vector<std::string> boxes; } refused[] = {
+        {"", "", {"The Command field can not be empty!", "The Command Name field can not be empty!"}},
+        {"  ", "Hot", {"The Command field can not be empty!"}},
+        {"$PQZR101*39", " ", {"The Command Name field can not be empty!"}},
+    };
+    for (const Refused& r : refused) {
+        fill(r.command, r.name);
+        zs::test::Click(add);
+        EXPECT_EQ(Boxes(), r.boxes) << r.command << "|" << r.name;
+    }
+    EXPECT_EQ(theCommandView.m_list.GetCount(), 0);
+    fill("C  ", "Hot ");
+    zs::test::Click(add);
+    fill("$PQZR103*3B", "Cold (full)");
+    zs::test::Click(add);
+    fill("X", "Alpha");
+    zs::test::Click(add);
+    EXPECT_TRUE(Boxes().empty());
+    std::vector<std::string> lines;
+    for (int i = 0; i < theCommandView.m_list.GetCount(); ++i) {
+        CString line;
+        theCommandView.m_list.GetText(i, line);
+        lines.push_back(static_cast<LPCTSTR>(line));
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"Alpha (X)", "Cold (full) ($PQZR103*3B)", "Hot (C)"}));
+    ::SetWindowText(command, "");
+    zs::test::DoubleClickItem(list, 1);
+    EXPECT_EQ(zs::test::Text(command), "$PQZR103*3B");
+    zs::test::DoubleClickItem(list, 2);
+    EXPECT_EQ(zs::test::Text(command), "C");
 }
 
 TEST_F(HandheldTool, MainDialogTabsTraceAndScreenshot) {

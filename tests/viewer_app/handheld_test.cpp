@@ -8,6 +8,7 @@
 #include "platform/ce/aygshell.h"
 #include "platform/win/testing.h"
 #include "tests/support/PrivatePorts.h"
+#include "tests/viewer_app/second_copy.h"
 #include "viewer/app/GpsViewer.h"
 #include "viewer/app/resource.h"
 
@@ -81,6 +82,12 @@ TEST_F(HandheldViewerTest, AboutIsFullScreenAndEndsWithDone) {
     EXPECT_EQ(240, aboutRect.right - aboutRect.left);
     EXPECT_TRUE(Contains(drawn, "\"Orvex Viewer_PPC V1.0 \""));
     EXPECT_TRUE(Contains(drawn, "\"(Build 0819)\""));
+}
+
+// A second start finds the first by class and title, brings it to the front and ends with 0.
+TEST_F(HandheldViewerTest, ASecondStartRaisesTheFirstAndEnds) {
+    EXPECT_EQ(0, zs::test::RunSecondCopy(ORVEX_VIEWER_PPC_EXE));
+    EXPECT_TRUE(zs::test::WaitUntil([&] { return GetForegroundWindow() == viewer_.GetHwnd(); }));
 }
 
 TEST(HandheldViewerProgram, CtrlQEnds) {

@@ -45,11 +45,12 @@ std::string Two(int v) {
 
 bool ParseReceiverArgs(const std::vector<std::string>& args, PortOptions* port, ReceiverOptions* r,
                        std::vector<Fault>* faults, std::string* error) {
-    const std::set<std::string> flags = {"hold-output", "silent"};
+    const std::set<std::string> flags = {"hold-output", "silent", "check-speed"};
     return ParseOptions(args, port, faults, flags,
                         [&](const std::string& name, const std::string& v) {
                             if (name == "hold-output") r->holdOutput = true;
                             else if (name == "silent") r->silent = true;
+                            else if (name == "check-speed") r->checkSpeed = true;
                             else if (name == "baud") r->baud = Number(v);
                             else if (name == "period") r->periodMs = std::stoi(v);
                             else if (name == "fix-after") r->fixAfterMs = std::stoi(v);
@@ -115,6 +116,13 @@ std::string ReceiverSim::Sent() const {
 }
 
 void ReceiverSim::Send(Output piece) {
+    if (m_opt.checkSpeed && Port().tcpPort < 0 && CurrentLine().baud != 0 && CurrentLine().baud != DeviceBaud()) {
+        // Bits sampled at the wrong rate: about one byte for two, none of them printable.
+        std::string noise;
+        for (size_t i = 0; i < piece.bytes.size(); i += 2)
+            noise += static_cast<char>(0x80 | static_cast<unsigned char>(piece.bytes[i]));
+        piece.bytes = noise;
+    }
     {
         std::lock_guard<std::mutex> g(m_sentLock);
         m_sent += piece.bytes;
@@ -369,6 +377,8 @@ void ReceiverSim::SendBurst(int64_t nowMs) {
 void ReceiverSim::OnTick(int64_t nowMs) {
     if (!m_streaming || nowMs < m_nextBurst) return;
     // On a pty the stream starts once the program has set its line: a fresh terminal would echo it back.
+    // A program that only listens never writes, so the line is looked at here as well.
+    if (Port().tcpPort < 0 && !CurrentLine().raw) ReadLineSettings();
     if (Port().tcpPort < 0 && !CurrentLine().raw) return;
     m_nextBurst = nowMs + m_opt.periodMs;
     SendBurst(nowMs);

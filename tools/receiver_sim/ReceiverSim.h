@@ -7,6 +7,8 @@
 //   commands ("PQZR314", "PQZR605", "*"):  ack=done|failed|other|none   late=MS   dup
 //   stream sentences ("GPGGA", "GPGSV", "PQZRCHN", "*"):  badsum  split  glue  garbage  nul  lf  long  hangup
 //   GSV only: number=N (message number field)  count=N (satellites-in-view field)
+// With --check-speed, a program whose line runs at another speed than the receiver's own hears noise, as on a
+// real line: no "$" and no line end ever arrives.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -26,6 +28,7 @@ struct ReceiverOptions {
     std::string replayFile;         // a captured log played instead of the scripted fix
     bool holdOutput = false;        // silent until the wake-up command 188
     bool silent = false;            // never streams (answers still)
+    bool checkSpeed = false;        // on a pty, a program listening at another speed hears only garbage
     // Settings the queries report.
     int fixIntervalMs = 1000;
     int correction = 0;

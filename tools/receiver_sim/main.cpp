@@ -22,6 +22,7 @@ const char kUsage[] =
     "  --period MS        one fix per period (default 1000)    --fix-after MS   fix lost after a restart\n"
     "  --in-view N        satellites in view (default 8)       --replay FILE    play a captured log\n"
     "  --hold-output      silent until the wake-up command     --silent         never streams\n"
+    "  --check-speed      a program at another line speed hears only noise\n"
     "  --fix-interval MS --correction N --sbas N --datum N --tcxo FRACTION --flash-remain N --rtcm-baud N\n"
     "  --rates R1,...,R19 --firmware RELEASE,BUILD,MODEL,SDK\n"
     "  --fault FAULT      CMD[#n]:KIND[=VALUE]: PQZR314:ack=failed  PQZR605:late=2000  PQZR330:dup\n"

@@ -400,8 +400,9 @@ void DeviceSim::ReadLineSettings() {
     }
     l.parity = (t.c_cflag & PARENB) ? ((t.c_cflag & PARODD) ? 'O' : 'E') : 'N';
     l.stopBits = (t.c_cflag & CSTOPB) ? 2 : 1;
+    // XON/XOFF flow control does not make a line cooked: a program may keep what a fresh port had.
     l.raw = !(t.c_lflag & (ICANON | ECHO | ECHONL | ISIG | IEXTEN)) && !(t.c_oflag & OPOST) &&
-            !(t.c_iflag & (ICRNL | INLCR | IGNCR | ISTRIP | IXON | BRKINT | PARMRK));
+            !(t.c_iflag & (ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK));
     bool changed;
     {
         std::lock_guard<std::mutex> lock(m_lock);

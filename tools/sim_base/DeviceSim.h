@@ -154,12 +154,13 @@ protected:
     std::mutex& Mutex() const { return m_lock; }
     void Notify() const { m_changed.notify_all(); }
     const PortOptions& Port() const { return m_port; }
+    // Reads the line the program set now, for a device that talks before the program has written anything.
+    void ReadLineSettings();
 
 private:
     void Loop();
     bool ReadInput(bool* drained);
     void HandleInput(const char* p, size_t n);
-    void ReadLineSettings();
     bool FlushOutput();
     bool WriteMap(bool add);
     bool OpenPty(std::string* error);
