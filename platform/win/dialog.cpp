@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 #include <tuple>
+#include "platform/sys/profile.h"
 #include "platform/win/dialogs.h"
 #include "platform/win/wincore.h"
 
@@ -88,18 +89,26 @@ HWND CreateDialogFromTemplate(const DialogTemplate* tmpl, HWND parent, DLGPROC p
     DWORD style = tmpl->style;
     bool child = (style & WS_CHILD) != 0;
     RECT r = DluToPixels(bx, by, tmpl->x, tmpl->y, tmpl->cx, tmpl->cy);
+    // A pop-up dialog's place is measured from its owner: the top-level window of the parent it was given.
+    HWND owner = parent;
+    while (!child && owner && (GetWindowLongPtr(owner, GWL_STYLE) & WS_CHILD) && GetParent(owner)) owner = GetParent(owner);
     if (!child && ((style & DS_CENTER) || (tmpl->x == 0 && tmpl->y == 0))) {
         // No position of its own: centred on the owner, or on the screen without one (a window at (0, 0) would
         // put its title bar off the screen under a window manager).
         RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-        if (parent && IsWindowVisible(parent)) GetWindowRect(parent, &area);
+        if (owner && IsWindowVisible(owner)) GetWindowRect(owner, &area);
         int w = r.right - r.left, h = r.bottom - r.top;
-        int left = std::max(0, area.left + (area.right - area.left - w) / 2);
-        int top = std::max(0, area.top + (area.bottom - area.top - h) / 2);
+        int left = area.left + (area.right - area.left - w) / 2;
+        int top = area.top + (area.bottom - area.top - h) / 2;
+        // Centred on an owner near an edge, the dialog still stays on the screen with its title bar.
+        const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
+        const int caption = zs::sys::IsHandheld() ? 0 : GetSystemMetrics(SM_CYCAPTION);   // the device has no title bars above its windows
+        left = std::max(0, std::min(left, screenW - w));
+        top = std::max(std::min(caption, std::max(0, screenH - h)), std::min(top, screenH - h));
         r = RECT{left, top, left + w, top + h};
-    } else if (!child && parent) {
+    } else if (!child && owner) {
         POINT o{};
-        ClientToScreen(parent, &o);
+        ClientToScreen(owner, &o);
         OffsetRect(&r, o.x, o.y);
     }
     // The dialog is shown after WM_INITDIALOG, as Windows does.

@@ -51,8 +51,9 @@ void DoubleClickItem(HWND hwnd, int index);
 void PressCloseBox(HWND hwnd);
 // The window the window manager keeps this top-level window above (its transient owner); nullptr when none.
 HWND TransientOwner(HWND hwnd);
-// Whether the window manager may resize or maximise the top-level window.
+// Whether the window manager may resize the top-level window, and whether it offers to maximise it.
 bool UserResizable(HWND hwnd);
+bool UserMaximisable(HWND hwnd);
 // Opens the window's context menu and picks the item with command id `id` (the system menu of a top-level window).
 bool ChooseContextMenuItem(HWND hwnd, UINT_PTR id);
 
@@ -92,6 +93,10 @@ int FontPixelSize(HWND control);
 std::string ToolkitText(const char* context, const char* text);
 // Renders the window (with its children) into a PNG file; false on failure.
 bool SaveScreenshot(HWND hwnd, const std::string& path);
+// Renders the whole screen as a user would see it into a PNG file: the program's shown top-level windows at their
+// places, owned windows above their owners, each under a title bar with its caption where a window manager puts it
+// (above the window's area); the desktop around them.
+bool SaveScreenScreenshot(const std::string& path);
 // Renders the window (with its children) into pixels, for tests that compare colours.
 struct Pixels {
     int width = 0, height = 0;
