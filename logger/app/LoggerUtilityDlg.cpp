@@ -270,8 +270,13 @@ void CLoggerUtilityDlg::SendToPages(WPARAM code) {
         if (m_pageByTab[i]) m_pageByTab[i]->SendMessage(WM_PAGE_COMMAND, code, 0);
 }
 
-void CLoggerUtilityDlg::OnApplyAll() { SendToPages(PAGE_COMMAND_APPLY); }
-void CLoggerUtilityDlg::OnDefaultAll() { SendToPages(PAGE_COMMAND_DEFAULTS); }
+// Neither starts while a page is talking to the logger (their buttons are off then; a late click is ignored).
+void CLoggerUtilityDlg::OnApplyAll() {
+    if (!m_exchangeLocked) SendToPages(PAGE_COMMAND_APPLY);
+}
+void CLoggerUtilityDlg::OnDefaultAll() {
+    if (!m_exchangeLocked) SendToPages(PAGE_COMMAND_DEFAULTS);
+}
 
 void CLoggerUtilityDlg::EnableKeepAlive(int flag) {
     m_keepAlive = flag;
@@ -314,10 +319,25 @@ UINT CLoggerUtilityDlg::KeepAliveThread(LPVOID param) {
 }
 
 void CLoggerUtilityDlg::EnableDialogButtons(BOOL enable) {
+    m_buttonsWanted = enable;
+    if (m_exchangeLocked) enable = FALSE;
     m_defaultAllButton.EnableWindow(enable);
     m_okButton.EnableWindow(enable);
     m_cancelButton.EnableWindow(enable);
     m_applyAllButton.EnableWindow(enable);
+}
+
+// A page's exchange serves the window's messages while it waits: nothing may start another exchange, switch the
+// page under it or close the program meanwhile. A close request is carried out once the exchange has ended.
+void CLoggerUtilityDlg::LockForExchange(BOOL lock) {
+    const BOOL wanted = m_buttonsWanted;
+    m_exchangeLocked = lock != FALSE;
+    EnableDialogButtons(wanted);
+    m_tab.HoldSelection(lock);
+    if (!lock && m_closeWanted) {
+        m_closeWanted = false;
+        PostMessage(WM_CLOSE);
+    }
 }
 
 int CLoggerUtilityDlg::PumpMessages() {
@@ -359,6 +379,10 @@ HCURSOR CLoggerUtilityDlg::OnQueryDragIcon() { return m_hIcon; }
 void CLoggerUtilityDlg::OnClose() { CloseProgram(); }
 
 void CLoggerUtilityDlg::CloseProgram() {
+    if (m_exchangeLocked) {
+        m_closeWanted = true;
+        return;
+    }
     if (m_pFirmwarePage && m_pFirmwarePage->IsUpdateRunning()) return;
     // An update that has ended leaves its flash thread to be joined.
     if (m_pFirmwarePage) m_pFirmwarePage->Update().Join();
@@ -403,12 +427,17 @@ void CLoggerUtilityDlg::ReleaseLink() {
 }
 
 void CLoggerUtilityDlg::OnOK() {
+    if (m_exchangeLocked) return;
     OnApplyAll();
     ReleaseLink();
     EndDialog(IDOK);
 }
 
 void CLoggerUtilityDlg::OnCancel() {
+    if (m_exchangeLocked) {
+        m_closeWanted = true;
+        return;
+    }
     ReleaseLink();
     EndDialog(IDCANCEL);
 }

@@ -26,6 +26,7 @@ public:
     void EnableKeepAlive(int flag) override;
     void EnableDialogButtons(BOOL enable) override;
     BOOL EnableTab(int index, BOOL enable) override { return m_tab.EnableTab(index, enable); }
+    void LockForExchange(BOOL lock) override;
     int PumpMessages();
 
     CStatic m_banner;
@@ -77,6 +78,10 @@ private:
     void StopKeepAlive();
     CDialog* PageAt(int page) const;
     static UINT KeepAliveThread(LPVOID param);
+
+    bool m_exchangeLocked = false;        // a page talks to the logger on this thread (LockForExchange)
+    BOOL m_buttonsWanted = TRUE;          // what the pages last asked of the four buttons
+    bool m_closeWanted = false;           // the close box was pressed during an exchange
 
     std::mutex m_keepAliveLock;           // guards m_keepAliveThread
     CWinThread* m_keepAliveThread = nullptr;

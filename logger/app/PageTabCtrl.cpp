@@ -57,6 +57,12 @@ BOOL CPageTabCtrl::EnableTab(int index, BOOL enable) {
     return TRUE;
 }
 
+void CPageTabCtrl::HoldSelection(BOOL hold) {
+    if ((m_held != FALSE) == (hold != FALSE)) return;
+    m_held = hold;
+    if (m_hWnd) Invalidate(TRUE);
+}
+
 BOOL CPageTabCtrl::CanLeavePage(int) {
     // Only a property sheet asks its page; the utility's parent is a plain dialog.
     return TRUE;
@@ -90,6 +96,7 @@ LRESULT CPageTabCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return -1;
     }
     if (message == WM_KEYDOWN) {
+        if (m_held && (wParam == VK_RIGHT || wParam == VK_DOWN || wParam == VK_LEFT || wParam == VK_UP)) return 0;
         int current = GetCurSel();
         int count = GetItemCount();
         switch (wParam) {
@@ -114,7 +121,7 @@ void CPageTabCtrl::OnSelchanging(NMHDR*, LRESULT* result) {
     ScreenToClient(&hit.pt);
     hit.flags = TCHT_ONITEM;
     int index = HitTest(&hit);
-    if (index < 0 || !IsTabEnabled(index)) {
+    if (index < 0 || !IsTabEnabled(index) || m_held) {
         *result = 1;
         return;
     }
@@ -124,7 +131,8 @@ void CPageTabCtrl::OnSelchanging(NMHDR*, LRESULT* result) {
 void CPageTabCtrl::DrawItem(LPDRAWITEMSTRUCT dis) {
     if (!dis || dis->CtlType != ODT_TAB) return;
     int item = static_cast<int>(dis->itemID);
-    BOOL enabled = IsTabEnabled(item);
+    bool selected = (dis->itemState & ODS_SELECTED) != 0;
+    BOOL enabled = IsTabEnabled(item) && (!m_held || selected);
     char text[256] = {};
     TCITEM tci;
     tci.mask = TCIF_TEXT | TCIF_IMAGE;
@@ -133,7 +141,6 @@ void CPageTabCtrl::DrawItem(LPDRAWITEMSTRUCT dis) {
     GetItem(item, &tci);
 
     CDC* dc = CDC::FromHandle(dis->hDC);
-    bool selected = (dis->itemState & ODS_SELECTED) != 0;
     CRect r(dis->rcItem);
     if (selected) {
         r.left += 7;

@@ -16,6 +16,10 @@ public:
     int NextEnabledTab(int start, BOOL forward);
     void SelectTab(int index);
     BOOL CanLeavePage(int index);
+    // While held, the selected tab stays: the other tabs are drawn grayed and no click, key or selection request
+    // leaves the page (a page is talking to the logger). The tabs' own enabled states are kept.
+    void HoldSelection(BOOL hold);
+    BOOL IsHeld() const { return m_held; }
     // Forgets every disabled tab (used when the tab set is built anew).
     void ClearDisabledTabs() { m_disabledTabs.clear(); }
 
@@ -25,5 +29,6 @@ public:
 protected:
     void OnSelchanging(NMHDR* nmhdr, LRESULT* result);
 
+    BOOL m_held = FALSE;
     std::vector<DWORD> m_disabledTabs;  // indices of the disabled tabs, in the order they were disabled
 };

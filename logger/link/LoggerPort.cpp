@@ -34,6 +34,8 @@ bool ListPortsQuietly(std::vector<PortInfo>& ports) {
 
 LoggerPort::LoggerPort() : m_portName("COM1"), m_hPort(nullptr), m_baudRate(38400), m_shortReply{} {}
 
+void LoggerPort::Pause(DWORD ms) { Sleep(ms); }
+
 LoggerPort::~LoggerPort() {
     if (m_hPort && m_hPort != INVALID_HANDLE_VALUE) ClosePort();
 }
@@ -150,7 +152,7 @@ char* LoggerPort::SendLogCommand(int type, int first, int second) {
     std::string sentence = BuildShortLogSentence(type, first, second);
     DWORD written = 0;
     WritePort(sentence.data(), static_cast<DWORD>(sentence.size()), &written);
-    Sleep(kPollMs);
+    Pause(kPollMs);
     // Queries are answered by the sentence naming the item asked for, and only a whole one counts.
     bool query = type == 2 && first != 0 && first != 1;
     std::string head = query ? LogQueryReplyHead(first) : (type == 2 || type == 7) ? "$PQZR182" : "$PQZR001";

@@ -42,4 +42,6 @@ public:
 
 protected:
     void ApplyLineSettings(int baud);
+    // The short sender's pause before it reads; a page serves its window's messages here meanwhile.
+    virtual void Pause(DWORD ms);
 };

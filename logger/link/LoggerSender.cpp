@@ -28,6 +28,8 @@ LoggerSender::LoggerSender(LoggerPort* port) : m_pReplyBuffer(nullptr), m_port(p
 
 LoggerSender::~LoggerSender() { FreeReplyBuffer(); }
 
+void LoggerSender::Pause(DWORD ms) { Sleep(ms); }
+
 bool LoggerSender::AllocReplyBuffer() {
     if (!m_pReplyBuffer) m_pReplyBuffer = new (std::nothrow) char[kReplyBufferSize + 1];
     ClearReplyBuffer();
@@ -66,7 +68,7 @@ void LoggerSender::WriteSentence(const std::string& sentence, DWORD piecePauseMs
     for (size_t at = 0; at < sentence.size(); at += kPieceSize) {
         size_t n = std::min(kPieceSize, sentence.size() - at);
         m_port->WritePort(sentence.data() + at, static_cast<DWORD>(n), &written);
-        Sleep(piecePauseMs);
+        Pause(piecePauseMs);
     }
 }
 
@@ -115,7 +117,7 @@ char* LoggerSender::SendZarvoCommand(int n, const char* text) {
     std::string head = ZarvoReplyHead(n);
     char* partial = nullptr;
     for (int i = 0; i < kZarvoPolls; ++i) {
-        Sleep(kPollMs);
+        Pause(kPollMs);
         ReadMore();
         if (char* r = FindReply(head, true)) return r;
         partial = FindReply(head, false);
@@ -136,7 +138,7 @@ char* LoggerSender::SendLogCommand(int type, int first, int second) {
     int limit = type == 6 ? kErasePolls : kLogPolls;
     char* partial = nullptr;
     for (int i = 0; i < limit; ++i) {
-        Sleep(kPollMs);
+        Pause(kPollMs);
         ReadMore();
         char* r = FindReply(head, query);
         if (type == 7) {
@@ -226,7 +228,7 @@ int LoggerSender::ProbeMemoryWrap() {
         for (int i = 0; i <= kLogPolls && !reply; ++i) {
             reply = FindReply(head, true);
             if (!reply && i < kLogPolls) {
-                Sleep(kPollMs);
+                Pause(kPollMs);
                 ReadMore();
             }
         }

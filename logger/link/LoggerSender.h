@@ -65,6 +65,10 @@ public:
     char* m_pReplyBuffer;
 
 protected:
+    // Every pause of an exchange (between polls, between a command's pieces). A sender that lives in a window
+    // serves that window's messages here while the pause lasts.
+    virtual void Pause(DWORD ms);
+
     LoggerPort* m_port;
 
 private:

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "logger/pages/ConvertPage.h"
+#include "logger/pages/LinkWait.h"
 #include "logger/pages/PhotoLinkPage.h"
 #include "logger/link/AppSettings.h"
 #include "logger/link/LoggerProtocol.h"
@@ -169,6 +170,7 @@ int CConnectPage::BaudAt(int position) const {
 }
 
 void CConnectPage::OnAutoDetect() {
+    if (LinkWait::Active()) return;   // the port may not change under an exchange
     DetectBridge();
     theSettings.SetPort(m_selectedPort, m_baudRate);
 }
@@ -227,7 +229,12 @@ void CConnectPage::SetLight(bool connected) {
                                reinterpret_cast<LPARAM>(static_cast<HBITMAP>(connected ? m_lightOn : m_lightOff)));
 }
 
-void CConnectPage::SetStatus(UINT id) { SetDlgItemText(1003, LoadText(id)); }
+void CConnectPage::SetStatus(UINT id) {
+    SetDlgItemText(1003, LoadText(id));
+    LinkWait::ShowNow(::GetDlgItem(m_hWnd, 1003));
+}
+
+void CConnectPage::Pause(DWORD ms) { LinkWait::Pause(ms); }
 
 void CConnectPage::ClearDeviceFields(bool userName) {
     SetDlgItemText(1011, "");
@@ -240,6 +247,7 @@ void CConnectPage::EnableButtons(BOOL enable) {
     if (CPageHost* dlg = MainDialog()) dlg->EnableDialogButtons(enable);
     GetDlgItem(1095)->EnableWindow(enable);
     GetDlgItem(1002)->EnableWindow(enable);
+    GetDlgItem(1005)->EnableWindow(enable);
 }
 
 void CConnectPage::RefreshPages() {
@@ -253,7 +261,9 @@ void CConnectPage::RefreshPages() {
 // ---- Connect / Disconnect ----
 
 void CConnectPage::OnConnect() {
+    if (LinkWait::Active()) return;
     LinkSession link;   // no keep-alive in the middle of this exchange
+    LinkWait wait(MainDialog());   // the window answers while the logger is waited for
     CPageHost* dlg = MainDialog();
     CTrackLogPage* sender = dlg ? dlg->m_pTrackLogPage : nullptr;
     EnableButtons(FALSE);
@@ -279,8 +289,9 @@ void CConnectPage::OnConnect() {
         }
         theSettings.m_deviceTimeZoneKnown = 0;
     }
-    EnableButtons(TRUE);
+    // The flags are asked before the buttons come back: a click meanwhile would start a second exchange.
     if (connected) QueryDeviceFlags();
+    EnableButtons(TRUE);
     RefreshPages();
 }
 
@@ -410,7 +421,7 @@ void CConnectPage::IdentifyDevice() {
 // The write address once more through the page's own sender, for the free-memory field.
 bool CConnectPage::ReadFreeMemory() {
     for (int i = 0; i < kAddressSendings; ++i) {
-        if (i) Sleep(kAddressPauseMs);
+        if (i) Pause(kAddressPauseMs);
         char* reply = SendLogCommand(2, 8, 0);
         if (!reply || IsNotConnected(reply)) continue;
         char* digits = CutLogReply(reply, kAddressSkip, kAddressKeep);
@@ -432,7 +443,7 @@ void CConnectPage::ReadUserName() {
     for (int i = 0; i < kUserNameTries; ++i) {
         const char* reply = sender->SendZarvoCommand(5, "");
         if (CompleteReply(reply, kCompleteSearch)) {
-            Sleep(kUserNamePauseMs);
+            Pause(kUserNamePauseMs);
             std::string name = ZarvoText(reply, kZarvoPrefix, kMaxUserName);
             SetDlgItemText(1161, name.c_str());
             theSettings.m_userName = name.c_str();
@@ -468,7 +479,7 @@ void CConnectPage::DisconnectDevice() {
     if (!m_hPort) return SetStatus(384);
     CPageHost* dlg = MainDialog();
     if (dlg) dlg->EnableKeepAlive(0);
-    Sleep(kGoodbyePauseMs);
+    Pause(kGoodbyePauseMs);
     if (dlg && dlg->m_pTrackLogPage) dlg->m_pTrackLogPage->SendZarvoCommand(2, "");
     ClosePort();
     SetStatus(314);
@@ -487,7 +498,9 @@ void CConnectPage::DisconnectDevice() {
 // ---- Write Name ----
 
 void CConnectPage::OnWriteName() {
+    if (LinkWait::Active()) return;
     LinkSession link;   // no keep-alive in the middle of this exchange
+    LinkWait wait(MainDialog());
     EnableButtons(FALSE);
     CString name;
     GetDlgItemText(1161, name);
@@ -509,7 +522,7 @@ void CConnectPage::OnWriteName() {
         } else {
             GetDlgItem(1095)->EnableWindow(FALSE);
             if (MainDialog() && MainDialog()->m_pTrackLogPage) MainDialog()->m_pTrackLogPage->SendZarvoCommand(4, text);
-            Sleep(kWriteNamePauseMs);
+            Pause(kWriteNamePauseMs);
         }
     }
     EnableButtons(TRUE);

@@ -45,6 +45,7 @@ protected:
     BOOL OnInitDialog() override;
     void OnOK() override {}
     void OnCancel() override {}
+    void Pause(DWORD ms) override;
 
     void OnConnect();
     void OnSelchangePort();

@@ -28,6 +28,9 @@ public:
     virtual void EnableDialogButtons(BOOL enable) = 0;
     // Enables or greys the tab at `index` (a tab position, as the settings keep it).
     virtual BOOL EnableTab(int index, BOOL enable) = 0;
+    // While a page talks to the logger on the window's thread (LinkWait), the four buttons stay off whatever the
+    // page asks, the tabs keep the page, and a close request waits for the exchange's end.
+    virtual void LockForExchange(BOOL lock) = 0;
 
     CConnectPage* m_pConnectPage = nullptr;
     CGpsStatusPage* m_pGpsStatusPage = nullptr;

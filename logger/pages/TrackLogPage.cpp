@@ -8,6 +8,7 @@
 #include "logger/link/AppSettings.h"
 #include "logger/pages/ConnectPage.h"
 #include "logger/pages/FileStatusDlg.h"
+#include "logger/pages/LinkWait.h"
 #include "logger/link/LoggerProtocol.h"
 #include "logger/pages/PageHost.h"
 #include "logger/res/resource.h"
@@ -116,12 +117,18 @@ void CTrackLogPage::SetTexts() {
 void CTrackLogPage::SetSettingStatus(const CString& text) {
     SetDlgItemText(IDC_TRK_SETTING_STATUS, text);
     UpdateWindow();
+    LinkWait::ShowNow(::GetDlgItem(m_hWnd, IDC_TRK_SETTING_STATUS));
 }
 
 void CTrackLogPage::SetStatus(const CString& text) {
     SetDlgItemText(IDC_TRK_STATUS, text);
     UpdateWindow();
+    LinkWait::ShowNow(::GetDlgItem(m_hWnd, IDC_TRK_STATUS));
 }
+
+// On the window's thread inside an exchange the pause serves the window; elsewhere (the download's threads,
+// the keep-alive) it only sleeps.
+void CTrackLogPage::Pause(DWORD ms) { LinkWait::Pause(ms); }
 
 void CTrackLogPage::EnableSettingControls(BOOL enable) {
     static const int kControls[] = {IDC_TRK_OVERWRITE, IDC_TRK_FULL_AND_STOP, IDC_TRK_BY_SECOND,
@@ -130,10 +137,11 @@ void CTrackLogPage::EnableSettingControls(BOOL enable) {
         if (CWnd* c = GetDlgItem(id)) c->EnableWindow(enable);
 }
 
-// The main dialog's four buttons and "Clear" are off while the page waits on the logger.
+// The main dialog's four buttons, "Clear" and "Upload" are off while the page waits on the logger.
 void CTrackLogPage::EnableButtons(BOOL enable) {
     if (m_pMainDlg) m_pMainDlg->EnableDialogButtons(enable);
     if (CWnd* clear = GetDlgItem(IDC_TRK_CLEAR)) clear->EnableWindow(enable);
+    if (CWnd* upload = GetDlgItem(IDC_TRK_UPLOAD)) upload->EnableWindow(enable);
 }
 
 void CTrackLogPage::ResetDefaults() {
@@ -261,8 +269,16 @@ bool CTrackLogPage::SetCommandApplied(const char* reply) const {
 }
 
 void CTrackLogPage::ApplySettings() {
+    if (LinkWait::Active()) return;
     LinkSession link;   // no keep-alive in the middle of this exchange
     if (!g_PortOpen) return;
+    LinkWait wait(MainDlg());   // the window answers while the logger is waited for
+    EnableButtons(FALSE);
+    ApplyChangedSettings();
+    EnableButtons(TRUE);
+}
+
+void CTrackLogPage::ApplyChangedSettings() {
     auto fail = [this] {
         SetSettingStatus(kConnectionFailed);
         UpdateData(TRUE);
@@ -316,7 +332,7 @@ bool CTrackLogPage::EraseMemory() {
 bool CTrackLogPage::ReadWriteAddress(DWORD* address) {
     for (int poll = 0; poll < kAddressPolls; ++poll) {
         char* reply = SendLogCommand(2, 8, 0);
-        Sleep(kAddressPollMs);
+        Pause(kAddressPollMs);
         if (!reply || IsNotConnected(reply)) continue;
         // The 14 characters read past are "$PQZR182,3,8," and the address's first digit, always 0 here.
         if (char* digits = CutLogReply(reply, 14, 8)) {
@@ -338,7 +354,9 @@ void CTrackLogPage::ShowFreeRecords(DWORD writeAddress) {
 }
 
 void CTrackLogPage::OnClear() {
+    if (LinkWait::Active()) return;
     LinkSession link;   // no keep-alive in the middle of this exchange
+    LinkWait wait(MainDlg());   // the erase may be waited for nearly two minutes
     if (!g_PortOpen) {
         SetStatus(kClearFailed);
         return;
@@ -351,9 +369,10 @@ void CTrackLogPage::OnClear() {
         return;
     }
     SetStatus(LoadText(342));
-    EnableButtons(TRUE);
+    // The buttons come back after the address is read too: a click meanwhile would start a second exchange.
     DWORD address = 0;
     if (ReadWriteAddress(&address)) ShowFreeRecords(address);
+    EnableButtons(TRUE);
 }
 
 int CTrackLogPage::ReadLogSettings(int item) {
@@ -386,11 +405,19 @@ int CTrackLogPage::ReadLogSettings(int item) {
 }
 
 void CTrackLogPage::OnRead() {
+    if (LinkWait::Active()) return;
     LinkSession link;   // no keep-alive in the middle of this exchange
     if (!g_PortOpen) {
         SetSettingStatus(kConnectionFailed);
         return;
     }
+    LinkWait wait(MainDlg());
+    EnableButtons(FALSE);
+    ReadSettingsAgain();
+    EnableButtons(TRUE);
+}
+
+void CTrackLogPage::ReadSettingsAgain() {
     SetSettingStatus("Reading Record Mode Settings....");
     char* reply = SendLogCommandRetry(2, 6, 0);
     if (!reply || IsNotConnected(reply)) {

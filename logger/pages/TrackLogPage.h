@@ -87,6 +87,8 @@ private:
     void SetStatus(const CString& text);
     // A set command's reply: true when the logger acknowledged it and did not report a failure.
     bool SetCommandApplied(const char* reply) const;
+    void ApplyChangedSettings();
+    void ReadSettingsAgain();
     bool EraseMemory();
     bool ReadWriteAddress(DWORD* address);
     void ShowFreeRecords(DWORD writeAddress);
@@ -140,6 +142,7 @@ private:
     };
     // Runs task on the thread that owns the page's window (directly when already there).
     void OnUiThread(const std::function<void()>& task);
+    void Pause(DWORD ms) override;
     CPageHost* MainDlg() const;
     void EnableConnectButtons(BOOL enable);
     void EnableTabs(BOOL enable, bool firmwareToo);

@@ -7,6 +7,7 @@
 #include "logger/link/AppSettings.h"
 #include "logger/pages/ConnectPage.h"
 #include "logger/pages/FileStatusDlg.h"
+#include "logger/pages/LinkWait.h"
 #include "logger/pages/PageHost.h"
 #include "logger/pages/PhotoLinkPage.h"
 #include "logger/pages/TrackLogPage.h"
@@ -42,7 +43,10 @@ CPageHost* CTrackLogPage::MainDlg() const {
 
 // ---- "Upload" ----
 
-void CTrackLogPage::OnUpload() { TrackLogDownload::OnUpload(); }
+void CTrackLogPage::OnUpload() {
+    if (LinkWait::Active()) return;   // an exchange of the window's thread is still waiting on the logger
+    TrackLogDownload::OnUpload();
+}
 
 void CTrackLogPage::PrepareUpload() {
     OnUiThread([this] {

@@ -52,6 +52,7 @@ TMainForm::~TMainForm() {
     FComHandle.Close();
     ClientSocket1.Close();
     FLogFile.Close();
+    if (FInstrumentHandle) CloseHandle(FInstrumentHandle);
     if (MainForm == this) MainForm = nullptr;
 }
 
@@ -194,11 +195,7 @@ void TMainForm::CreateComponents() {
     BtnQFlash = Make<TButton>(GroupBox15, "BtnQFlash", "Query", 224, 34, 60, 22);
 
     // Test bench page (never shown).
-    Cmb101Com = Make<TComboBox>(TabSheet5, "Cmb101Com", 4, 4, 80, 22);
-    Cmb101Baud = Make<TComboBox>(TabSheet5, "Cmb101Baud", 90, 4, 80, 22);
-    Cmb101SV = Make<TComboBox>(TabSheet5, "Cmb101SV", 4, 30, 80, 22);
-    CmbDegrade = Make<TComboBox>(TabSheet5, "CmbDegrade", 90, 30, 80, 22);
-    Btn101Open = Make<TButton>(TabSheet5, "Btn101Open", "Open", 180, 4, 60, 22);
+    CreateBenchPage();
 
     // About page.
     Make<TLabel>(TabSheet6, "LabelProduct", "Orvex", 8, 120, 280, 20, TLabel::taCenter);
@@ -249,6 +246,7 @@ void TMainForm::CreateComponents() {
     BtnCold->OnClick = [this](TObject* s) { BtnColdClick(s); };
     BtnFactory->OnClick = [this](TObject* s) { BtnFactoryClick(s); };
     Timer1->OnTimer = [this](TObject* s) { Timer1Timer(s); };
+    Timer2->OnTimer = [this](TObject* s) { Timer2Timer(s); };
     for (TComboBox* c : {CmbGLL, CmbRMC, CmbVTG, CmbGSA, CmbGSV, CmbGGA, CmbZDA, CmbMCHN, CmbSetBaud, CmbBaud})
         c->OnChange = [this](TObject*) { UpdateBandwidth(); };
     CmbFixRate->OnChange = [this](TObject*) {
@@ -273,6 +271,7 @@ void TMainForm::CreateComponents() {
 
 void TMainForm::FormCreate() {
     DisableControls();
+    DisableTestControls();
     UpdateBandwidth();
     StringGrid1->SetEnabled(false);
     const char* head[] = {"Channel", "SVid", "SNR", "Status"};
@@ -545,6 +544,7 @@ void TMainForm::BtnCloseClick(TObject*) {
     Timer1->SetEnabled(false);
     Timer2->SetEnabled(false);
     ResetDisplay();
+    CloseInstrument();
     if (FComHandle.IsOpen()) {
         StopReader();
         FComHandle.Close();

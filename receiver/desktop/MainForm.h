@@ -55,6 +55,7 @@ public:
     std::atomic<int32_t> FAckFail{0};
     std::atomic<uint8_t> FPowerTestAcked{0};
     uint8_t FChartByChannel = 0;
+    HANDLE FInstrumentHandle = nullptr;   // the signal generator's serial port (nullptr: closed)
     std::vector<TSkyMark> SkyMarks;   // what the sky plot shows now
     uint8_t FUseSocket = 0;
     orvex::SocketLink ClientSocket1;
@@ -94,8 +95,14 @@ public:
     TGroupBox* GroupBox15;
     TCheckBox* ChkFlashProtect;
     TButton *BtnFlashSet, *BtnQFlash;
+    // Sensitivity test bench (the signal generator's page).
     TComboBox *Cmb101Com, *Cmb101Baud, *Cmb101SV, *CmbDegrade;
-    TButton* Btn101Open;
+    TButton *Btn101Open, *Btn101Close;
+    TComboBox *CmbAcqTime, *CmbAcqCNR, *CmbTrackCNR, *CmbTrackDur;
+    TLabel *LabelAcqResult, *LabelTrackResult;
+    TEdit *EditAcqIteration, *EditTrackIteration;
+    TButton *BtnAcqExport, *BtnTrackExport;
+    TButton *BtnTestAcq, *BtnTestTrack, *BtnTestAll, *BtnTestStop;
     TLabel* LabelVersion;
     TButton* BtnQuery;
     TGroupBox* GroupBox6;
@@ -147,6 +154,17 @@ public:
     void BtnIntegrityClick(TObject* sender);
     void BtnWakeUpClick(TObject* sender);
     void BtnFlashSetClick(TObject* sender);
+    // Sensitivity test bench.
+    void Btn101OpenClick(TObject* sender);
+    void Btn101CloseClick(TObject* sender);
+    bool SetRfLevel(int32_t level);
+    void DisableTestControls();
+    void EnableTestControls();
+    void BtnTestAcqClick(TObject* sender);
+    void BtnTestTrackClick(TObject* sender);
+    void BtnTestAllClick(TObject* sender);
+    void BtnTestStopClick(TObject* sender);
+    void Timer2Timer(TObject* sender);
 
     // A link is open when the socket is in use or the serial port is open.
     bool LinkOpen() const { return FUseSocket || FComHandle.IsOpen(); }
@@ -199,6 +217,17 @@ private:
     uint32_t m_reopenCount = 0;
     bool m_connecting = false;   // a connect is under way (the form is served meanwhile)
     rx::ProprietaryReply m_lastRates;   // the newest 514 reply, every field of it
+    // Sensitivity test bench.
+    void CreateBenchPage();
+    void CloseInstrument();
+    void WriteInstrument(const std::string& command);
+    void StartBenchTest(uint8_t kind);
+    bool BenchSatellite(int32_t* snr);
+    void StepDown(int32_t threshold, int32_t snr);
+    void ShowBenchResult(TLabel* label);
+    void FinishTracking();
+    uint8_t m_sightings = 0;   // consecutive ticks with the generator's satellite seen (acquisition)
+    bool m_benchTickBusy = false;
 };
 
 extern TMainForm* MainForm;

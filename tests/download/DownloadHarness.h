@@ -223,10 +223,19 @@ public:
         return download->AllocReplyBuffer();
     }
 
-    // The whole "Upload", until the download thread has ended (bounded).
+    // The whole "Upload", until the download thread has ended and the logger has read everything the program
+    // wrote (both bounded; a logger that hung up reads no more): what the logger received is then complete.
     bool Upload(DWORD boundMs = 240000) {
         download->OnUpload();
-        return download->JoinDownload(boundMs);
+        return download->JoinDownload(boundMs) && (logger->WaitAllRead(kAllReadBoundMs) || logger->HungUp());
+    }
+    static constexpr int kAllReadBoundMs = 10000;
+
+    // Waits (bounded, on the logger's own events) until it has received `n` memory-read requests.
+    bool WaitForReadRequests(size_t n) {
+        for (int i = 0; i < 200 && ReadRequests().size() < n; ++i)
+            logger->WaitForSentences(logger->Sentences().size() + 1, 50);
+        return ReadRequests().size() >= n;
     }
 
     std::vector<std::string> Files() const {

@@ -402,7 +402,7 @@ TEST(Download, WatchdogEndsASilentSectorStart) {
     h.sim.faults = {f};
     ASSERT_TRUE(h.Connect(0x400, false));
     h.download->OnUpload();
-    for (int i = 0; i < 600 && h.ReadRequests().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(h.WaitForReadRequests(1));
     ASSERT_EQ(h.ReadRequests().size(), 1u);
     ASSERT_TRUE(h.view.TimerRunning());
     EXPECT_TRUE(h.view.Saw("timer:1324:15000"));

@@ -136,6 +136,19 @@ protected:
         zs::test::ProcessEvents();
     }
 
+    // What the logger received since `from`, once it has read everything the program wrote (an event of the
+    // simulator, not a guess of quiet time: sentences still unread would be missed).
+    std::vector<std::string> ReceivedSince(size_t from) const {
+        EXPECT_TRUE(m_sim->WaitAllRead(kAllReadBoundMs));
+        return SentSince(from);
+    }
+    static constexpr int kAllReadBoundMs = 10000;
+    // How many sentences the logger has received, once it has read everything the program wrote.
+    size_t ReceivedCount() const {
+        EXPECT_TRUE(m_sim->WaitAllRead(kAllReadBoundMs));
+        return m_sim->Sentences().size();
+    }
+
     std::vector<std::string> SentSince(size_t from) const {
         std::vector<std::string> all = m_sim->Sentences(), out;
         for (size_t i = from; i < all.size(); ++i) out.push_back(Body(all[i]));

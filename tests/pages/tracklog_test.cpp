@@ -60,13 +60,13 @@ TEST_F(TrackLogPageTest, ApplySendsEachChangedSettingTwiceThenTheByDistanceFlagO
     zs::test::Click(Page(IDC_OVERWRITE));
     zs::test::Click(Page(IDC_BY_DISTANCE));
     TextLog status(Page(IDC_SETTING_STATUS));
-    const size_t before = m_sim->Sentences().size();
+    const size_t before = ReceivedCount();
     ClickMain(IDC_APPLY_ALL);
     const std::vector<std::string> expected = {
         "$PQZR182,1,3,100", "$PQZR182,1,3,100", "$PQZR182,1,4,3000", "$PQZR182,1,4,3000",
         "$PQZR182,1,6,1",   "$PQZR182,1,6,1",   "$ZARVO580,9,1",
     };
-    EXPECT_EQ(SentSince(before), expected);
+    EXPECT_EQ(ReceivedSince(before), expected);
     EXPECT_EQ(PageText(IDC_SETTING_STATUS), "Updating Settings Successfully!");
     const std::vector<std::string> lines = {"Updating Second Settings...", "Updating Distance Settings...",
                                             "Updating Record Style Settings...", "Updating Settings Successfully!"};
@@ -80,9 +80,9 @@ TEST_F(TrackLogPageTest, ApplySendsEachChangedSettingTwiceThenTheByDistanceFlagO
     EXPECT_EQ(theSettings.m_recordMethod, 1);
     EXPECT_EQ(theSettings.m_logByDistance, 1);
 
-    const size_t second = m_sim->Sentences().size();
+    const size_t second = ReceivedCount();
     ClickMain(IDC_APPLY_ALL);
-    EXPECT_TRUE(SentSince(second).empty());
+    EXPECT_TRUE(ReceivedSince(second).empty());
     EXPECT_EQ(PageText(IDC_SETTING_STATUS), "Updating Settings Successfully!");
 }
 
@@ -91,10 +91,10 @@ TEST_F(TrackLogPageTest, FeetLoggerShowsFeetAndSendsFeetInTenthsOfAMetre) {
     EXPECT_EQ(PageText(IDC_UNIT), "ft");
     EXPECT_EQ(Selected(Page(IDC_DISTANCE)), "100");
     zs::test::ChooseItem(Page(IDC_DISTANCE), 2);   // "150" feet
-    const size_t before = m_sim->Sentences().size();
+    const size_t before = ReceivedCount();
     ClickMain(IDC_APPLY_ALL);
     const std::vector<std::string> expected = {"$PQZR182,1,4,457", "$PQZR182,1,4,457"};
-    EXPECT_EQ(SentSince(before), expected);
+    EXPECT_EQ(ReceivedSince(before), expected);
     EXPECT_EQ(m_sim->Distance(), 457);
 }
 
@@ -104,7 +104,7 @@ TEST_F(TrackLogPageTest, ALoggerThatStopsAnsweringGetsNoSuccessAndSettingsStay) 
     zs::test::ChooseItem(Page(IDC_INTERVAL), 2);
     zs::test::ChooseItem(Page(IDC_DISTANCE), 3);
     TextLog status(Page(IDC_SETTING_STATUS));
-    const size_t before = m_sim->Sentences().size();
+    const size_t before = ReceivedCount();
     {
         zs::sys::FastClock fast;
         zs::sys::ScopedClock scoped(&fast);
@@ -116,8 +116,7 @@ TEST_F(TrackLogPageTest, ALoggerThatStopsAnsweringGetsNoSuccessAndSettingsStay) 
     EXPECT_EQ(theSettings.m_logDistance, saved.m_logDistance);
     EXPECT_EQ(theSettings.m_recordMethod, saved.m_recordMethod);
     // The retrying sender's first sending and its 50 repeats, then the page stops: no distance command.
-    ASSERT_TRUE(m_sim->WaitIdle(100, 5000));
-    std::vector<std::string> sent = SentSince(before);
+    std::vector<std::string> sent = ReceivedSince(before);
     EXPECT_EQ(sent.size(), 51u);
     for (const std::string& s : sent) EXPECT_EQ(s, "$PQZR182,1,3,100");
     EXPECT_EQ(theSettings.m_linkFailed, 1);
@@ -126,14 +125,13 @@ TEST_F(TrackLogPageTest, ALoggerThatStopsAnsweringGetsNoSuccessAndSettingsStay) 
 TEST_F(TrackLogPageTest, UnansweredByDistanceFlagIsTriedSixTimesAndKeepsTheOldFlag) {
     ConnectAndShow({"--fault", "ZARVO580,9:silent"});
     zs::test::Click(Page(IDC_BY_DISTANCE));
-    const size_t before = m_sim->Sentences().size();
+    const size_t before = ReceivedCount();
     {
         zs::sys::FastClock fast;
         zs::sys::ScopedClock scoped(&fast);
         ClickMain(IDC_APPLY_ALL);
     }
-    ASSERT_TRUE(m_sim->WaitIdle(100, 5000));
-    EXPECT_EQ(SentSince(before), std::vector<std::string>(6, "$ZARVO580,9,1"));
+    EXPECT_EQ(ReceivedSince(before), std::vector<std::string>(6, "$ZARVO580,9,1"));
     EXPECT_EQ(theSettings.m_logByDistance, 0);
     EXPECT_EQ(PageText(IDC_SETTING_STATUS), "Connection to Device Failed");
 }
@@ -151,7 +149,7 @@ TEST_F(TrackLogPageTest, DefaultAllWithFeetSendsNothingAndApplyThenSendsTheDefau
     ConnectAndShow({"--unit", "1", "--interval", "100", "--distance", "914", "--method", "1", "--by-distance", "1"});
     EXPECT_EQ(Selected(Page(IDC_DISTANCE)), "300");
     EXPECT_TRUE(Checked(Page(IDC_BY_DISTANCE)));
-    const size_t before = m_sim->Sentences().size();
+    const size_t before = ReceivedCount();
     ClickMain(IDC_DEFAULT_ALL);
     EXPECT_EQ(Selected(Page(IDC_INTERVAL)), "5");
     EXPECT_EQ(Selected(Page(IDC_DISTANCE)), "100");
@@ -159,27 +157,26 @@ TEST_F(TrackLogPageTest, DefaultAllWithFeetSendsNothingAndApplyThenSendsTheDefau
     EXPECT_FALSE(Checked(Page(IDC_OVERWRITE)));
     EXPECT_TRUE(Checked(Page(IDC_BY_SECOND)));
     EXPECT_FALSE(Checked(Page(IDC_BY_DISTANCE)));
-    ASSERT_TRUE(m_sim->WaitIdle(100, 5000));
-    EXPECT_TRUE(SentSince(before).empty());
+    EXPECT_TRUE(ReceivedSince(before).empty());
     // The defaults are what "Apply All" then sends: 100 feet are 304 tenths of a metre.
     ClickMain(IDC_APPLY_ALL);
     const std::vector<std::string> expected = {
         "$PQZR182,1,3,50", "$PQZR182,1,3,50", "$PQZR182,1,4,304", "$PQZR182,1,4,304",
         "$PQZR182,1,6,2",  "$PQZR182,1,6,2",  "$ZARVO580,9,0",
     };
-    EXPECT_EQ(SentSince(before), expected);
+    EXPECT_EQ(ReceivedSince(before), expected);
 }
 
 TEST_F(TrackLogPageTest, ClearErasesOnceAndShowsTheFreedMemory) {
     ConnectAndShow();
     TextLog status(Page(IDC_STATUS));
-    const size_t before = m_sim->Sentences().size();
+    const size_t before = ReceivedCount();
     zs::test::Click(Page(IDC_CLEAR));
     const std::vector<std::string> lines = {"Start Clearing...", "Clear Succeed!"};
     EXPECT_EQ(status.Seen(), lines);
     EXPECT_EQ(zs::test::Text(Control(CConnectPage::IDD, 1007)), "131072");
     EXPECT_EQ(theSettings.m_recordsLeft, 131072);
-    std::vector<std::string> sent = SentSince(before);
+    std::vector<std::string> sent = ReceivedSince(before);
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent[0], "$PQZR182,6,1");
     EXPECT_EQ(std::count(sent.begin(), sent.end(), "$PQZR182,6,1"), 1);
@@ -210,14 +207,13 @@ TEST_F(TrackLogPageTest, SilentEraseFailsAfterThreeSendings) {
     SetDlgItemText(dlg->m_pConnectPage->m_hWnd, 1007, "4660");
     const int left = theSettings.m_recordsLeft;
     TextLog status(Page(IDC_STATUS));
-    const size_t before = m_sim->Sentences().size();
+    const size_t before = ReceivedCount();
     {
         zs::sys::FastClock fast;
         zs::sys::ScopedClock scoped(&fast);
         zs::test::Click(Page(IDC_CLEAR));
     }
-    ASSERT_TRUE(m_sim->WaitIdle(100, 5000));
-    EXPECT_EQ(SentSince(before), std::vector<std::string>(3, "$PQZR182,6,1"));
+    EXPECT_EQ(ReceivedSince(before), std::vector<std::string>(3, "$PQZR182,6,1"));
     const std::vector<std::string> lines = {"Start Clearing...", "Clear Failed! No Device Connected! "};
     EXPECT_EQ(status.Seen(), lines);
     EXPECT_EQ(zs::test::Text(Control(CConnectPage::IDD, 1007)), "4660");
@@ -229,7 +225,7 @@ TEST_F(TrackLogPageTest, UnansweredAddressAfterAnEraseLeavesTheMemoryFieldAlone)
     ConnectAndShow({"--fault", "PQZR182,2,8:silent"});
     SetDlgItemText(dlg->m_pConnectPage->m_hWnd, 1007, "4660");
     const int left = theSettings.m_recordsLeft;
-    const size_t before = m_sim->Sentences().size();
+    const size_t before = ReceivedCount();
     {
         // The erase is answered in real time; the 50 unanswered address polls after it pass at once.
         SwitchingClock clock([&] {
@@ -239,8 +235,7 @@ TEST_F(TrackLogPageTest, UnansweredAddressAfterAnEraseLeavesTheMemoryFieldAlone)
         zs::sys::ScopedClock scoped(&clock);
         zs::test::Click(Page(IDC_CLEAR));
     }
-    ASSERT_TRUE(m_sim->WaitIdle(100, 5000));
-    std::vector<std::string> sent = SentSince(before);
+    std::vector<std::string> sent = ReceivedSince(before);
     EXPECT_EQ(std::count(sent.begin(), sent.end(), "$PQZR182,6,1"), 1);
     EXPECT_EQ(std::count(sent.begin(), sent.end(), "$PQZR182,2,8"), 50);
     EXPECT_EQ(PageText(IDC_STATUS), "Clear Succeed!");
@@ -256,8 +251,7 @@ TEST_F(TrackLogPageTest, ClearWithoutAPortSendsNothing) {
     ClickTab(theSettings.m_trackLogTab);
     zs::test::Click(Page(IDC_CLEAR));
     EXPECT_EQ(PageText(IDC_STATUS), "Clear Failed! No Device Connected! ");
-    ASSERT_TRUE(m_sim->WaitIdle(100, 5000));
-    EXPECT_TRUE(m_sim->Sentences().empty());
+    EXPECT_TRUE(ReceivedSince(0).empty());
 }
 
 TEST_F(TrackLogPageTest, AFailedConnectDoesNotLeaveTheSettingsDisabled) {
@@ -282,7 +276,7 @@ TEST_F(TrackLogPageTest, HiddenReadFetchesTheSettingsAgain) {
     page->SendLogCommandRetry(1, 3, 100);
     page->SendLogCommandRetry(1, 4, 3000);
     page->SendLogCommandRetry(1, 6, 1);
-    const size_t before = m_sim->Sentences().size();
+    const size_t before = ReceivedCount();
     // The button cannot be clicked; its notification is what the hidden path answers.
     SendMessage(page->m_hWnd, WM_COMMAND, MAKEWPARAM(1082, BN_CLICKED), reinterpret_cast<LPARAM>(read));
     const std::vector<std::string> expected = {"$PQZR182,2,6", "$PQZR182,2,3", "$PQZR182,2,4"};
@@ -293,7 +287,7 @@ TEST_F(TrackLogPageTest, HiddenReadFetchesTheSettingsAgain) {
     EXPECT_EQ(theSettings.m_logInterval, 100);
     EXPECT_EQ(theSettings.m_logDistance, 3000);
     EXPECT_EQ(theSettings.m_recordMethod, 1);
-    EXPECT_EQ(SentSince(before), expected);
+    EXPECT_EQ(ReceivedSince(before), expected);
 }
 
 TEST_F(TrackLogPageTest, HiddenReadWithoutAPortSaysTheConnectionFailed) {

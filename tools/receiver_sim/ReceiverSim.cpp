@@ -1,9 +1,12 @@
 #include "tools/receiver_sim/ReceiverSim.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include "tools/sim_base/SignalFile.h"
 
 namespace zs::sim {
 namespace {
@@ -63,6 +66,10 @@ bool ParseReceiverArgs(const std::vector<std::string>& args, PortOptions* port, 
                             else if (name == "tcxo") r->tcxo = v;
                             else if (name == "flash-remain") r->flashRemain = std::stoi(v);
                             else if (name == "rtcm-baud") r->rtcmBaud = std::stoi(v);
+                            else if (name == "signal-file") r->signalFile = v;
+                            else if (name == "signal-offset") r->signalOffset = std::stoi(v);
+                            else if (name == "acquire-limit") r->acquireLimit = std::stoi(v);
+                            else if (name == "track-limit") r->trackLimit = std::stoi(v);
                             else if (name == "firmware") {
                                 auto f = Split(v, ',');
                                 f.resize(4);
@@ -185,8 +192,17 @@ void ReceiverSim::Answer(const std::string& body) {
     int result = 3;
     switch (number) {
     case 101: case 102: case 103: case 104:
-        // A restart: the fix returns after its time.
+        // A restart: the fix returns after its time, and the generator's satellite is searched for again.
         m_fixAt = NowMs() + m_opt.fixAfterMs;
+        if (m_satTracked) {
+            m_satTracked = false;
+            std::lock_guard<std::mutex> g(Mutex());
+            m_sky.snr = 0;
+        }
+        {
+            std::lock_guard<std::mutex> g(Mutex());
+            m_sky.burstsSinceChange = 0;
+        }
         break;
     case 160: break;
     case 188: m_streaming = !m_opt.silent; break;
@@ -313,7 +329,9 @@ std::vector<std::string> ReceiverSim::ScriptedBurst(int64_t nowMs) {
         for (int i = 0; i < 12; ++i) s += "," + (fix && i < m_opt.inView && i < 8 ? Two(i + 1) : std::string());
         out.push_back(s + ",2.0,0.9,1.8");
     }
-    if (due(r[5])) {
+    if (due(r[5]) && Sky().active) {
+        GeneratorSatellite(&out);
+    } else if (due(r[5])) {
         int total = (m_opt.inView + 3) / 4;
         for (int m = 1; m <= std::max(total, 1); ++m) {
             std::string s = "GPGSV," + std::to_string(std::max(total, 1)) + "," + std::to_string(m) + "," + Two(m_opt.inView);
@@ -374,7 +392,37 @@ void ReceiverSim::SendBurst(int64_t nowMs) {
     for (const std::string& body : ScriptedBurst(nowMs)) SendSentence(body, nowMs);
 }
 
+GeneratorSky ReceiverSim::Sky() const {
+    std::lock_guard<std::mutex> g(Mutex());
+    return m_sky;
+}
+
+void ReceiverSim::FollowGenerator(int64_t nowMs) {
+    if (m_opt.signalFile.empty()) return;
+    RadiatedSignal s;
+    GeneratorSky was = Sky();
+    if (!ReadSignalFile(m_opt.signalFile, &s)) s = RadiatedSignal{};
+    bool active = s.test && s.sv > 0;
+    if (!active || s.sv != was.sv) m_satTracked = false;
+    if (active && !m_satTracked && nowMs >= m_fixAt && s.level >= m_opt.acquireLimit) m_satTracked = true;
+    if (m_satTracked && s.level < m_opt.trackLimit) m_satTracked = false;
+    int snr = m_satTracked ? std::clamp(s.level + m_opt.signalOffset, 0, 99) : 0;
+    std::lock_guard<std::mutex> g(Mutex());
+    if (m_sky.active != active || m_sky.sv != s.sv || m_sky.level != s.level || m_sky.snr != snr) {
+        m_sky = GeneratorSky{active, s.sv, s.level, snr, 0};
+        Log("SKY", "sv " + std::to_string(s.sv) + " level " + std::to_string(s.level) + " snr " + std::to_string(snr) +
+                       (active ? "" : " (generator off)"));
+    }
+}
+
+// The generator's one satellite, high in the sky, with its SNR while tracked (empty while not).
+void ReceiverSim::GeneratorSatellite(std::vector<std::string>* burst) const {
+    GeneratorSky sky = Sky();
+    burst->push_back("GPGSV,1,1,01," + Two(sky.sv) + ",45,090," + (sky.snr > 0 ? Two(sky.snr) : std::string()));
+}
+
 void ReceiverSim::OnTick(int64_t nowMs) {
+    FollowGenerator(nowMs);
     if (!m_streaming || nowMs < m_nextBurst) return;
     // On a pty the stream starts once the program has set its line: a fresh terminal would echo it back.
     // A program that only listens never writes, so the line is looked at here as well.
@@ -382,6 +430,11 @@ void ReceiverSim::OnTick(int64_t nowMs) {
     if (Port().tcpPort < 0 && !CurrentLine().raw) return;
     m_nextBurst = nowMs + m_opt.periodMs;
     SendBurst(nowMs);
+    {
+        std::lock_guard<std::mutex> g(Mutex());
+        ++m_sky.burstsSinceChange;
+    }
+    Notify();
 }
 
 }  // namespace zs::sim

@@ -9,6 +9,11 @@
 //   GSV only: number=N (message number field)  count=N (satellites-in-view field)
 // With --check-speed, a program whose line runs at another speed than the receiver's own hears noise, as on a
 // real line: no "$" and no line end ever arrives.
+//
+// Beside a simulated signal generator (--signal-file, written by siggen-sim): while the generator is in test mode
+// the sky is its one satellite. After a restart the receiver acquires it once the fix time has passed, if the
+// level is at least the acquisition limit; it keeps tracking it while the level stays at least the tracking limit,
+// and shows its SNR as the level plus an offset (0-99).
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -39,6 +44,20 @@ struct ReceiverOptions {
     int rtcmBaud = 9600;
     std::vector<int> rates = {1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     std::string release = "R130", build = "B2007", model = "M1", sdk = "S2";
+    // The signal generator's satellite.
+    std::string signalFile;         // empty: no generator
+    int signalOffset = 115;         // SNR = level (dBm) + offset: 30 at -85 dBm
+    int acquireLimit = -108;        // lowest level acquired after a restart
+    int trackLimit = -112;          // lowest level kept once tracked
+};
+
+// What the receiver makes of the generator's signal now, for tests that step with it.
+struct GeneratorSky {
+    bool active = false;            // the generator is in test mode: its satellite is the whole sky
+    int sv = 0;
+    int level = 0;
+    int snr = 0;                    // 0: in view but not tracked
+    uint64_t burstsSinceChange = 0; // bursts sent since any of the above (or a restart) changed
 };
 
 struct ReceivedCommand {
@@ -62,6 +81,7 @@ public:
     std::string Sent() const;
     uint32_t ReceiverBaud() const;
     bool HasFix() const;
+    GeneratorSky Sky() const;
 
 protected:
     bool OnStart(std::string* error) override;
@@ -75,6 +95,8 @@ private:
     void SendBurst(int64_t nowMs);
     void SendReplayBurst(int64_t nowMs);
     std::vector<std::string> ScriptedBurst(int64_t nowMs);
+    void FollowGenerator(int64_t nowMs);
+    void GeneratorSatellite(std::vector<std::string>* burst) const;
 
     ReceiverOptions m_opt;
     FaultSet m_faults;
@@ -90,6 +112,9 @@ private:
     std::atomic<int64_t> m_fixAt{0};   // no fix before this time
     uint64_t m_fixCount = 0;
     bool m_streaming = true;
+    // The generator's satellite: its state lives on the simulator's thread; m_sky (under Mutex()) is the copy for tests.
+    bool m_satTracked = false;
+    GeneratorSky m_sky;
 };
 
 }  // namespace zs::sim
