@@ -40,6 +40,10 @@ void Bind(QWidget* w, HWND hwnd);
 QFont DefaultFont();
 QFont FontOf(HFONT font);   // DefaultFont() for null
 QFont WindowFont(HWND hwnd);
+// The height of one line of `text`: the tallest of the fonts that draw it (a fallback face for glyphs the font
+// lacks can reach higher and lower than the font itself).
+int LineHeight(const QFont& font, const QString& text);
+void LineExtent(const QFont& font, const QString& text, int* ascent, int* descent);
 QColor ColorOf(COLORREF c);
 COLORREF RefOf(const QColor& c);
 
