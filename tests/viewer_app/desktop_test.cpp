@@ -11,22 +11,16 @@
 #include "platform/win/dialogs.h"
 #include "platform/win/testing.h"
 #include "tests/support/PrivatePorts.h"
+#include "tests/viewer_app/viewer_fixture.h"
 #include "viewer/app/GpsViewer.h"
 #include "viewer/app/resource.h"
 
 namespace {
 
+using zs::test::Contains;
+using zs::test::Joined;
+
 using zs::test::GdiRecording;
-
-bool Contains(const std::vector<std::string>& lines, const std::string& part) {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
-}
-
-std::string Joined(const std::vector<std::string>& lines) {
-    std::string all;
-    for (auto& l : lines) all += l + "\n";
-    return all;
-}
 
 GpsFix AcceptanceFix() {
     GpsNmeaParser parser;
@@ -136,32 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Positions, SkyTable,
                                          SkyCase{0, 180, 77, 135}, SkyCase{0, 270, 15, 72}),
                          [](const testing::TestParamInfo<SkyCase>& info) { return "case" + std::to_string(info.index); });
 
-class ViewerWindowTest : public testing::Test {
-protected:
-    void SetUp() override { ASSERT_EQ(1, viewer_.InitInstance(GetModuleHandle(nullptr), SW_SHOW)); }
-    void TearDown() override {
-        if (IsWindow(viewer_.GetHwnd())) DestroyWindow(viewer_.GetHwnd());
-        UnregisterClass("GpsViewerClass", GetModuleHandle(nullptr));
-        // The panels post quit messages when they go; take them off the queue for the next test.
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        }
-    }
-    HWND Control(int id) { return GetDlgItem(viewer_.Setup().GetHwnd(), id); }
-    std::vector<std::string> LogLines() {
-        std::vector<std::string> out;
-        HWND log = Control(IDC_LOG);
-        const int n = static_cast<int>(SendMessage(log, LB_GETCOUNT, 0, 0));
-        for (int i = 0; i < n; ++i) {
-            char text[256] = {};
-            SendMessage(log, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-            out.push_back(text);
-        }
-        return out;
-    }
-    zs::test::PrivatePorts ports_{"zs-viewer"};
-    GpsViewerWnd viewer_;
-};
+using ViewerWindowTest = zs::test::DesktopViewerTest;
 
 TEST_F(ViewerWindowTest, StartsClosedWithTheSetupControls) {
     EXPECT_EQ("Orvex viewer", zs::test::Text(viewer_.GetHwnd()));
@@ -241,6 +210,7 @@ TEST(ViewerProgram, AltQuestionMarkOpensAboutAndExitEndsTheProgram) {
     });
     ASSERT_NE(0u, timer);
     EXPECT_EQ(0, GpsViewerMain(GetModuleHandle(nullptr), SW_SHOW));
+    UnregisterClass("GpsViewerClass", GetModuleHandle(nullptr));   // the program leaves its class, as on Windows
     if (fallback) KillTimer(nullptr, fallback);
     fallback = 0;
     if (oldRuntime) setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
@@ -258,12 +228,7 @@ TEST_F(ViewerWindowTest, ScanWithoutReceiversListsEveryPortAndKeepsTheSelection)
         HWND list = GetDlgItem(scan, IDC_SCAN_LIST);
         // The dialog is always ended, so a scan that stalls fails the test instead of hanging it.
         EXPECT_TRUE(zs::test::WaitUntil([&] { return SendMessage(list, LB_GETCOUNT, 0, 0) == 10; }));
-        const int count = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
-        for (int i = 0; i < count; ++i) {
-            char text[128] = {};
-            SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-            lines.push_back(text);
-        }
+        lines = zs::test::ListLines(list);
         zs::test::Click(GetDlgItem(scan, IDOK));
     });
     zs::test::Click(Control(IDC_SCAN));

@@ -18,11 +18,15 @@
 #include "platform/win/testing.h"
 #include "tests/support/PrivatePorts.h"
 #include "tests/viewer_app/second_copy.h"
+#include "tests/viewer_app/viewer_fixture.h"
 #include "tools/receiver_sim/ReceiverSim.h"
 #include "viewer/app/GpsViewer.h"
 #include "viewer/app/resource.h"
 
 namespace {
+
+using zs::test::Contains;
+using zs::test::Joined;
 
 std::string WithChecksum(const std::string& body) {
     unsigned sum = 0;
@@ -57,28 +61,12 @@ private:
     int heldSlices_ = 0;
 };
 
-bool Contains(const std::vector<std::string>& lines, const std::string& part) {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
-}
-
-std::string Joined(const std::vector<std::string>& lines) {
-    std::string all;
-    for (auto& l : lines) all += l + "\n";
-    return all;
-}
-
-class ViewerStreamTest : public testing::Test {
+class ViewerStreamTest : public zs::test::DesktopViewerTest {
 protected:
-    void SetUp() override { ASSERT_EQ(1, viewer_.InitInstance(GetModuleHandle(nullptr), SW_SHOW)); }
     void TearDown() override {
-        if (IsWindow(viewer_.GetHwnd())) DestroyWindow(viewer_.GetHwnd());
-        UnregisterClass("GpsViewerClass", GetModuleHandle(nullptr));
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        }
+        DesktopViewerTest::TearDown();
         for (auto& s : sims_) s->Stop();
     }
-
     // A receiver on COMn; `args` as receiver-sim's command line.
     zs::sim::ReceiverSim* StartReceiver(int com, std::vector<std::string> args) {
         zs::sim::PortOptions port;
@@ -100,18 +88,6 @@ protected:
         return path;
     }
 
-    HWND Control(int id) { return GetDlgItem(viewer_.Setup().GetHwnd(), id); }
-    std::vector<std::string> LogLines() {
-        std::vector<std::string> out;
-        HWND log = Control(IDC_LOG);
-        const int n = static_cast<int>(SendMessage(log, LB_GETCOUNT, 0, 0));
-        for (int i = 0; i < n; ++i) {
-            char text[256] = {};
-            SendMessage(log, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-            out.push_back(text);
-        }
-        return out;
-    }
     void OpenCom(int index) {
         zs::test::ChooseItem(Control(IDC_PORT), index);
         zs::test::Click(Control(IDC_OPEN));
@@ -124,9 +100,7 @@ protected:
         return all;
     }
 
-    zs::test::PrivatePorts ports_{"zs-viewer-sim"};
     std::vector<std::unique_ptr<zs::sim::ReceiverSim>> sims_;
-    GpsViewerWnd viewer_;
 };
 
 TEST_F(ViewerStreamTest, StreamReachesTheStatusPanelAndTheLog) {
@@ -211,12 +185,7 @@ TEST_F(ViewerStreamTest, ScanFindsTheReceiversAndSelectsTheFirst) {
     zs::test::OnNextModalLoop([&](HWND scan) {
         list = GetDlgItem(scan, IDC_SCAN_LIST);
         EXPECT_TRUE(zs::test::WaitUntil([&] { return SendMessage(list, LB_GETCOUNT, 0, 0) == 10; }));
-        const int count = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
-        for (int i = 0; i < count; ++i) {
-            char text[128] = {};
-            SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-            lines.push_back(text);
-        }
+        lines = zs::test::ListLines(list);
         list = nullptr;
         zs::test::Click(GetDlgItem(scan, IDOK));
     });
