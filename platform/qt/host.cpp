@@ -63,6 +63,7 @@ struct TimerInfo {
 class Dispatcher : public QObject {
 public:
     bool event(QEvent* e) override {
+        TakeHandOver(e);
         if (e->type() == kWakeEvent) {
             HandlerScope scope;
             zs::win::ServeSentMessages();
@@ -465,6 +466,10 @@ void SyncAccessibleName(HWND hwnd, const std::string& name) {
     w->setAccessibleName(n);
 }
 
+void SyncToolTip(HWND hwnd, const std::string& text) {
+    if (QWidget* w = WidgetOf(hwnd)) w->setToolTip(Q(text));
+}
+
 void SyncObjectName(HWND hwnd) {
     zs::win::RunOnOwnerThread(hwnd, [hwnd] {
         std::string name = zs::win::ObjectName(hwnd);
@@ -514,7 +519,10 @@ void Update(HWND hwnd) {
 }
 
 void WakeHostThread() {
-    if (g_dispatcher) QCoreApplication::postEvent(g_dispatcher, new QEvent(kWakeEvent));
+    if (!g_dispatcher) return;
+    auto* e = new QEvent(kWakeEvent);
+    MarkHandOver(e);
+    QCoreApplication::postEvent(g_dispatcher, e);
 }
 
 bool IsHostThread() { return g_app && QThread::currentThread() == g_app->thread(); }
@@ -532,7 +540,10 @@ void WaitHostEvents() {
 }
 
 void PostTask(std::function<void()> fn) {
-    if (g_dispatcher) QCoreApplication::postEvent(g_dispatcher, new TaskEvent(std::move(fn)));
+    if (!g_dispatcher) return;
+    auto* e = new TaskEvent(std::move(fn));
+    MarkHandOver(e);
+    QCoreApplication::postEvent(g_dispatcher, e);
 }
 
 UINT_PTR StartTimer(HWND hwnd, UINT_PTR id, UINT ms, TIMERPROC proc) {
@@ -794,6 +805,29 @@ void ClickAt(HWND hwnd, int x, int y) {
     if (target != w) p = target->mapFrom(w, p);
     SendMouse(target, p);
     ProcessEvents();
+}
+
+void DoubleClickAt(HWND hwnd, int x, int y) {
+    QWidget* w = WidgetOf(hwnd);
+    if (!w || !w->isVisible() || !w->isEnabled()) return;
+    QPoint p(x, y);
+    QPoint global = w->mapToGlobal(p);
+    // The toolkit's order of a double click: press, release, double click, release.
+    SendMouse(w, p);
+    if (!WindowOf(w)) return;
+    QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(p), QPointF(global), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(w, &twice);
+    if (!WindowOf(w)) return;
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(p), QPointF(global), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+    ProcessEvents();
+}
+
+std::string ToolTip(HWND hwnd) {
+    QWidget* w = WidgetOf(hwnd);
+    return w ? U(w->toolTip()) : std::string();
 }
 
 static void MouseButton(HWND hwnd, bool down) {

@@ -24,6 +24,11 @@ HWND FindControlByName(const std::string& name, HWND within = nullptr);
 void Click(HWND hwnd);
 // A left click at a client point of the window, through the toolkit's mouse events.
 void ClickAt(HWND hwnd, int x, int y);
+// A double click at a client point of the window, through the toolkit's mouse events (press, release, double click,
+// release), so the window hears WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK and WM_LBUTTONUP as on Windows.
+void DoubleClickAt(HWND hwnd, int x, int y);
+// The hint the window shows while the mouse rests on it.
+std::string ToolTip(HWND hwnd);
 // The left button pressed (and kept down) at the middle of the control, and released there, through the toolkit's
 // mouse events: between the two the control shows its pressed state.
 void MouseDown(HWND hwnd);
@@ -142,6 +147,8 @@ public:
     GdiRecording& operator=(const GdiRecording&) = delete;
     // The lines of the calls on device contexts of `hwnd` (nullptr: every call, memory DCs included).
     std::vector<std::string> Lines(HWND hwnd = nullptr) const;
+    // The lines of the calls on device contexts of no window alone: memory DCs drawing into their bitmaps.
+    std::vector<std::string> MemoryLines() const;
     void Clear();
 private:
     std::vector<std::pair<HWND, std::string>> m_calls;
