@@ -101,6 +101,9 @@ public:
     rx::TSentenceState State();
     ReplyValues Replies();
     void ClearAcks();
+    // The acknowledgement numbers, each set back to 0 as it is taken.
+    int32_t TakeAckDone();
+    int32_t TakeAckFailed();
     void SetRtcmBaud(int32_t baud);
 
     // For tests: pieces handled so far, and whether the reader sits held at the top of its loop.
