@@ -67,11 +67,12 @@ protected:
         Boxes();
     }
     void TearDown() override {
+        // The link's reader posts to the status page: it ends before the pages go, as the program's close does.
+        theLink.Close();
         if (theStatusView.m_hWnd) theStatusView.DestroyWindow();
         if (theAboutView.m_hWnd) theAboutView.DestroyWindow();
         if (theCnlView.m_hWnd) theCnlView.DestroyWindow();
         if (theCommandView.m_hWnd) theCommandView.DestroyWindow();
-        theLink.Close();
         theLinkView.ShowQueuedFrames();
         theNmeaText.SetPageExists(false);
         zs::sys::SetProgramFolderForTests("");
