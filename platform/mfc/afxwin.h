@@ -412,6 +412,12 @@ public:
     void CheckDlgButton(int id, UINT check) { ::CheckDlgButton(m_hWnd, id, check); }
     UINT IsDlgButtonChecked(int id) const { return ::IsDlgButtonChecked(m_hWnd, id); }
     void CheckRadioButton(int first, int last, int check) { ::CheckRadioButton(m_hWnd, first, last, check); }
+    // The id of the first checked button of the range, 0 when none is checked.
+    int GetCheckedRadioButton(int first, int last) const {
+        for (int id = first; id <= last; ++id)
+            if (::IsDlgButtonChecked(m_hWnd, id) == BST_CHECKED) return id;
+        return 0;
+    }
     BOOL UpdateData(BOOL saveAndValidate = TRUE);
 
     // Timers and boxes.

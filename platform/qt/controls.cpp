@@ -18,6 +18,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStylePainter>
+#include <type_traits>
+#include <QStyleOption>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
+#include "platform/win/testing.h"
 #include <QToolButton>
 #include <QValidator>
 #include <cstring>
@@ -182,6 +190,31 @@ protected:
     bool hitButton(const QPoint& pos) const override { return this->rect().contains(pos); }
 };
 
+// A check box or radio button with BS_MULTILINE: its caption wraps at word boundaries inside the control, as on
+// Windows (the toolkit's buttons draw one line only).
+template <class Base>
+class WrappingButton : public WholeAreaButton<Base> {
+public:
+    using WholeAreaButton<Base>::WholeAreaButton;
+    static constexpr bool kCheck = std::is_base_of_v<QCheckBox, Base>;
+    QRect TextRoom() const {
+        QStyleOptionButton opt;
+        this->initStyleOption(&opt);
+        return this->style()->subElementRect(kCheck ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents, &opt, this);
+    }
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter p(this);
+        QStyleOptionButton opt;
+        this->initStyleOption(&opt);
+        const QString text = opt.text;
+        opt.text.clear();
+        p.drawControl(kCheck ? QStyle::CE_CheckBox : QStyle::CE_RadioButton, opt);   // the square or circle
+        this->style()->drawItemText(&p, TextRoom(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextShowMnemonic,
+                                    opt.palette, this->isEnabled(), text, QPalette::WindowText);
+    }
+};
+
 // An owner-drawn button: the parent draws it on every paint (WM_DRAWITEM) with the pressed, focus and disabled
 // states; the button keeps its text, which is its accessible name.
 class OwnerDrawButton : public QPushButton {
@@ -279,14 +312,16 @@ QWidget* CreateButton(zs::win::Window& w, QWidget* parent) {
     case BS_AUTOCHECKBOX:
     case BS_3STATE:
     case BS_AUTO3STATE: {
-        auto* c = new WholeAreaButton<QCheckBox>(Mnemonic(w.text), parent);
+        QCheckBox* c = (w.style & BS_MULTILINE) ? new WrappingButton<QCheckBox>(Mnemonic(w.text), parent)
+                                                : new WholeAreaButton<QCheckBox>(Mnemonic(w.text), parent);
         c->setTristate(type == BS_3STATE || type == BS_AUTO3STATE);
         b = c;
         break;
     }
     case BS_RADIOBUTTON:
     case BS_AUTORADIOBUTTON: {
-        auto* r = new WholeAreaButton<QRadioButton>(Mnemonic(w.text), parent);
+        QRadioButton* r = (w.style & BS_MULTILINE) ? new WrappingButton<QRadioButton>(Mnemonic(w.text), parent)
+                                                   : new WholeAreaButton<QRadioButton>(Mnemonic(w.text), parent);
         r->setAutoExclusive(false);
         b = r;
         break;
@@ -305,6 +340,31 @@ QWidget* CreateButton(zs::win::Window& w, QWidget* parent) {
         OnButtonClicked(hwnd, b, b->isCheckable() ? !checkedNow : false);
     });
     b->setAccessibleName(Plain(w.text));
+    return b;
+}
+
+// ---------------- text in its box ----------------
+
+// How a text's glyphs sit in the lines it takes: the lines' size, and the empty rows above its tallest glyph and
+// below its lowest (a CJK face's ascent leaves more room above its glyphs than a Latin face's).
+struct TextBox {
+    int width = 0, height = 0, spaceAbove = 0, spaceBelow = 0, inkHeight = 0;
+};
+
+TextBox MeasureTextBox(const QFont& font, const QString& text, int wrapWidth /* 0: one line */) {
+    TextBox b;
+    if (text.isEmpty()) return b;
+    QFontMetrics fm(font);
+    const int flags = Qt::AlignLeft | Qt::AlignTop | (wrapWidth > 0 ? Qt::TextWordWrap : Qt::TextSingleLine);
+    QRect r = fm.boundingRect(QRect(0, 0, wrapWidth > 0 ? wrapWidth : 1 << 20, 1 << 20), flags, text);
+    b.width = r.width();
+    b.height = r.height();
+    int ascent = 0, descent = 0;
+    LineExtent(font, text, &ascent, &descent);
+    QRect ink = fm.tightBoundingRect(QString(text).replace('\n', ' '));
+    b.spaceAbove = std::max(0, ascent + ink.top());
+    b.spaceBelow = std::max(0, descent - (ink.bottom() + 1));
+    b.inkHeight = ink.height();
     return b;
 }
 
@@ -343,10 +403,19 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 class StaticWidget : public QLabel {
 public:
     using QLabel::QLabel;
+    // Lines taller than the control (a CJK face's ascent, or a fallback face's) would lose the bottom of their
+    // glyphs: the text moves up into the empty space above its tallest glyph, as far as it must.
+    int TextShift() const {
+        if (!pixmap().isNull() || text().isEmpty()) return 0;
+        int frame = frameWidth();
+        TextBox b = MeasureTextBox(font(), text(), wordWrap() ? width() - 2 * frame : 0);
+        return std::clamp(b.height - b.spaceBelow - (height() - 2 * frame), 0, b.spaceAbove);
+    }
 protected:
     // The parent chooses colours through WM_CTLCOLORSTATIC, as on Windows; with the system's colours the toolkit
     // paints as usual.
     void paintEvent(QPaintEvent* e) override {
+        if (int shift = TextShift(); contentsMargins().top() != -shift) setContentsMargins(0, -shift, 0, 0);
         HWND h = WindowOf(this);
         HWND parent = h ? GetParent(h) : nullptr;
         if (!parent) {
@@ -742,8 +811,9 @@ public:
     int extent = 0;
     bool programmatic = false;
     void ApplyExtent() {
-        // The horizontal range is what the program set, not what the items measure.
-        for (int i = 0; i < count(); ++i) item(i)->setSizeHint(QSize(std::max(extent, 1), fontMetrics().height() + 1));
+        // The horizontal range is what the program set, not what the items measure; each line is as tall as the
+        // faces that draw it.
+        for (int i = 0; i < count(); ++i) item(i)->setSizeHint(QSize(std::max(extent, 1), LineHeight(font(), item(i)->text()) + 1));
     }
 };
 
@@ -771,7 +841,7 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                                      : (static_cast<int>(wParam) < 0 ? l->count() : static_cast<int>(wParam));
         if (at > l->count()) return LB_ERR;
         auto* item = new QListWidgetItem(t);
-        if (l->extent > 0) item->setSizeHint(QSize(l->extent, l->fontMetrics().height() + 1));
+        if (l->extent > 0) item->setSizeHint(QSize(l->extent, LineHeight(l->font(), t) + 1));
         l->insertItem(at, item);
         return at;
     }
@@ -859,6 +929,7 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case LB_GETSELCOUNT: return static_cast<LRESULT>(l->selectedItems().size());
     case WM_SETFONT:
         l->setFont(FontOf(reinterpret_cast<HFONT>(wParam)));
+        if (l->extent > 0) l->ApplyExtent();
         return DefWindowProc(hwnd, msg, wParam, lParam);
     }
     return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -1189,3 +1260,141 @@ void SyncControlText(HWND hwnd, QWidget* widget, const std::string& text) {
 void InstallButtonAccessibility() { QAccessible::installFactory(ButtonAccessibleFactory); }
 
 }  // namespace zs::qt
+
+// ---- test seams: how texts fit their controls ----
+namespace zs::test {
+
+using namespace zs::qt;
+
+TextFit MeasureTextFit(HWND hwnd, const std::string& utf8) {
+    TextFit fit;
+    QWidget* w = WidgetOf(hwnd);
+    if (!w) return fit;
+    const QString shown = Plain(utf8);
+    QFontMetrics fm(w->font());
+    const TextBox one = MeasureTextBox(w->font(), shown, 0);
+    auto centred = [&](const QRect& room) {
+        // One line centred in the room: every glyph must show.
+        fit.measured = true;
+        fit.needWidth = one.width;
+        fit.haveWidth = room.width();
+        fit.needHeight = one.inkHeight;
+        fit.haveHeight = room.height();
+    };
+    auto wrapped = [&](const QRect& room) {
+        // Lines wrapped at word boundaries, centred as a block: every glyph must show.
+        TextBox b = MeasureTextBox(w->font(), shown, room.width());
+        fit.measured = true;
+        fit.needWidth = b.width;
+        fit.haveWidth = room.width();
+        fit.needHeight = b.height - b.spaceAbove - b.spaceBelow;
+        fit.haveHeight = room.height();
+    };
+    if (auto* g = qobject_cast<QGroupBox*>(w)) {
+        QStyleOptionGroupBox opt;
+        opt.initFrom(g);
+        opt.text = shown;
+        opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        opt.textAlignment = Qt::AlignLeft;
+        QRect label = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
+        // The caption sits in the frame's top line with the same margin on both sides.
+        fit.measured = true;
+        fit.needWidth = label.left() + fm.horizontalAdvance(shown) + label.left();
+        fit.haveWidth = g->width();
+        fit.needHeight = one.inkHeight;
+        fit.haveHeight = g->height();
+        return fit;
+    }
+    if (auto* m = dynamic_cast<WrappingButton<QCheckBox>*>(w)) {
+        wrapped(m->TextRoom());
+        return fit;
+    }
+    if (auto* m = dynamic_cast<WrappingButton<QRadioButton>*>(w)) {
+        wrapped(m->TextRoom());
+        return fit;
+    }
+    if (auto* c = qobject_cast<QCheckBox*>(w)) {
+        QStyleOptionButton opt;
+        opt.initFrom(c);
+        opt.text = Q(utf8);
+        centred(c->style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, c));
+        return fit;
+    }
+    if (auto* r = qobject_cast<QRadioButton*>(w)) {
+        QStyleOptionButton opt;
+        opt.initFrom(r);
+        opt.text = Q(utf8);
+        centred(r->style()->subElementRect(QStyle::SE_RadioButtonContents, &opt, r));
+        return fit;
+    }
+    if (auto* b = qobject_cast<QPushButton*>(w)) {
+        if (dynamic_cast<OwnerDrawButton*>(b)) return fit;   // the parent draws it
+        QStyleOptionButton opt;
+        opt.initFrom(b);
+        opt.text = Q(utf8);
+        if (b->isDefault()) opt.features |= QStyleOptionButton::DefaultButton;
+        centred(b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b));
+        return fit;
+    }
+    if (auto* l = dynamic_cast<StaticWidget*>(w)) {
+        if (!l->pixmap().isNull()) return fit;
+        const int frame = l->frameWidth();
+        const int roomW = l->width() - 2 * frame, roomH = l->height() - 2 * frame;
+        const QString text = (StyleOf(hwnd) & SS_NOPREFIX) ? Q(utf8) : shown;
+        TextBox b = MeasureTextBox(l->font(), text, l->wordWrap() ? roomW : 0);
+        fit.measured = true;
+        fit.needWidth = b.width;
+        fit.haveWidth = roomW;
+        // The lines may move up into the empty space above their glyphs (see TextShift).
+        fit.needHeight = b.height - b.spaceBelow - b.spaceAbove;
+        fit.haveHeight = roomH;
+        return fit;
+    }
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        QStyleOptionFrame opt;
+        opt.initFrom(e);
+        opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+        QRect room = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e);
+        room.adjust(2, 1, -2, -1);   // the line edit's own text margins
+        centred(room);
+        return fit;
+    }
+    if (auto* c = qobject_cast<QComboBox*>(w)) {
+        QStyleOptionComboBox opt;
+        opt.initFrom(c);
+        opt.editable = c->isEditable();
+        opt.subControls = QStyle::SC_All;
+        centred(c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c));
+        return fit;
+    }
+    return fit;
+}
+
+int ListLineHeight(HWND list, int index) {
+    auto* l = qobject_cast<QListWidget*>(WidgetOf(list));
+    if (!l || index < 0 || index >= l->count()) return 0;
+    return l->visualItemRect(l->item(index)).height();
+}
+
+int TextLineHeight(HWND control, const std::string& text) {
+    QWidget* w = WidgetOf(control);
+    return w ? LineHeight(w->font(), Q(text)) : 0;
+}
+
+std::string FaceOfText(HWND control, const std::string& text) {
+    QWidget* w = WidgetOf(control);
+    if (!w || text.empty()) return "";
+    QTextLayout layout(Q(text), w->font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    auto runs = layout.glyphRuns();
+    return runs.isEmpty() ? "" : U(runs.front().rawFont().familyName());
+}
+
+int FontPixelSize(HWND control) {
+    QWidget* w = WidgetOf(control);
+    return w ? w->font().pixelSize() : 0;
+}
+
+}  // namespace zs::test

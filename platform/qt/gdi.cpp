@@ -1,5 +1,10 @@
-// GDI over QPainter: device contexts, fonts, pens, brushes, bitmaps and icons. Antialiasing is off.
+// GDI over QPainter: device contexts, fonts, pens, brushes, bitmaps and icons. Shapes are drawn without
+// antialiasing (pixels as Windows sets them); text is antialiased, so small Chinese glyphs keep their strokes apart.
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
+#include <cmath>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
@@ -55,11 +60,60 @@ namespace {
 
 GdiObject* Obj(HGDIOBJ h) { return static_cast<GdiObject*>(h); }
 
-QString FamilyFor(const char* face) {
-    std::string f = face ? face : "";
-    if (f == "Courier New" || f == "Courier" || f == "Lucida Console" || f == "Terminal" || f == "Fixedsys")
-        return QStringLiteral("DejaVu Sans Mono");
-    return QStringLiteral("DejaVu Sans");
+bool IsMonospaceFace(const std::string& f) {
+    return f == "Courier New" || f == "Courier" || f == "Lucida Console" || f == "Terminal" || f == "Fixedsys";
+}
+
+// The written form of a language: Latin letters, or one of the Chinese forms (whose glyph shapes differ), or
+// Japanese and Korean (only as fallbacks for names in a Latin interface).
+enum class Writing { Latin, Traditional, Simplified, Japanese, Korean };
+
+Writing WritingOf(LANGID lang) {
+    switch (PRIMARYLANGID(lang)) {
+    case LANG_CHINESE: {
+        WORD sub = SUBLANGID(lang);
+        return sub == SUBLANG_CHINESE_SIMPLIFIED || sub == SUBLANG_CHINESE_SINGAPORE ? Writing::Simplified
+                                                                                     : Writing::Traditional;
+    }
+    case LANG_JAPANESE: return Writing::Japanese;
+    case LANG_KOREAN: return Writing::Korean;
+    default: return Writing::Latin;
+    }
+}
+
+// The interface's language is the calling thread's (the one LoadString uses).
+Writing InterfaceWriting() { return WritingOf(LANGIDFROMLCID(GetThreadLocale())); }
+
+// The CJK face of fonts-noto-cjk for a written form: "Noto Sans CJK TC", "Noto Sans Mono CJK SC", ...
+QString CjkFamily(Writing w, bool mono) {
+    const char* region = w == Writing::Traditional ? "TC" : w == Writing::Japanese ? "JP" : w == Writing::Korean ? "KR" : "SC";
+    return QStringLiteral("Noto Sans %1CJK %2").arg(mono ? QStringLiteral("Mono ") : QString(), QLatin1String(region));
+}
+
+// A Chinese interface draws its text in the Chinese face of its written form, never smaller than this; a Latin
+// interface keeps DejaVu and falls back for Chinese names to the face of the system's language (Simplified
+// Chinese when that is no CJK language).
+constexpr int kLegibleCjkPixels = 12;
+
+QFont InterfaceFont(const std::string& face, int px) {
+    bool mono = IsMonospaceFace(face);
+    Writing ui = InterfaceWriting();
+    QStringList families;
+    if (ui == Writing::Traditional || ui == Writing::Simplified) {
+        if (mono) families << QStringLiteral("DejaVu Sans Mono");
+        families << CjkFamily(ui, mono);
+        if (!mono) px = std::max(px, kLegibleCjkPixels);
+    } else {
+        Writing fallback = WritingOf(GetSystemDefaultLangID());
+        if (fallback == Writing::Latin) fallback = Writing::Simplified;
+        families << (mono ? QStringLiteral("DejaVu Sans Mono") : QStringLiteral("DejaVu Sans")) << CjkFamily(fallback, mono);
+    }
+    QFont f(families.front());
+    f.setFamilies(families);
+    f.setPixelSize(std::max(px, 1));
+    f.setStyleStrategy(static_cast<QFont::StyleStrategy>(QFont::PreferAntialias | QFont::NoSubpixelAntialias));
+    f.setHintingPreference(QFont::PreferFullHinting);
+    return f;
 }
 
 GdiObject* Stock(int index) {
@@ -81,8 +135,7 @@ GdiObject* Stock(int index) {
     case BLACK_PEN: o->kind = Kind::Pen; o->pen = QPen(Qt::black); break;
     case NULL_PEN: o->kind = Kind::Pen; o->pen = QPen(Qt::NoPen); break;
     default:
-        o->kind = Kind::Font;
-        o->font = DefaultFont();
+        o->kind = Kind::Font;   // the interface font of the language in use when it is selected (FontOf)
         std::strcpy(o->logFont.lfFaceName, "MS Shell Dlg");
         o->logFont.lfHeight = -11;
         break;
@@ -119,7 +172,7 @@ QPainter* PainterOf(HDC dc) {
         dc->ownsPainter = true;
     }
     dc->painter->setRenderHint(QPainter::Antialiasing, false);
-    dc->painter->setRenderHint(QPainter::TextAntialiasing, false);
+    dc->painter->setRenderHint(QPainter::TextAntialiasing, true);
     return dc->painter;
 }
 
@@ -131,7 +184,7 @@ void EndPainter(HDC dc) {
     }
 }
 
-QFont DcFont(HDC dc) { return dc && dc->font ? dc->font->font : (dc && dc->hwnd ? WindowFont(dc->hwnd) : DefaultFont()); }
+QFont DcFont(HDC dc) { return dc && dc->font ? FontOf(reinterpret_cast<HFONT>(dc->font)) : (dc && dc->hwnd ? WindowFont(dc->hwnd) : DefaultFont()); }
 
 HDC NewDc(HWND hwnd) {
     auto* dc = new HDC__;
@@ -188,17 +241,36 @@ void Record(HDC dc, const std::string& line) {
 
 }  // namespace
 
-QFont DefaultFont() {
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(11);
-    f.setStyleStrategy(QFont::NoAntialias);
-    f.setHintingPreference(QFont::PreferFullHinting);
-    return f;
-}
+QFont DefaultFont() { return InterfaceFont("MS Shell Dlg", 11); }
 
 QFont FontOf(HFONT font) {
     GdiObject* o = Obj(font);
-    return o && o->kind == Kind::Font ? o->font : DefaultFont();
+    if (!o || o->kind != Kind::Font || o->stock) return DefaultFont();
+    return o->font;
+}
+
+void LineExtent(const QFont& font, const QString& text, int* ascent, int* descent) {
+    QFontMetrics fm(font);
+    qreal a = fm.ascent(), d = fm.descent();
+    if (!text.isEmpty()) {
+        // Each run of the line is drawn in the face that has its glyphs; the line holds the tallest of them.
+        QTextLayout layout(text, font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        for (const QGlyphRun& run : layout.glyphRuns()) {
+            a = std::max(a, run.rawFont().ascent());
+            d = std::max(d, run.rawFont().descent());
+        }
+    }
+    *ascent = static_cast<int>(std::ceil(a));
+    *descent = static_cast<int>(std::ceil(d));
+}
+
+int LineHeight(const QFont& font, const QString& text) {
+    int a = 0, d = 0;
+    LineExtent(font, text, &a, &d);
+    return std::max(QFontMetrics(font).height(), a + d);
 }
 
 QFont WindowFont(HWND hwnd) { return FontOf(reinterpret_cast<HFONT>(SendMessage(hwnd, WM_GETFONT, 0, 0))); }
@@ -397,14 +469,12 @@ HFONT CreateFontIndirect(const LOGFONT* lf) {
     if (!lf) return nullptr;
     auto* o = new GdiObject(Kind::Font);
     o->logFont = *lf;
-    QFont f(FamilyFor(lf->lfFaceName));
     int px = lf->lfHeight < 0 ? -lf->lfHeight : (lf->lfHeight > 0 ? lf->lfHeight * 4 / 5 : 11);
-    f.setPixelSize(std::max(px, 1));
+    QFont f = InterfaceFont(lf->lfFaceName, px);
     f.setBold(lf->lfWeight >= FW_BOLD);
     f.setItalic(lf->lfItalic);
     f.setUnderline(lf->lfUnderline);
     f.setStrikeOut(lf->lfStrikeOut);
-    f.setStyleStrategy(QFont::NoAntialias);
     o->font = f;
     return reinterpret_cast<HFONT>(o);
 }
@@ -537,7 +607,7 @@ BOOL GetTextExtentPoint32(HDC dc, LPCSTR text, int length, LPSIZE size) {
     QFontMetrics fm(DcFont(dc));
     QString s = TextOf(text, length);
     size->cx = fm.horizontalAdvance(s);
-    size->cy = fm.height();
+    size->cy = LineHeight(DcFont(dc), s);
     return TRUE;
 }
 
@@ -778,10 +848,21 @@ int GetSystemMetrics(int index) {
     }
 }
 
+// An icon loaded by id is shared: every call for the id gets the same handle, which lives as long as the
+// process (DestroyIcon leaves it), so callers that never destroy it lose nothing.
 HICON LoadIcon(HINSTANCE, LPCSTR name) {
     if (!IS_INTRESOURCE(name)) return nullptr;
     UINT id = static_cast<UINT>(reinterpret_cast<uintptr_t>(name));
-    return LoadResourceIcon(id);
+    static std::map<UINT, std::unique_ptr<GdiObject>> shared;
+    static std::mutex lock;
+    std::lock_guard<std::mutex> g(lock);
+    auto it = shared.find(id);
+    if (it != shared.end()) return reinterpret_cast<HICON>(it->second.get());
+    GdiObject* o = Obj(LoadResourceIcon(id));
+    if (!o) return nullptr;
+    o->stock = true;
+    shared[id].reset(o);
+    return reinterpret_cast<HICON>(o);
 }
 
 HCURSOR LoadCursor(HINSTANCE, LPCSTR) { return nullptr; }
@@ -848,6 +929,14 @@ std::vector<std::string> GdiRecording::Lines(HWND hwnd) const {
     std::vector<std::string> out;
     for (auto& [h, line] : m_calls)
         if (!hwnd || h == hwnd) out.push_back(line);
+    return out;
+}
+
+std::vector<std::string> GdiRecording::MemoryLines() const {
+    std::lock_guard<std::mutex> g(g_recordLock);
+    std::vector<std::string> out;
+    for (auto& [h, line] : m_calls)
+        if (!h) out.push_back(line);
     return out;
 }
 

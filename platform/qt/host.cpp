@@ -22,11 +22,14 @@
 #include <QPaintEvent>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QThread>
 #include <QLibraryInfo>
 #include <QTimer>
 #include <QTranslator>
 #include <QWindow>
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include "platform/win/app.h"
@@ -60,6 +63,7 @@ struct TimerInfo {
 class Dispatcher : public QObject {
 public:
     bool event(QEvent* e) override {
+        TakeHandOver(e);
         if (e->type() == kWakeEvent) {
             HandlerScope scope;
             zs::win::ServeSentMessages();
@@ -169,7 +173,7 @@ protected:
     void paintEvent(QPaintEvent* e) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing, false);
-        p.setRenderHint(QPainter::TextAntialiasing, false);
+        p.setRenderHint(QPainter::TextAntialiasing, true);
         HWND h = WindowOf(this);
         bool isDialog = false;
         zs::win::WithWindow(h, [&](zs::win::Window& w) { isDialog = w.isDialog; });
@@ -309,8 +313,11 @@ void CreateWidget(zs::win::Window& w) {
     if (!widget) {
         widget = new WindowWidget(parent);
         if (!parent) {
-            widget->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                   Qt::WindowCloseButtonHint);
+            // The title bar offers what the style asks for: a fixed-size dialog has no maximise button.
+            Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+            if (w.style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
+            if ((w.style & WS_MAXIMIZEBOX) && (w.style & WS_THICKFRAME)) flags |= Qt::WindowMaximizeButtonHint;
+            widget->setWindowFlags(flags);
             widget->setWindowTitle(Q(w.text));
         }
     }
@@ -459,6 +466,10 @@ void SyncAccessibleName(HWND hwnd, const std::string& name) {
     w->setAccessibleName(n);
 }
 
+void SyncToolTip(HWND hwnd, const std::string& text) {
+    if (QWidget* w = WidgetOf(hwnd)) w->setToolTip(Q(text));
+}
+
 void SyncObjectName(HWND hwnd) {
     zs::win::RunOnOwnerThread(hwnd, [hwnd] {
         std::string name = zs::win::ObjectName(hwnd);
@@ -508,7 +519,10 @@ void Update(HWND hwnd) {
 }
 
 void WakeHostThread() {
-    if (g_dispatcher) QCoreApplication::postEvent(g_dispatcher, new QEvent(kWakeEvent));
+    if (!g_dispatcher) return;
+    auto* e = new QEvent(kWakeEvent);
+    MarkHandOver(e);
+    QCoreApplication::postEvent(g_dispatcher, e);
 }
 
 bool IsHostThread() { return g_app && QThread::currentThread() == g_app->thread(); }
@@ -526,7 +540,10 @@ void WaitHostEvents() {
 }
 
 void PostTask(std::function<void()> fn) {
-    if (g_dispatcher) QCoreApplication::postEvent(g_dispatcher, new TaskEvent(std::move(fn)));
+    if (!g_dispatcher) return;
+    auto* e = new TaskEvent(std::move(fn));
+    MarkHandOver(e);
+    QCoreApplication::postEvent(g_dispatcher, e);
 }
 
 UINT_PTR StartTimer(HWND hwnd, UINT_PTR id, UINT ms, TIMERPROC proc) {
@@ -625,6 +642,8 @@ DialogAnswer HostRunDialog(const DialogRequest& r, HWND owner) {
     QWidget* parent = owner ? WidgetOf(owner) : nullptr;
     DialogAnswer a;
     HandlerScope scope;
+    // The toolkit's dialogs speak the program's language, in its faces.
+    QApplication::setFont(DefaultFont());
     switch (r.kind) {
     case DialogRequest::kMessageBox: {
         QMessageBox box(parent);
@@ -788,6 +807,29 @@ void ClickAt(HWND hwnd, int x, int y) {
     ProcessEvents();
 }
 
+void DoubleClickAt(HWND hwnd, int x, int y) {
+    QWidget* w = WidgetOf(hwnd);
+    if (!w || !w->isVisible() || !w->isEnabled()) return;
+    QPoint p(x, y);
+    QPoint global = w->mapToGlobal(p);
+    // The toolkit's order of a double click: press, release, double click, release.
+    SendMouse(w, p);
+    if (!WindowOf(w)) return;
+    QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(p), QPointF(global), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(w, &twice);
+    if (!WindowOf(w)) return;
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(p), QPointF(global), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+    ProcessEvents();
+}
+
+std::string ToolTip(HWND hwnd) {
+    QWidget* w = WidgetOf(hwnd);
+    return w ? U(w->toolTip()) : std::string();
+}
+
 static void MouseButton(HWND hwnd, bool down) {
     QWidget* w = WidgetOf(hwnd);
     if (!w || !w->isVisible() || !w->isEnabled()) return;
@@ -926,6 +968,45 @@ HWND TransientOwner(HWND hwnd) {
 bool UserResizable(HWND hwnd) {
     QWidget* w = WidgetOf(hwnd);
     return w && w->minimumSize() != w->maximumSize();
+}
+
+bool UserMaximisable(HWND hwnd) {
+    QWidget* w = WidgetOf(hwnd);
+    if (MenuFrame* f = w ? MenuFrameOf(w) : nullptr) w = f;
+    return w && (w->windowFlags() & Qt::WindowMaximizeButtonHint) && w->minimumSize() != w->maximumSize();
+}
+
+bool SaveScreenScreenshot(const std::string& path) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    QSize size = screen ? screen->geometry().size() : QSize(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(QColor(58, 110, 165));   // the desktop
+    QPainter p(&img);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    // The program's shown top-level windows, owners before the windows they own (which sit above them).
+    std::vector<QWidget*> tops;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && (WindowOf(w) || dynamic_cast<MenuFrame*>(w))) tops.push_back(w);
+    auto depth = [](QWidget* w) {
+        int d = 0;
+        for (QWindow* h = w->windowHandle(); h && h->transientParent() && d < 16; h = h->transientParent()) ++d;
+        return d;
+    };
+    std::stable_sort(tops.begin(), tops.end(), [&](QWidget* a, QWidget* b) { return depth(a) < depth(b); });
+    // Each window under a title bar of its caption, where a window manager puts it: above the window's client area.
+    const int caption = GetSystemMetrics(SM_CYCAPTION);
+    for (QWidget* w : tops) {
+        QRect client = w->geometry();
+        QRect frame(client.left() - 1, client.top() - caption - 1, client.width() + 2, client.height() + caption + 2);
+        p.fillRect(frame, QColor(0, 84, 166));
+        p.setPen(Qt::white);
+        p.setFont(DefaultFont());
+        p.drawText(QRect(frame.left() + 6, frame.top() + 1, frame.width() - 12, caption), Qt::AlignLeft | Qt::AlignVCenter,
+                   w->windowTitle());
+        p.drawPixmap(client.topLeft(), w->grab());
+    }
+    p.end();
+    return img.save(Q(path), "PNG");
 }
 
 std::string Text(HWND hwnd) {

@@ -12,6 +12,19 @@ inline QString Q(const std::string& s) { return QString::fromUtf8(s.data(), stat
 inline QString Q(const char* s) { return QString::fromUtf8(s ? s : ""); }
 inline std::string U(const QString& s) { return s.toUtf8().toStdString(); }
 
+// Events posted to the host thread pass through the toolkit's queue, whose locking the thread checker cannot see
+// (the toolkit is not built with it): the poster marks the hand-over of the event, and the host thread takes it
+// before the event is first read. Nothing is done outside a thread-checking build.
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* addr);
+extern "C" void __tsan_release(void* addr);
+inline void MarkHandOver(void* event) { __tsan_release(event); }
+inline void TakeHandOver(void* event) { __tsan_acquire(event); }
+#else
+inline void MarkHandOver(void*) {}
+inline void TakeHandOver(void*) {}
+#endif
+
 // Depth of input and signal handlers on the stack: widgets are deleted later while it is non-zero.
 struct HandlerScope {
     HandlerScope();
@@ -27,6 +40,10 @@ void Bind(QWidget* w, HWND hwnd);
 QFont DefaultFont();
 QFont FontOf(HFONT font);   // DefaultFont() for null
 QFont WindowFont(HWND hwnd);
+// The height of one line of `text`: the tallest of the fonts that draw it (a fallback face for glyphs the font
+// lacks can reach higher and lower than the font itself).
+int LineHeight(const QFont& font, const QString& text);
+void LineExtent(const QFont& font, const QString& text, int* ascent, int* descent);
 QColor ColorOf(COLORREF c);
 COLORREF RefOf(const QColor& c);
 

@@ -17,7 +17,8 @@ namespace {
 
 const int kRowTop = 2;
 const int kRowHeight = 19;
-const int kTextPadding = 7;
+// Windows' default padding on each side of a caption (TCM_SETPADDING's default).
+const int kTextPadding = 6;
 const int kMinItemWidth = 42;
 
 struct TabItem {

@@ -36,6 +36,8 @@ LRESULT Guarded(F&& f) {
 const char kFormClass[] = "TForm";
 const char kPanelClass[] = "TPanel";
 const char kGridClass[] = "TStringGrid";
+const char kImageClass[] = "TImage";
+const char kChartClass[] = "TChart";
 
 }  // namespace
 
@@ -130,6 +132,58 @@ LRESULT GridProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
+LRESULT ImageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        if (auto* image = dynamic_cast<TImage*>(ComponentOf(hwnd)))
+            BitBlt(dc, 0, 0, image->m_width, image->m_height, image->m_dc, 0, 0, SRCCOPY);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+// Clicks as the class library delivers them: a press and a release inside make a click; the second press of a
+// double click is the double click alone.
+LRESULT ChartProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto* chart = dynamic_cast<TChart*>(ComponentOf(hwnd));
+    if (chart) {
+        switch (msg) {
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd, &ps);
+            chart->Paint(dc);
+            EndPaint(hwnd, &ps);
+            return 0;
+        }
+        case WM_LBUTTONDOWN: chart->m_clicked = true; return 0;
+        case WM_LBUTTONUP: {
+            if (!chart->m_clicked) return 0;
+            chart->m_clicked = false;
+            RECT r{};
+            GetClientRect(hwnd, &r);
+            POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+            if (PtInRect(&r, p) && chart->OnClick)
+                return Guarded([&] {
+                    chart->OnClick(chart);
+                    return LRESULT(0);
+                });
+            return 0;
+        }
+        case WM_LBUTTONDBLCLK:
+            chart->m_clicked = false;
+            if (chart->OnDblClick)
+                return Guarded([&] {
+                    chart->OnDblClick(chart);
+                    return LRESULT(0);
+                });
+            return 0;
+        }
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
 namespace {
 void RegisterLibraryClasses() {
     static bool done = false;
@@ -139,9 +193,15 @@ void RegisterLibraryClasses() {
     struct {
         const char* name;
         WNDPROC proc;
-    } classes[] = {{kFormClass, FormProc}, {kPanelClass, PanelProc}, {kGridClass, GridProc}};
+        UINT style;
+    } classes[] = {{kFormClass, FormProc, 0},
+                   {kPanelClass, PanelProc, 0},
+                   {kGridClass, GridProc, 0},
+                   {kImageClass, ImageProc, 0},
+                   {kChartClass, ChartProc, CS_DBLCLKS}};
     for (auto& c : classes) {
         WNDCLASS wc{};
+        wc.style = c.style;
         wc.lpfnWndProc = c.proc;
         wc.lpszClassName = c.name;
         wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
@@ -516,6 +576,231 @@ void TStringGrid::Paint(HDC dc) {
             x += w;
         }
     }
+}
+
+// ---------------- canvas and image ----------------
+
+template <typename F>
+void TCanvas::Draw(F&& f) {
+    HPEN pen = CreatePen(PS_SOLID, Pen.Width, Pen.Color);
+    HBRUSH brush = Brush.Clear ? nullptr : CreateSolidBrush(Brush.Color);
+    HGDIOBJ oldPen = SelectObject(m_dc, pen);
+    HGDIOBJ oldBrush = SelectObject(m_dc, brush ? static_cast<HGDIOBJ>(brush) : GetStockObject(NULL_BRUSH));
+    f();
+    SelectObject(m_dc, oldBrush);
+    SelectObject(m_dc, oldPen);
+    DeleteObject(pen);
+    if (brush) DeleteObject(brush);
+    if (m_changed) m_changed();
+}
+
+void TCanvas::Ellipse(int left, int top, int right, int bottom) {
+    Draw([&] { ::Ellipse(m_dc, left, top, right, bottom); });
+}
+void TCanvas::Rectangle(int left, int top, int right, int bottom) {
+    Draw([&] { ::Rectangle(m_dc, left, top, right, bottom); });
+}
+void TCanvas::FillRect(const RECT& rect) {
+    Draw([&] {
+        HBRUSH b = CreateSolidBrush(Brush.Color);
+        ::FillRect(m_dc, &rect, b);
+        DeleteObject(b);
+    });
+}
+void TCanvas::MoveTo(int x, int y) { MoveToEx(m_dc, x, y, nullptr); }
+void TCanvas::LineTo(int x, int y) {
+    Draw([&] { ::LineTo(m_dc, x, y); });
+}
+void TCanvas::TextOut(int x, int y, const std::string& text) {
+    Draw([&] {
+        SetTextColor(m_dc, Font.Color);
+        if (Brush.Clear) {
+            SetBkMode(m_dc, TRANSPARENT);
+        } else {
+            SetBkMode(m_dc, OPAQUE);
+            SetBkColor(m_dc, Brush.Color);
+        }
+        ::TextOut(m_dc, x, y, text.c_str(), static_cast<int>(text.size()));
+    });
+}
+COLORREF TCanvas::Pixel(int x, int y) const { return GetPixel(m_dc, x, y); }
+
+TImage::TImage(TWinControl* parent, const std::string& name, int left, int top, int width, int height)
+    : m_width(width), m_height(height) {
+    m_dc = CreateCompatibleDC(nullptr);
+    m_bitmap = CreateCompatibleBitmap(nullptr, width, height);
+    m_oldBitmap = SelectObject(m_dc, m_bitmap);
+    RECT all{0, 0, width, height};
+    ::FillRect(m_dc, &all, GetSysColorBrush(COLOR_BTNFACE));
+    Create(parent, name, kImageClass, WS_VISIBLE, "", left, top, width, height);
+    HWND self = m_hwnd;
+    m_canvas = std::make_unique<TCanvas>(m_dc, [self] { InvalidateRect(self, nullptr, FALSE); });
+}
+
+TImage::~TImage() {
+    m_canvas.reset();
+    SelectObject(m_dc, m_oldBitmap);
+    DeleteObject(m_bitmap);
+    DeleteDC(m_dc);
+}
+
+void TImage::AssignPicture(const TImage& from) {
+    BitBlt(m_dc, 0, 0, m_width, m_height, from.m_dc, 0, 0, SRCCOPY);
+    InvalidateRect(m_hwnd, nullptr, FALSE);
+}
+
+// ---------------- chart ----------------
+
+namespace {
+// Room above the plot for the title and the value over a full bar, and below it for the labels.
+constexpr int kChartTitleTop = 2, kChartTitleBottom = 16;
+constexpr int kChartPlotTop = 34, kChartLabelRoom = 17, kChartSideRoom = 8;
+constexpr int kChartMarkHeight = 14, kChartLabelHeight = 14;
+// Bars take 70 % of their slot, and no more than this many pixels when a page holds few of them.
+constexpr int kChartMaxBarWidth = 24;
+
+std::string ValueText(double v) {
+    char buf[32];
+    if (v == static_cast<double>(static_cast<long long>(v))) std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(v));
+    else std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+}  // namespace
+
+void TBarSeries::Clear() {
+    m_bars.clear();
+    m_chart->Changed();
+}
+
+void TBarSeries::AddXY(double x, double y, const std::string& label, COLORREF color) {
+    m_bars.push_back(TBar{x, y, label, color});
+    m_chart->Changed();
+}
+
+TChart::TChart(TWinControl* parent, const std::string& name, int left, int top, int width, int height) {
+    Create(parent, name, kChartClass, WS_VISIBLE, "", left, top, width, height);
+}
+
+void TChart::Changed() { InvalidateRect(m_hwnd, nullptr, TRUE); }
+
+void TChart::SetTitle(const std::string& title) {
+    m_title = title;
+    SetWindowText(m_hwnd, title.c_str());
+    Changed();
+}
+
+void TChart::SetTitleColor(COLORREF color) {
+    m_titleColor = color;
+    Changed();
+}
+
+void TChart::SetLeftAxisRange(double minimum, double maximum) {
+    m_min = minimum;
+    m_max = maximum;
+    Changed();
+}
+
+void TChart::SetMaxPointsPerPage(int count) {
+    m_perPage = std::max(count, 0);
+    Changed();
+}
+
+int TChart::NumPages() const {
+    int n = m_series.Count();
+    if (m_perPage <= 0 || n == 0) return 1;
+    return (n + m_perPage - 1) / m_perPage;
+}
+
+int TChart::Page() const { return std::clamp(m_page, 1, NumPages()); }
+
+void TChart::NextPage() {
+    if (Page() < NumPages()) {
+        m_page = Page() + 1;
+        Changed();
+    }
+}
+
+void TChart::PreviousPage() {
+    if (Page() > 1) {
+        m_page = Page() - 1;
+        Changed();
+    }
+}
+
+void TChart::SetHint(const std::string& hint) {
+    m_hint = hint;
+    zs::host::SyncToolTip(m_hwnd, hint);
+}
+
+RECT TChart::PlotRect() const {
+    RECT c{};
+    GetClientRect(m_hwnd, &c);
+    return RECT{kChartSideRoom, kChartPlotTop, c.right - kChartSideRoom, c.bottom - kChartLabelRoom};
+}
+
+int TChart::BarHeight(double value) const {
+    RECT p = PlotRect();
+    double span = m_max - m_min;
+    if (span <= 0) return 0;
+    double share = std::clamp((value - m_min) / span, 0.0, 1.0);
+    return static_cast<int>(share * (p.bottom - p.top));
+}
+
+TChart::TLayout TChart::Layout() const {
+    TLayout l;
+    int count = m_series.Count();
+    int perPage = m_perPage > 0 ? m_perPage : std::max(count, 1);
+    l.first = (Page() - 1) * perPage;
+    l.onPage = std::max(std::min(perPage, count - l.first), 0);
+    RECT p = PlotRect();
+    l.slot = (p.right - p.left) / std::max(l.onPage, 1);
+    l.x0 = p.left + ((p.right - p.left) - l.slot * std::max(l.onPage, 1)) / 2;
+    l.barWidth = std::max(std::min(l.slot * 7 / 10, kChartMaxBarWidth), 1);
+    return l;
+}
+
+RECT TChart::BarRect(int index) const {
+    TLayout l = Layout();
+    int k = index - l.first;
+    if (index < 0 || index >= m_series.Count() || k < 0 || k >= l.onPage) return RECT{0, 0, 0, 0};
+    RECT p = PlotRect();
+    int left = l.x0 + k * l.slot + (l.slot - l.barWidth) / 2;
+    return RECT{left, p.bottom - BarHeight(m_series.Bar(index).y), left + l.barWidth, p.bottom};
+}
+
+void TChart::Paint(HDC dc) {
+    RECT client{};
+    GetClientRect(m_hwnd, &client);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, m_titleColor);
+    RECT title{0, kChartTitleTop, client.right, kChartTitleBottom};
+    DrawText(dc, m_title.c_str(), static_cast<int>(m_title.size()), &title, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX);
+    RECT p = PlotRect();
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
+    MoveToEx(dc, p.left, p.bottom, nullptr);
+    LineTo(dc, p.right, p.bottom);
+    SetTextColor(dc, clBlack);
+    TLayout l = Layout();
+    for (int k = 0; k < l.onPage; ++k) {
+        int i = l.first + k;
+        RECT bar = BarRect(i);
+        const TBarSeries::TBar& b = m_series.Bar(i);
+        if (bar.bottom > bar.top) {
+            HBRUSH brush = CreateSolidBrush(b.color);
+            HGDIOBJ old = SelectObject(dc, brush);
+            ::Rectangle(dc, bar.left, bar.top, bar.right, bar.bottom);
+            SelectObject(dc, old);
+            DeleteObject(brush);
+        }
+        std::string value = ValueText(b.y);
+        RECT mark{bar.left - 8, bar.top - kChartMarkHeight, bar.right + 8, bar.top - 1};
+        DrawText(dc, value.c_str(), static_cast<int>(value.size()), &mark,
+                 DT_CENTER | DT_BOTTOM | DT_SINGLELINE | DT_NOPREFIX);
+        int slotLeft = l.x0 + k * l.slot;
+        RECT label{slotLeft, p.bottom + 2, slotLeft + l.slot, p.bottom + 2 + kChartLabelHeight};
+        DrawText(dc, b.label.c_str(), static_cast<int>(b.label.size()), &label, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
+    SelectObject(dc, oldPen);
 }
 
 // ---------------- timers, actions, dialogs ----------------

@@ -250,6 +250,133 @@ private:
     std::vector<std::string> m_cells;
 };
 
+// Colours of the class library, as COLORREF values.
+constexpr COLORREF clBlack = 0x000000;
+constexpr COLORREF clWhite = 0xFFFFFF;
+constexpr COLORREF clRed = 0x0000FF;
+constexpr COLORREF clBlue = 0xFF0000;
+constexpr COLORREF clYellow = 0x00FFFF;
+constexpr COLORREF clPurple = 0x800080;
+
+// A drawing surface with the class library's pen, brush and font: each call draws with their current values.
+// Text is written at its top-left corner, on the brush colour unless the brush is clear.
+class TCanvas {
+public:
+    struct TFontProps { COLORREF Color = clBlack; };
+    struct TBrushProps { COLORREF Color = clWhite; bool Clear = false; };
+    struct TPenProps { COLORREF Color = clBlack; int Width = 1; };
+    TFontProps Font;
+    TBrushProps Brush;
+    TPenProps Pen;
+
+    explicit TCanvas(HDC dc, std::function<void()> changed = nullptr) : m_dc(dc), m_changed(std::move(changed)) {}
+    HDC Handle() const { return m_dc; }
+    void Ellipse(int left, int top, int right, int bottom);
+    void Rectangle(int left, int top, int right, int bottom);
+    void FillRect(const RECT& rect);
+    void MoveTo(int x, int y);
+    void LineTo(int x, int y);
+    void TextOut(int x, int y, const std::string& text);
+    COLORREF Pixel(int x, int y) const;
+
+private:
+    template <typename F>
+    void Draw(F&& f);
+    HDC m_dc;
+    std::function<void()> m_changed;
+};
+
+// A picture of a fixed size in memory, shown by a window; its canvas draws into the picture.
+class TImage : public TControl {
+public:
+    TImage(TWinControl* parent, const std::string& name, int left, int top, int width, int height);
+    ~TImage() override;
+    TCanvas* Canvas() { return m_canvas.get(); }
+    // Picture->Assign: this picture becomes a copy of the other's.
+    void AssignPicture(const TImage& from);
+
+private:
+    friend LRESULT ImageProc(HWND, UINT, WPARAM, LPARAM);
+    HDC m_dc = nullptr;
+    HBITMAP m_bitmap = nullptr;
+    HGDIOBJ m_oldBitmap = nullptr;
+    int m_width, m_height;
+    std::unique_ptr<TCanvas> m_canvas;
+};
+
+class TChart;
+
+// The bar series of a chart: each bar has an X value, a height, a label under it and a colour.
+class TBarSeries {
+public:
+    struct TBar {
+        double x = 0, y = 0;
+        std::string label;
+        COLORREF color = clBlue;
+    };
+    explicit TBarSeries(TChart* chart) : m_chart(chart) {}
+    void Clear();
+    void AddXY(double x, double y, const std::string& label, COLORREF color);
+    int Count() const { return static_cast<int>(m_bars.size()); }
+    const TBar& Bar(int index) const { return m_bars.at(static_cast<size_t>(index)); }
+
+private:
+    TChart* m_chart;
+    std::vector<TBar> m_bars;
+};
+
+// A flat bar chart drawn by the library: a title, a bottom axis with the bars' labels, each bar's value above it,
+// the value axis fixed to a range (and hidden), and a number of bars per page with the pages numbered from 1.
+// A click and a double click arrive as the class library delivers them: a double click is one click (the first
+// press) followed by the double click.
+class TChart : public TControl {
+public:
+    TChart(TWinControl* parent, const std::string& name, int left, int top, int width, int height);
+    TBarSeries* Series() { return &m_series; }
+    std::string Title() const { return m_title; }
+    void SetTitle(const std::string& title);
+    COLORREF TitleColor() const { return m_titleColor; }
+    void SetTitleColor(COLORREF color);
+    void SetLeftAxisRange(double minimum, double maximum);
+    void SetMaxPointsPerPage(int count);
+    int MaxPointsPerPage() const { return m_perPage; }
+    // The page shown (1 to NumPages; a page beyond the bars shows the last one).
+    int Page() const;
+    int NumPages() const;
+    void NextPage();
+    void PreviousPage();
+    // The hint the user sees over the chart.
+    void SetHint(const std::string& hint);
+    std::string Hint() const { return m_hint; }
+    TNotifyEvent OnClick;
+    TNotifyEvent OnDblClick;
+
+    // Where bar `index` of the series is drawn on the current page (empty when it is on another page), and the
+    // plot area, in client coordinates.
+    RECT BarRect(int index) const;
+    RECT PlotRect() const;
+    void Changed();
+
+private:
+    friend LRESULT ChartProc(HWND, UINT, WPARAM, LPARAM);
+    struct TLayout {
+        int first = 0, onPage = 0;   // the page's first bar and how many bars it holds
+        int slot = 0, x0 = 0;        // each bar's share of the plot's width, from x0
+        int barWidth = 0;
+    };
+    TLayout Layout() const;
+    void Paint(HDC dc);
+    int BarHeight(double value) const;
+    TBarSeries m_series{this};
+    std::string m_title;
+    COLORREF m_titleColor = clBlue;
+    double m_min = 0, m_max = 100;
+    int m_perPage = 0;
+    int m_page = 1;
+    std::string m_hint;
+    bool m_clicked = false;
+};
+
 class TTimer : public TComponent {
 public:
     TTimer(TForm* owner, const std::string& name, UINT interval = 1000);

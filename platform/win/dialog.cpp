@@ -3,6 +3,8 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <tuple>
+#include "platform/sys/profile.h"
 #include "platform/win/dialogs.h"
 #include "platform/win/wincore.h"
 
@@ -28,7 +30,8 @@ RECT DluToPixels(int bx, int by, int x, int y, int cx, int cy) {
     return RECT{MulDivRound(x, bx, 4), MulDivRound(y, by, 8), MulDivRound(x + cx, bx, 4), MulDivRound(y + cy, by, 8)};
 }
 
-// Dialog fonts, one per size and face, shared by every dialog for the life of the program.
+// Dialog fonts, one per size, face and interface language (which picks the written form's face), shared by every
+// dialog for the life of the program.
 class DialogFonts {
 public:
     ~DialogFonts() {
@@ -36,18 +39,18 @@ public:
     }
     HFONT Get(int size, const char* face) {
         std::lock_guard<std::mutex> g(m_lock);
-        auto key = std::make_pair(size, std::string(face ? face : "MS Shell Dlg"));
+        auto key = std::make_tuple(size, std::string(face ? face : "MS Shell Dlg"), LANGIDFROMLCID(GetThreadLocale()));
         auto it = m_fonts.find(key);
         if (it != m_fonts.end()) return it->second;
         LOGFONT lf;
         lf.lfHeight = -(size * 96 / 72);
         lf.lfWeight = FW_NORMAL;
-        std::strncpy(lf.lfFaceName, key.second.c_str(), LF_FACESIZE - 1);
+        std::strncpy(lf.lfFaceName, std::get<1>(key).c_str(), LF_FACESIZE - 1);
         return m_fonts[key] = CreateFontIndirect(&lf);
     }
 private:
     std::mutex m_lock;
-    std::map<std::pair<int, std::string>, HFONT> m_fonts;
+    std::map<std::tuple<int, std::string, LANGID>, HFONT> m_fonts;
 };
 DialogFonts g_dialogFonts;
 
@@ -86,18 +89,26 @@ HWND CreateDialogFromTemplate(const DialogTemplate* tmpl, HWND parent, DLGPROC p
     DWORD style = tmpl->style;
     bool child = (style & WS_CHILD) != 0;
     RECT r = DluToPixels(bx, by, tmpl->x, tmpl->y, tmpl->cx, tmpl->cy);
+    // A pop-up dialog's place is measured from its owner: the top-level window of the parent it was given.
+    HWND owner = parent;
+    while (!child && owner && (GetWindowLongPtr(owner, GWL_STYLE) & WS_CHILD) && GetParent(owner)) owner = GetParent(owner);
     if (!child && ((style & DS_CENTER) || (tmpl->x == 0 && tmpl->y == 0))) {
         // No position of its own: centred on the owner, or on the screen without one (a window at (0, 0) would
         // put its title bar off the screen under a window manager).
         RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-        if (parent && IsWindowVisible(parent)) GetWindowRect(parent, &area);
+        if (owner && IsWindowVisible(owner)) GetWindowRect(owner, &area);
         int w = r.right - r.left, h = r.bottom - r.top;
-        int left = std::max(0, area.left + (area.right - area.left - w) / 2);
-        int top = std::max(0, area.top + (area.bottom - area.top - h) / 2);
+        int left = area.left + (area.right - area.left - w) / 2;
+        int top = area.top + (area.bottom - area.top - h) / 2;
+        // Centred on an owner near an edge, the dialog still stays on the screen with its title bar.
+        const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
+        const int caption = zs::sys::IsHandheld() ? 0 : GetSystemMetrics(SM_CYCAPTION);   // the device has no title bars above its windows
+        left = std::max(0, std::min(left, screenW - w));
+        top = std::max(std::min(caption, std::max(0, screenH - h)), std::min(top, screenH - h));
         r = RECT{left, top, left + w, top + h};
-    } else if (!child && parent) {
+    } else if (!child && owner) {
         POINT o{};
-        ClientToScreen(parent, &o);
+        ClientToScreen(owner, &o);
         OffsetRect(&r, o.x, o.y);
     }
     // The dialog is shown after WM_INITDIALOG, as Windows does.

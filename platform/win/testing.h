@@ -24,6 +24,11 @@ HWND FindControlByName(const std::string& name, HWND within = nullptr);
 void Click(HWND hwnd);
 // A left click at a client point of the window, through the toolkit's mouse events.
 void ClickAt(HWND hwnd, int x, int y);
+// A double click at a client point of the window, through the toolkit's mouse events (press, release, double click,
+// release), so the window hears WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK and WM_LBUTTONUP as on Windows.
+void DoubleClickAt(HWND hwnd, int x, int y);
+// The hint the window shows while the mouse rests on it.
+std::string ToolTip(HWND hwnd);
 // The left button pressed (and kept down) at the middle of the control, and released there, through the toolkit's
 // mouse events: between the two the control shows its pressed state.
 void MouseDown(HWND hwnd);
@@ -51,8 +56,9 @@ void DoubleClickItem(HWND hwnd, int index);
 void PressCloseBox(HWND hwnd);
 // The window the window manager keeps this top-level window above (its transient owner); nullptr when none.
 HWND TransientOwner(HWND hwnd);
-// Whether the window manager may resize or maximise the top-level window.
+// Whether the window manager may resize the top-level window, and whether it offers to maximise it.
 bool UserResizable(HWND hwnd);
+bool UserMaximisable(HWND hwnd);
 // Opens the window's context menu and picks the item with command id `id` (the system menu of a top-level window).
 bool ChooseContextMenuItem(HWND hwnd, UINT_PTR id);
 
@@ -71,10 +77,31 @@ bool AccessibleChecked(HWND hwnd);   // "button", "check box", "radio button", "
 bool WidgetVisible(HWND hwnd);
 bool WidgetEnabled(HWND hwnd);
 
+// How a text would fit the control as the platform draws it there (the control's font and faces, the margins of its
+// kind): the room the text needs and the room it has, in pixels. Vertically only the glyphs must show. `measured`
+// is false for controls that draw no text of their own (lists, pictures, progress bars, owner-drawn buttons).
+struct TextFit {
+    bool measured = false;
+    int needWidth = 0, haveWidth = 0, needHeight = 0, haveHeight = 0;
+    bool Fits() const { return needWidth <= haveWidth && needHeight <= haveHeight; }
+};
+TextFit MeasureTextFit(HWND control, const std::string& text);
+// The height of line `index` of a list box, and the height a line of `text` needs in the control's faces.
+int ListLineHeight(HWND list, int index);
+int TextLineHeight(HWND control, const std::string& text);
+// The face that draws the first glyphs of `text` in the control ("DejaVu Sans", "Noto Sans CJK TC", ...), and the
+// pixel size of the control's font.
+std::string FaceOfText(HWND control, const std::string& text);
+int FontPixelSize(HWND control);
+
 // A text of the toolkit itself in its current language, e.g. ToolkitText("QPlatformTheme", "Cancel").
 std::string ToolkitText(const char* context, const char* text);
 // Renders the window (with its children) into a PNG file; false on failure.
 bool SaveScreenshot(HWND hwnd, const std::string& path);
+// Renders the whole screen as a user would see it into a PNG file: the program's shown top-level windows at their
+// places, owned windows above their owners, each under a title bar with its caption where a window manager puts it
+// (above the window's area); the desktop around them.
+bool SaveScreenScreenshot(const std::string& path);
 // Renders the window (with its children) into pixels, for tests that compare colours.
 struct Pixels {
     int width = 0, height = 0;
@@ -120,6 +147,8 @@ public:
     GdiRecording& operator=(const GdiRecording&) = delete;
     // The lines of the calls on device contexts of `hwnd` (nullptr: every call, memory DCs included).
     std::vector<std::string> Lines(HWND hwnd = nullptr) const;
+    // The lines of the calls on device contexts of no window alone: memory DCs drawing into their bitmaps.
+    std::vector<std::string> MemoryLines() const;
     void Clear();
 private:
     std::vector<std::pair<HWND, std::string>> m_calls;

@@ -158,6 +158,7 @@ void SyncVisible(HWND hwnd);
 void SyncEnabled(HWND hwnd);
 void SyncText(HWND hwnd);
 void SyncAccessibleName(HWND hwnd, const std::string& name);
+void SyncToolTip(HWND hwnd, const std::string& text);   // the hint shown while the mouse rests on the window
 void SyncObjectName(HWND hwnd);
 void SetRedraw(HWND hwnd, bool on);
 void BringToFront(HWND hwnd);           // raises and activates a top-level window

@@ -273,6 +273,11 @@ HWND CreateWindowRecord(DWORD exStyle, const char* className, const char* name, 
         }
         cls = it->second;
         if (parent && !LockedFind(parent)) return nullptr;
+        // A pop-up given a child window as its parent is owned by that child's top-level window, as on Windows:
+        // that window is the one a modal dialog disables and is centred on.
+        if (!(style & WS_CHILD))
+            for (Window* p = parent ? LockedFind(parent) : nullptr; p && (p->style & WS_CHILD) && p->parent; p = LockedFind(p->parent))
+                parent = p->parent;
     }
     auto w = std::make_unique<Window>();
     w->className = cls.name;

@@ -18,11 +18,26 @@ const std::vector<std::string> kBaudItems = {"4800", "9600", "14400", "19200", "
 constexpr int kBaud38400 = 4;
 constexpr int kBaud9600 = 1;
 
+// Width of a text in the window's font.
+int TextWidth(HWND hwnd, const std::string& text) {
+    HDC dc = GetDC(hwnd);
+    SIZE size{};
+    GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    ReleaseDC(hwnd, dc);
+    return size.cx;
+}
+
 std::vector<std::string> Numbers(int from, int to) {
     std::vector<std::string> v;
     for (int i = from; i <= to; ++i) v.push_back(std::to_string(i));
     return v;
 }
+
+constexpr int kSkyImageSize = 177;
+constexpr int kChartTop = 70;          // the signal chart's value axis runs from 0 to this
+constexpr int kBarsPerPage = 16;
+constexpr int kPlaceholderBar = 55;
+constexpr COLORREF kSkyRing = RGB(128, 128, 128);
 
 // Characters each sentence adds to the line per output, for the bandwidth estimate.
 constexpr int kRateWeights[8] = {59, 74, 40, 75, 64, 257, 49, 202};   // GLL RMC VTG GGA GSA GSV ZDA MCHN
@@ -72,21 +87,38 @@ void TMainForm::CreateComponents() {
     StatusBar2->AddPanel(202);
 
     // Status page: position labels, start buttons and the link group.
-    auto* panel1 = Make<TPanel>(TabSheet1, "Panel1", 0, 0, 297, 193);
+    Panel1 = Make<TPanel>(TabSheet1, "Panel1", 0, 0, 297, 193);
+    auto* panel1 = Panel1;
+    ImgSVOrig = Make<TImage>(panel1, "ImgSVOrig", 0, 8, kSkyImageSize, kSkyImageSize);
+    ImgSVOrig->Hide();
+    DrawSkyBackground();
+    ImgSV = Make<TImage>(panel1, "ImgSV", 0, 8, kSkyImageSize, kSkyImageSize);
+    ImgSV->AssignPicture(*ImgSVOrig);
     const char* captions[] = {"Date  : ", "Time  : ", "Lat    : ", "Lon   : ", "Alt     : ", "Fix Type : ",
                               "Spd (km/hr) : ", "Track  : ", "PDOP : ", "HDOP : ", "VDOP : "};
     const char* names[] = {"LabelDate", "LabelTime", "LabelLat", "LabelLon", "LabelAlt", "LabelFix",
                            "LabelSpeed", "LabelTrack", "LabelPDOP", "LabelHDOP", "LabelVDOP"};
     TLabel** values[] = {&LabelDate, &LabelTime, &LabelLat, &LabelLon, &LabelAlt, &LabelFix,
                          &LabelSpeed, &LabelTrack, &LabelPDOP, &LabelHDOP, &LabelVDOP};
+    // Each value takes what its caption leaves of the row right of the sky plot.
     for (int i = 0; i < 11; ++i) {
-        Make<TLabel>(panel1, std::string("Caption") + names[i], captions[i], 180, 8 + i * 16, 60, 14);
-        *values[i] = Make<TLabel>(panel1, names[i], "", 220, 8 + i * 16, 72, 14, TLabel::taRightJustify);
+        auto* caption = Make<TLabel>(panel1, std::string("Caption") + names[i], captions[i], kSkyImageSize,
+                                     8 + i * 16, 80, 14);
+        int width = TextWidth(caption->Handle(), captions[i]);
+        caption->SetBounds(kSkyImageSize, 8 + i * 16, width, 14);
+        *values[i] = Make<TLabel>(panel1, names[i], "", kSkyImageSize + width, 8 + i * 16,
+                                  297 - kSkyImageSize - width, 14, TLabel::taRightJustify);
     }
-    BtnHot = Make<TButton>(TabSheet1, "BtnHot", "Hot Start", 4, 310, 70, 22);
-    BtnWarm = Make<TButton>(TabSheet1, "BtnWarm", "Warm Start", 78, 310, 70, 22);
-    BtnCold = Make<TButton>(TabSheet1, "BtnCold", "Cold Start", 152, 310, 70, 22);
-    BtnFactory = Make<TButton>(TabSheet1, "BtnFactory", "Factory Reset", 226, 310, 70, 22);
+    ChartSNR = Make<TChart>(TabSheet1, "ChartSNR", 0, 193, 297, 113);
+    ChartSNR->SetTitle("CNR");
+    ChartSNR->SetLeftAxisRange(0, kChartTop);
+    ChartSNR->SetMaxPointsPerPage(kBarsPerPage);
+    ChartSNR->SetHint("『Double Click』could change mode ; 『Single Click』could see more channels, if exist");
+    Series1 = ChartSNR->Series();
+    BtnHot = Make<TButton>(TabSheet1, "BtnHot", "Hot Start", 2, 310, 62, 22);
+    BtnWarm = Make<TButton>(TabSheet1, "BtnWarm", "Warm Start", 66, 310, 72, 22);
+    BtnCold = Make<TButton>(TabSheet1, "BtnCold", "Cold Start", 140, 310, 69, 22);
+    BtnFactory = Make<TButton>(TabSheet1, "BtnFactory", "Factory Reset", 211, 310, 85, 22);
     BtnFactory->Hide();
     GrpComport = Make<TGroupBox>(TabSheet1, "GrpComport", "Comport", 4, 336, 290, 50);
     CmbCom = Make<TComboBox>(GrpComport, "CmbCom", 8, 18, 80, 22, TComboBox::csDropDown);
@@ -118,8 +150,8 @@ void TMainForm::CreateComponents() {
     TComboBox** rateBoxes[] = {&CmbGLL, &CmbRMC, &CmbVTG, &CmbGSA, &CmbGSV, &CmbGGA, &CmbZDA, &CmbMCHN};
     for (int i = 0; i < 8; ++i) {
         int x = 4 + (i % 4) * 72, y = 16 + (i / 4) * 24;
-        auto* label = Make<TLabel>(grpNmea, std::string("Label") + rateNames[i], rateNames[i], x, y + 3, 32, 14);
-        *rateBoxes[i] = Make<TComboBox>(grpNmea, std::string("Cmb") + rateNames[i], x + 32, y, 38, 22,
+        auto* label = Make<TLabel>(grpNmea, std::string("Label") + rateNames[i], rateNames[i], x, y + 3, 35, 14);
+        *rateBoxes[i] = Make<TComboBox>(grpNmea, std::string("Cmb") + rateNames[i], x + 35, y, 36, 22,
                                         TComboBox::csDropDown);
         (*rateBoxes[i])->SetLabel(label);
         (*rateBoxes[i])->SetItems(Numbers(0, 10));
@@ -128,37 +160,37 @@ void TMainForm::CreateComponents() {
     BtnDefault = Make<TButton>(grpNmea, "BtnDefault", "Default", 4, 68, 70, 22);
     BtnConfirm = Make<TButton>(grpNmea, "BtnConfirm", "Confirm", 80, 68, 70, 22);
     BtnNMEAQuery = Make<TButton>(grpNmea, "BtnNMEAQuery", "Query", 156, 68, 70, 22);
-    auto* grpBand = Make<TGroupBox>(TabSheet2, "GroupBoxBandwidth", "rs232 bandwith", 2, 100, 110, 50);
+    auto* grpBand = Make<TGroupBox>(TabSheet2, "GroupBoxBandwidth", "rs232 bandwith", 2, 100, 140, 50);
     LabelPercent = Make<TLabel>(grpBand, "LabelPercent", "0.0%", 4, 16, 60, 20);
-    LabelHz = Make<TLabel>(grpBand, "LabelHz", "1", 70, 18, 16, 14);
-    Make<TLabel>(grpBand, "LabelHzUnit", "Hz", 88, 18, 16, 14);
-    auto* grpBaud = Make<TGroupBox>(TabSheet2, "GroupBoxBaud", "Baudrate", 114, 100, 90, 50);
-    CmbSetBaud = Make<TComboBox>(grpBaud, "CmbSetBaud", 4, 18, 60, 22, TComboBox::csDropDown);
+    LabelHz = Make<TLabel>(grpBand, "LabelHz", "1", 84, 18, 16, 14, TLabel::taRightJustify);
+    Make<TLabel>(grpBand, "LabelHzUnit", "Hz", 104, 18, 20, 14);
+    auto* grpBaud = Make<TGroupBox>(TabSheet2, "GroupBoxBaud", "Baudrate", 146, 100, 150, 50);
+    CmbSetBaud = Make<TComboBox>(grpBaud, "CmbSetBaud", 4, 18, 76, 22, TComboBox::csDropDown);
     CmbSetBaud->SetItems(kBaudItems);
     CmbSetBaud->SetItemIndex(kBaud38400);
-    BtnSetBaud = Make<TButton>(grpBaud, "BtnSetBaud", "Set", 66, 18, 22, 22);
-    auto* grpFix = Make<TGroupBox>(TabSheet2, "GroupBoxFixRate", "Fix Update Rate", 206, 100, 88, 50);
-    CmbFixRate = Make<TComboBox>(grpFix, "CmbFixRate", 4, 18, 36, 22, TComboBox::csDropDown);
+    BtnSetBaud = Make<TButton>(grpBaud, "BtnSetBaud", "Set", 86, 18, 56, 22);
+    auto* grpFix = Make<TGroupBox>(TabSheet2, "GroupBoxFixRate", "Fix Update Rate", 2, 152, 160, 50);
+    CmbFixRate = Make<TComboBox>(grpFix, "CmbFixRate", 4, 18, 40, 22, TComboBox::csDropDown);
     CmbFixRate->SetItems(Numbers(1, 5));
     CmbFixRate->SetItemIndex(0);
-    BtnSetFixRate = Make<TButton>(grpFix, "BtnSetFixRate", "Set", 42, 18, 20, 22);
-    BtnQueryFixRate = Make<TButton>(grpFix, "BtnQueryFixRate", "Query", 62, 18, 24, 22);
-    MemoNMEA = Make<TMemo>(TabSheet2, "MemoNMEA", 2, 152, 292, 110);
-    BtnLog = Make<TButton>(TabSheet2, "BtnLog", "NMEA Log", 2, 264, 80, 22);
-    BtnLogging = Make<TButton>(TabSheet2, "BtnLogging", "Logging ...", 86, 264, 80, 22);
+    BtnSetFixRate = Make<TButton>(grpFix, "BtnSetFixRate", "Set", 48, 18, 50, 22);
+    BtnQueryFixRate = Make<TButton>(grpFix, "BtnQueryFixRate", "Query", 102, 18, 54, 22);
+    MemoNMEA = Make<TMemo>(TabSheet2, "MemoNMEA", 2, 204, 292, 82);
+    BtnLog = Make<TButton>(TabSheet2, "BtnLog", "NMEA Log", 170, 160, 80, 22);
+    BtnLogging = Make<TButton>(TabSheet2, "BtnLogging", "Logging ...", 170, 180, 80, 22);
     BtnLogging->Hide();
-    auto* grpDgps = Make<TGroupBox>(TabSheet2, "GroupBoxDGPS", "DGPS", 2, 288, 292, 64);
-    RadioWAASEnable = Make<TRadioButton>(grpDgps, "RadioWAASEnable", "SBAS(WAAS/EGNOS/MSAS)", 4, 14, 160, 16);
-    RadioRTCMEnable = Make<TRadioButton>(grpDgps, "RadioRTCMEnable", "RTCM", 168, 14, 50, 16);
-    RadioBothDisable = Make<TRadioButton>(grpDgps, "RadioBothDisable", "Disable", 222, 14, 64, 16);
+    auto* grpDgps = Make<TGroupBox>(TabSheet2, "GroupBoxDGPS", "DGPS", 1, 288, 296, 64);
+    RadioWAASEnable = Make<TRadioButton>(grpDgps, "RadioWAASEnable", "SBAS(WAAS/EGNOS/MSAS)", 2, 14, 172, 16);
+    RadioRTCMEnable = Make<TRadioButton>(grpDgps, "RadioRTCMEnable", "RTCM", 175, 14, 54, 16);
+    RadioBothDisable = Make<TRadioButton>(grpDgps, "RadioBothDisable", "Disable", 230, 14, 64, 16);
     RadioBothDisable->SetChecked(true);
-    auto* rtcmLabel = Make<TLabel>(grpDgps, "LabelRtcmBaud", "RTCM Baudrate :", 4, 38, 84, 14);
-    CmbRTCMBaud = Make<TComboBox>(grpDgps, "CmbRTCMBaud", 90, 34, 70, 22, TComboBox::csDropDown);
+    auto* rtcmLabel = Make<TLabel>(grpDgps, "LabelRtcmBaud", "RTCM Baudrate :", 4, 38, 96, 14);
+    CmbRTCMBaud = Make<TComboBox>(grpDgps, "CmbRTCMBaud", 100, 34, 66, 22, TComboBox::csDropDown);
     CmbRTCMBaud->SetLabel(rtcmLabel);
     CmbRTCMBaud->SetItems(kBaudItems);
     CmbRTCMBaud->SetItemIndex(kBaud9600);
-    BtnDGPSSet = Make<TButton>(grpDgps, "BtnDGPSSet", "Set", 166, 34, 50, 22);
-    BtnDGPSQuery = Make<TButton>(grpDgps, "BtnDGPSQuery", "Query", 220, 34, 60, 22);
+    BtnDGPSSet = Make<TButton>(grpDgps, "BtnDGPSSet", "Set", 170, 34, 54, 22);
+    BtnDGPSQuery = Make<TButton>(grpDgps, "BtnDGPSQuery", "Query", 228, 34, 60, 22);
     auto* grpDatum = Make<TGroupBox>(TabSheet2, "GroupBoxDatum", "Datum", 2, 352, 292, 44);
     CmbDatum = Make<TComboBox>(grpDatum, "CmbDatum", 4, 16, 180, 22);
     for (const char* item : rx::kDatumItems) CmbDatum->AddItem(item);
@@ -170,29 +202,36 @@ void TMainForm::CreateComponents() {
     StringGrid1 = Make<TStringGrid>(TabSheet3, "StringGrid1", 2, 2, 4, 33, std::vector<int>{50, 50, 50, 122}, 15);
 
     // Test page.
-    auto* grpCurrent = Make<TGroupBox>(TabSheet4, "GroupBoxCurrent", "Current", 2, 2, 292, 60);
-    Make<TLabel>(grpCurrent, "LabelCurrentCaption", "Status：", 4, 16, 40, 14);
-    LabelCurrent = Make<TLabel>(grpCurrent, "LabelCurrent", "", 48, 16, 80, 14);
+    auto* grpCurrent = Make<TGroupBox>(TabSheet4, "GroupBoxCurrent", "Current", 1, 2, 296, 60);
+    Make<TLabel>(grpCurrent, "LabelCurrentCaption", "Status：", 4, 16, 52, 14);
+    LabelCurrent = Make<TLabel>(grpCurrent, "LabelCurrent", "", 58, 16, 80, 14);
     ChkBoxPower = Make<TCheckBox>(grpCurrent, "ChkBoxPower", "Test Mode (rapidly drop current while fix)", 4, 36,
                                   280, 18);
-    auto* grpOutput = Make<TGroupBox>(TabSheet4, "GroupBoxOutput", "NMEA output", 2, 64, 292, 96);
+    auto* grpOutput = Make<TGroupBox>(TabSheet4, "GroupBoxOutput", "NMEA output", 1, 64, 296, 96);
     const char* outputTexts[] = {"Output NMEA sentences when you click the button.",
                                  "The function is designed for GPS mouse, avoid PC", "misunderstanding it as a mouse.",
                                  "(The feature also needs firmware support !)"};
     for (int i = 0; i < 4; ++i)
-        Make<TLabel>(grpOutput, "LabelOutput" + std::to_string(i + 1), outputTexts[i], 4, 14 + i * 14, 284, 14);
+        Make<TLabel>(grpOutput, "LabelOutput" + std::to_string(i + 1), outputTexts[i], 4, 14 + i * 14, 289, 14);
     BtnWakeUp = Make<TButton>(grpOutput, "BtnWakeUp", "Wake Up", 4, 70, 70, 22);
-    auto* grpSbas = Make<TGroupBox>(TabSheet4, "GroupBoxSBAS", "SBAS", 2, 162, 292, 60);
-    RadioTest = Make<TRadioButton>(grpSbas, "RadioTest", "Test", 4, 16, 60, 16);
-    RadioIntegrity = Make<TRadioButton>(grpSbas, "RadioIntegrity", "Integrity", 70, 16, 80, 16);
+    auto* grpSbas = Make<TGroupBox>(TabSheet4, "GroupBoxSBAS", "SBAS", 1, 162, 296, 132);
+    const char* sbasTexts[] = {"Some WAAS, EGNOS and MSAS satellites are",
+                               "still experimental. In Integrity mode the",
+                               "receiver uses only the satellites whose",
+                               "corrections are stable; in Test mode it",
+                               "also uses the experimental ones."};
+    for (int i = 0; i < 5; ++i)
+        Make<TLabel>(grpSbas, "LabelSbas" + std::to_string(i + 1), sbasTexts[i], 4, 14 + i * 14, 289, 14);
+    RadioTest = Make<TRadioButton>(grpSbas, "RadioTest", "Test", 4, 86, 60, 16);
+    RadioIntegrity = Make<TRadioButton>(grpSbas, "RadioIntegrity", "Integrity", 70, 86, 80, 16);
     RadioIntegrity->SetChecked(true);
-    BtnIntegrity = Make<TButton>(grpSbas, "BtnIntegrity", "Set", 4, 34, 60, 22);
-    BtnQIntegrity = Make<TButton>(grpSbas, "BtnQIntegrity", "Query", 70, 34, 60, 22);
-    GroupBox15 = Make<TGroupBox>(TabSheet4, "GroupBox15", rx::FlashRemainCaption(0), 2, 224, 292, 64);
+    BtnIntegrity = Make<TButton>(grpSbas, "BtnIntegrity", "Set", 4, 104, 60, 22);
+    BtnQIntegrity = Make<TButton>(grpSbas, "BtnQIntegrity", "Query", 70, 104, 60, 22);
+    GroupBox15 = Make<TGroupBox>(TabSheet4, "GroupBox15", rx::FlashRemainCaption(0), 1, 296, 296, 64);
     Make<TLabel>(GroupBox15, "LabelFlashNote", "Depend on [All Settings]  in  Setup page.", 4, 16, 280, 14);
-    ChkFlashProtect = Make<TCheckBox>(GroupBox15, "ChkFlashProtect", "Setting write protection", 4, 36, 150, 18);
-    BtnFlashSet = Make<TButton>(GroupBox15, "BtnFlashSet", "Set", 160, 34, 60, 22);
-    BtnQFlash = Make<TButton>(GroupBox15, "BtnQFlash", "Query", 224, 34, 60, 22);
+    ChkFlashProtect = Make<TCheckBox>(GroupBox15, "ChkFlashProtect", "Setting write protection", 4, 36, 162, 18);
+    BtnFlashSet = Make<TButton>(GroupBox15, "BtnFlashSet", "Set", 168, 34, 56, 22);
+    BtnQFlash = Make<TButton>(GroupBox15, "BtnQFlash", "Query", 228, 34, 60, 22);
 
     // Test bench page (never shown).
     CreateBenchPage();
@@ -247,6 +286,8 @@ void TMainForm::CreateComponents() {
     BtnFactory->OnClick = [this](TObject* s) { BtnFactoryClick(s); };
     Timer1->OnTimer = [this](TObject* s) { Timer1Timer(s); };
     Timer2->OnTimer = [this](TObject* s) { Timer2Timer(s); };
+    ChartSNR->OnClick = [this](TObject* s) { ChartSNRClick(s); };
+    ChartSNR->OnDblClick = [this](TObject* s) { ChartSNRDblClick(s); };
     for (TComboBox* c : {CmbGLL, CmbRMC, CmbVTG, CmbGSA, CmbGSV, CmbGGA, CmbZDA, CmbMCHN, CmbSetBaud, CmbBaud})
         c->OnChange = [this](TObject*) { UpdateBandwidth(); };
     CmbFixRate->OnChange = [this](TObject*) {
@@ -270,6 +311,9 @@ void TMainForm::CreateComponents() {
 }
 
 void TMainForm::FormCreate() {
+    // Until the first data the chart shows 32 blue placeholder bars.
+    Series1->Clear();
+    for (int i = 1; i <= 32; ++i) Series1->AddXY(i, kPlaceholderBar, std::to_string(i), clBlue);
     DisableControls();
     DisableTestControls();
     UpdateBandwidth();
@@ -416,9 +460,67 @@ TSkyMark SkyPlotMark(const rx::TSatInfo& sat) {
 
 void TMainForm::DrawSkyPlot() {
     rx::TSentenceState& st = FThread->State();
+    ImgSV->AssignPicture(*ImgSVOrig);
+    TCanvas* canvas = ImgSV->Canvas();
+    canvas->Font.Color = clYellow;
+    canvas->Brush.Clear = false;
+    canvas->Pen.Color = clBlack;
     SkyMarks.clear();
-    for (int i = 0; i < rx::SatCount(st.FPosition); ++i)
-        if (st.FSats[i].Prn > 0) SkyMarks.push_back(SkyPlotMark(st.FSats[i]));
+    for (int i = 0; i < rx::SatCount(st.FPosition); ++i) {
+        if (st.FSats[i].Prn <= 0) continue;
+        TSkyMark m = SkyPlotMark(st.FSats[i]);
+        canvas->Brush.Color = m.colour;
+        canvas->Ellipse(m.x - 12, m.y - 12, m.x + 12, m.y + 12);
+        canvas->TextOut(m.x - 6, m.y - 6, std::to_string(m.prn));
+        SkyMarks.push_back(m);
+    }
+}
+
+// The sky plot's background: the horizon and the 30 and 60 degree rings, the north-south and east-west lines and
+// the four directions, grey on white.
+void TMainForm::DrawSkyBackground() {
+    TCanvas* canvas = ImgSVOrig->Canvas();
+    canvas->Brush.Clear = false;
+    canvas->Brush.Color = clWhite;
+    canvas->FillRect(RECT{0, 0, kSkyImageSize, kSkyImageSize});
+    canvas->Pen.Color = kSkyRing;
+    canvas->Brush.Clear = true;
+    for (int elevation : {0, 30, 60}) {
+        int r = static_cast<int>((90 - elevation) * 0.8);
+        canvas->Ellipse(90 - r, 90 - r, 90 + r + 1, 90 + r + 1);
+    }
+    canvas->MoveTo(90, 18);
+    canvas->LineTo(90, 163);
+    canvas->MoveTo(18, 90);
+    canvas->LineTo(163, 90);
+    canvas->Font.Color = kSkyRing;
+    canvas->TextOut(87, 3, "N");
+    canvas->TextOut(166, 83, "E");
+    canvas->TextOut(87, 163, "S");
+    canvas->TextOut(5, 83, "W");
+    canvas->Brush.Clear = false;
+}
+
+void TMainForm::ChartSNRClick(TObject*) {
+    if (ChartSNR->Page() == 1) ChartSNR->NextPage();
+    else ChartSNR->PreviousPage();
+}
+
+void TMainForm::ChartSNRDblClick(TObject*) {
+    Series1->Clear();
+    if (FChartByChannel == 1) {
+        FChartByChannel = 0;
+        ChartSNR->SetTitleColor(clBlue);
+    } else {
+        FChartByChannel = 1;
+        ChartSNR->SetTitleColor(clRed);
+    }
+}
+
+void TMainForm::ClearSkyAndChart() {
+    ImgSV->AssignPicture(*ImgSVOrig);
+    SkyMarks.clear();
+    Series1->Clear();
 }
 
 void TMainForm::UpdateDisplay() {
@@ -459,9 +561,26 @@ void TMainForm::UpdateDisplay() {
         }
     }
     if (FChartByChannel == 1) {
-        if (st.FChannelsReady == 1) st.FChannelsReady = 0;
+        // One bar per receiver channel: white idle, purple searching, red tracking.
+        if (st.FChannelsReady == 1) {
+            Series1->Clear();
+            for (int i = 0; i < rx::kChannelSlots; ++i) {
+                const rx::TChannelInfo& c = st.FChannels[i];
+                COLORREF colour = c.Status == 2 ? clRed : c.Status == 1 ? clPurple : clWhite;
+                Series1->AddXY(i, c.Snr, std::to_string(c.Prn), colour);
+            }
+            st.FChannelsReady = 0;
+        }
         if (st.FGsvDone == 1) st.FGsvDone = 0;
     } else if (st.FGsvDone == 1) {
+        // One bar per satellite heard: blue when used in the fix, else white.
+        Series1->Clear();
+        int bars = 0;
+        for (int i = 0; i < rx::SatCount(p); ++i) {
+            const rx::TSatInfo& sat = st.FSats[i];
+            if (sat.Prn > 0 && sat.Snr > 0)
+                Series1->AddXY(bars++, sat.Snr, std::to_string(sat.Prn), sat.Used == 1 ? clBlue : clWhite);
+        }
         st.FGsvDone = 0;
     }
 }
@@ -476,7 +595,7 @@ void TMainForm::ResetDisplay() {
         StatusBar1->SetPanelText(i, "");
         StatusBar2->SetPanelText(i, "");
     }
-    SkyMarks.clear();
+    ClearSkyAndChart();
 }
 
 void TMainForm::ClearChannelGrid() {
@@ -531,6 +650,7 @@ void TMainForm::BtnOpenClick(TObject*) {
     Timer1->SetEnabled(true);
     CmbCom->SetEnabled(false);
     CmbBaud->SetEnabled(false);
+    ClearSkyAndChart();
     EnableControls();
     UpdateBandwidth();
     ClearChannelGrid();
@@ -597,6 +717,7 @@ void TMainForm::ClientSocket1Connect() {
     BtnOpen->SetEnabled(false);
     Timer1->SetInterval(1000);
     Timer1->SetEnabled(true);
+    ClearSkyAndChart();
     EnableControls();
     UpdateBandwidth();
     ClearChannelGrid();
@@ -851,7 +972,7 @@ void TMainForm::RestartReader() {
 }
 
 void TMainForm::ClearStatusValues() {
-    SkyMarks.clear();
+    ClearSkyAndChart();
     for (TLabel* l : {LabelDate, LabelTime, LabelLat, LabelLon, LabelAlt, LabelFix, LabelSpeed, LabelTrack, LabelPDOP,
                       LabelHDOP, LabelVDOP})
         l->SetCaption("");

@@ -64,6 +64,10 @@ public:
     TPageControl* PageControl1;
     TTabSheet *TabSheet1, *TabSheet2, *TabSheet3, *TabSheet4, *TabSheet5, *TabSheet6;
     TStatusBar *StatusBar1, *StatusBar2;
+    TPanel* Panel1;
+    TImage *ImgSV, *ImgSVOrig;   // the sky plot, and its background of horizon rings (hidden)
+    TChart* ChartSNR;
+    TBarSeries* Series1;
     TLabel *LabelDate, *LabelTime, *LabelLat, *LabelLon, *LabelAlt, *LabelFix, *LabelSpeed, *LabelTrack, *LabelPDOP,
         *LabelHDOP, *LabelVDOP;
     TButton *BtnHot, *BtnWarm, *BtnCold, *BtnFactory;
@@ -139,6 +143,8 @@ public:
     void EnableControls();
     void ResetDisplay();
     void DrawSkyPlot();
+    void ChartSNRClick(TObject* sender);
+    void ChartSNRDblClick(TObject* sender);
     void UpdateBandwidth();
     void Timer1Timer(TObject* sender);
     void BtnHotClick(TObject* sender);
@@ -212,6 +218,8 @@ private:
     bool ReadRates(rx::NmeaRates* rates);
     void RestartReader();
     void ClearStatusValues();
+    void ClearSkyAndChart();
+    void DrawSkyBackground();
     // Counters of the status timer: ticks (memo clearing, blinking of the problem report) and reopen ticks.
     uint32_t m_tickCount = 0;
     uint32_t m_reopenCount = 0;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 #include "platform/serial/comm.h"
 #include "platform/sys/clock.h"
@@ -208,6 +209,16 @@ void CeLink::ClearAcks() {
     std::lock_guard<std::mutex> g(m_stateLock);
     m_replies.ackDone = 0;
     m_replies.ackFailed = 0;
+}
+
+int32_t CeLink::TakeAckDone() {
+    std::lock_guard<std::mutex> g(m_stateLock);
+    return std::exchange(m_replies.ackDone, 0);
+}
+
+int32_t CeLink::TakeAckFailed() {
+    std::lock_guard<std::mutex> g(m_stateLock);
+    return std::exchange(m_replies.ackFailed, 0);
 }
 
 void CeLink::SetRtcmBaud(int32_t baud) {

@@ -101,15 +101,19 @@ public:
     rx::TSentenceState State();
     ReplyValues Replies();
     void ClearAcks();
+    // The acknowledgement numbers, each set back to 0 as it is taken.
+    int32_t TakeAckDone();
+    int32_t TakeAckFailed();
     void SetRtcmBaud(int32_t baud);
 
     // For tests: pieces handled so far, and whether the reader sits held at the top of its loop.
     uint64_t PiecesHandled() const { return m_pieces; }
     bool ReaderHeld();
+    // What the reader does with one piece it read (the replay harness feeds pieces here).
+    void HandlePiece(const char* piece, size_t count);
 
 private:
     void ReaderThreadProc();
-    void HandlePiece(const char* piece, size_t count);
     // True when the reader has reached its hold (or there is none) within the bound.
     bool HoldReader();
     void ReleaseReader();

@@ -2,6 +2,8 @@
 
 #include "receiver/handheld/AboutView.h"
 #include "receiver/handheld/StatusView.h"
+#include "receiver/handheld/StpView.h"
+#include "receiver/handheld/TestView.h"
 #include "receiver/handheld/res/resource.h"
 
 CeLinkView theLinkView;
@@ -49,8 +51,32 @@ void ShowFrame(const orvexce::DisplayFrame& frame) {
                 theAboutView.SetDlgItemText(IDC_FIRMWARE, (v.firmwareRelease + " " + v.firmwareBuild).c_str());
             }
             break;
+        case rx::ReplyKind::FixInterval:
+            if (theStpView.m_hWnd) theStpView.ShowFixRate(r.value);
+            break;
+        case rx::ReplyKind::Correction:
+            if (theStpView.m_hWnd) theStpView.ShowCorrection(r.value, theLink.Replies().rtcmBaud);
+            break;
+        case rx::ReplyKind::NmeaRates:
+            if (theStpView.m_hWnd) theStpView.ShowNmeaRates(r);
+            break;
+        case rx::ReplyKind::Datum:
+            if (theStpView.m_hWnd) theStpView.ShowDatum(r.value);
+            break;
+        case rx::ReplyKind::RtcmPort:
+            if (theStpView.m_hWnd && r.rtcmFixedFields) theStpView.ShowRtcmBaud(r.value);
+            break;
+        case rx::ReplyKind::SbasMode:
+            if (theTestView.m_hWnd) theTestView.ShowSbasMode(r.value);
+            break;
+        case rx::ReplyKind::Tcxo:
+            if (theTestView.m_hWnd) theTestView.ShowTcxo(frame.state.FPosition.FixType, r.fraction);
+            break;
+        case rx::ReplyKind::FlashRemain:
+            if (theTestView.m_hWnd) theTestView.ShowFlashRemain(r.value);
+            break;
         default:
-            // The other replies go to pages the page table leaves out; their values are kept by the link.
+            // Pages that do not exist change nothing: their values are kept by the link.
             break;
         }
     }

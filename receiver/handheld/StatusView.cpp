@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "receiver/handheld/ReceiverTool.h"
+#include "receiver/handheld/TestView.h"
 #include "receiver/handheld/res/resource.h"
 #include "receiver/nmea/NmeaParsers.h"
 #include "receiver/nmea/ReceiverCommands.h"
@@ -118,6 +119,7 @@ void CStatusView::OnButtonOpen() {
     GetDlgItemText(IDC_PORT, port);
     GetDlgItemText(IDC_BAUD, baud);
     theLink.ResetReceiverState();
+    ResetTimerState();
     if (!theLink.OpenComPort(static_cast<LPCTSTR>(port), static_cast<LPCTSTR>(baud))) return;
     theLink.StartReaderThread();
     GetDlgItem(IDC_PORT)->EnableWindow(FALSE);

@@ -5,8 +5,11 @@
 #include "receiver/handheld/AboutView.h"
 #include "receiver/handheld/CnlView.h"
 #include "receiver/handheld/CommandView.h"
+#include "receiver/handheld/NemaView.h"
 #include "receiver/handheld/ReceiverToolApp.h"
 #include "receiver/handheld/StatusView.h"
+#include "receiver/handheld/StpView.h"
+#include "receiver/handheld/TestView.h"
 
 BEGIN_MESSAGE_MAP(CTabView, CTabCtrl)
 END_MESSAGE_MAP()
@@ -14,7 +17,7 @@ END_MESSAGE_MAP()
 namespace {
 struct PageRow {
     const char* caption;
-    CHVScrollDlg* page;   // pages not built into this program stay empty (none of them is enabled)
+    CHVScrollDlg* page;
     UINT portrait, landscape;
 };
 }  // namespace
@@ -22,11 +25,11 @@ struct PageRow {
 CTabView::CTabView() {
     const PageRow rows[kPageCount] = {
         {"Status", &theStatusView, 129, 138},
-        {"Setup", nullptr, 130, 137},
+        {"Setup", &theStpView, 130, 137},
         {"Channel", &theCnlView, 132, 135},
-        {"Test", nullptr, 133, 139},
+        {"Test", &theTestView, 133, 139},
         {"Command", &theCommandView, 141, 142},
-        {"NMEA", nullptr, 134, 136},
+        {"NMEA", &theNemaView, 134, 136},
         {"About", &theAboutView, 131, 101},
     };
     for (int i = 0; i < kPageCount; ++i) {

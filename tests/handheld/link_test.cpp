@@ -145,11 +145,11 @@ public:
 };
 
 TEST_F(HandheldLinkTest, RestartCommandsGoOutWhileTheReaderIsHeld) {
+    HoldWatchClock clock;   // outlives the link, whose reader may still be pausing on it
     FakeView view;
     orvexce::CeLink link(view);
     ASSERT_TRUE(link.OpenComPort("COM6", "38400"));
     link.StartReaderThread();
-    HoldWatchClock clock;
     bool heldDuringPause = false;
     uint64_t piecesInPause = 0;
     clock.onSleep = [&](uint32_t ms) {
@@ -305,7 +305,7 @@ TEST(NmeaViewText, KeepsTheNewestLinesFirstOnlyWhileThePageExists) {
 
 // One second of a receiver's output at 1 Hz.
 std::string Epoch(int second) {
-    char t[16];
+    char t[40];
     std::snprintf(t, sizeof t, "%02d%02d%02d.000", 8 + second / 3600, second / 60 % 60, second % 60);
     std::string time = t;
     return S("$GPGGA," + time + ",2503.1234,N,12134.5678,E,1,08,0.9,100.0,M,15.5,M,,0000") +

@@ -106,6 +106,65 @@ TEST_F(Dialogs, ModalDialogKeepsItsOwnerFromClosingAndSitsCentredAboveIt) {
     EXPECT_TRUE(Saw(WM_SYSCOMMAND, SC_CLOSE));
 }
 
+// A modal dialog given a page (a child window) as its parent belongs to the page's top-level window, as on
+// Windows: that window is disabled while the dialog runs, keeps it above itself, and the dialog is centred on it.
+TEST_F(Dialogs, ADialogOpenedFromAPageBelongsToThePagesWindow) {
+    HWND page = CreateDialogParam(nullptr, MAKEINTRESOURCE(222), dlg, RecordingProc, 0);
+    ASSERT_NE(page, nullptr);
+    SetWindowPos(page, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    ShowWindow(page, SW_SHOW);
+    zs::test::ProcessEvents();
+    bool ran = false;
+    zs::test::OnNextModalLoop([&](HWND modal) {
+        ran = true;
+        EXPECT_EQ(GetParent(modal), dlg);
+        EXPECT_EQ(zs::test::TransientOwner(modal), dlg);
+        EXPECT_FALSE(IsWindowEnabled(dlg));
+        RECT o, m;
+        GetWindowRect(dlg, &o);
+        GetWindowRect(modal, &m);
+        EXPECT_NEAR((m.left + m.right) / 2, (o.left + o.right) / 2, 1);
+        EXPECT_NEAR((m.top + m.bottom) / 2, (o.top + o.bottom) / 2, 1);
+        EndDialog(modal, IDOK);
+    });
+    EXPECT_EQ(DialogBoxParam(nullptr, MAKEINTRESOURCE(220), page, OwnedProc, 0), IDOK);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(IsWindowEnabled(dlg));
+    DestroyWindow(page);
+}
+
+// Centred on an owner that sits at an edge of the screen, a dialog still lies on the screen with its title bar.
+TEST_F(Dialogs, ADialogCentredOnAnOwnerAtTheEdgeStaysOnTheScreen) {
+    const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
+    const int caption = GetSystemMetrics(SM_CYCAPTION);
+    RECT own;
+    GetWindowRect(dlg, &own);
+    const int ownW = own.right - own.left, ownH = own.bottom - own.top;
+    struct Case {
+        const char* where;
+        int x, y;
+    };
+    // The owner (300 x 200 units) is far larger than the dialog (100 x 60); pushed past the edges, the centre of the
+    // owner lies outside the screen.
+    const Case cases[] = {
+        {"top left", -ownW + 40, -ownH + 40},
+        {"bottom right", screenW - 40, screenH - 40},
+        {"top", 100, -ownH + 10},
+    };
+    for (const Case& c : cases) {
+        SetWindowPos(dlg, nullptr, c.x, c.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        HWND owned = CreateDialogParam(nullptr, MAKEINTRESOURCE(220), dlg, OwnedProc, 0);
+        ASSERT_NE(owned, nullptr);
+        RECT r;
+        GetWindowRect(owned, &r);
+        EXPECT_GE(r.left, 0) << c.where;
+        EXPECT_GE(r.top, caption) << c.where;
+        EXPECT_LE(r.right, screenW) << c.where;
+        EXPECT_LE(r.bottom, screenH) << c.where;
+        DestroyWindow(owned);
+    }
+}
+
 // A dialog without a position of its own is centred on the screen (not at (0, 0), where the title bar would be
 // off the screen); one with a position keeps it, relative to its owner; only a sizing border lets the user resize.
 TEST_F(Dialogs, TopLevelDialogsArePlacedAsTheirTemplateSays) {
@@ -114,6 +173,7 @@ TEST_F(Dialogs, TopLevelDialogsArePlacedAsTheirTemplateSays) {
     EXPECT_NEAR((r.left + r.right) / 2, GetSystemMetrics(SM_CXSCREEN) / 2, 1);
     EXPECT_NEAR((r.top + r.bottom) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 1);
     EXPECT_FALSE(zs::test::UserResizable(dlg));
+    EXPECT_FALSE(zs::test::UserMaximisable(dlg));
 
     HWND placed = CreateDialogParam(nullptr, MAKEINTRESOURCE(221), dlg, OwnedProc, 0);
     ASSERT_NE(placed, nullptr);

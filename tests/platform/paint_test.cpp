@@ -152,9 +152,20 @@ TEST(CtlColor, TheParentChoosesTextColourAndBackgroundOfStatics) {
     };
     zs::test::Pixels px = zs::test::Grab(dlg);
     ASSERT_GT(px.width, 0);
-    const COLORREF red = RGB(255, 0, 0), blue = RGB(0, 0, 255), green = RGB(0, 255, 0);
-    EXPECT_GT(px.Count(red, rectOf(301)), 5);     // "No fix" in red
-    EXPECT_EQ(px.Count(red, rectOf(302)), 0);     // "Plain" keeps the system colours
+    const COLORREF blue = RGB(0, 0, 255), green = RGB(0, 255, 0);
+    // Text is antialiased: its pixels run from the text colour to the background's, so red text shows as pixels
+    // where red clearly outweighs green and blue.
+    auto reddish = [](const zs::test::Pixels& p, const RECT& r) {
+        int n = 0;
+        for (int y = r.top; y < r.bottom && y < p.height; ++y)
+            for (int x = r.left; x < r.right && x < p.width; ++x) {
+                COLORREF c = p.At(x, y);
+                n += GetRValue(c) > 160 && GetGValue(c) + 60 < GetRValue(c) && GetBValue(c) + 60 < GetRValue(c);
+            }
+        return n;
+    };
+    EXPECT_GT(reddish(px, rectOf(301)), 5);     // "No fix" in red
+    EXPECT_EQ(reddish(px, rectOf(302)), 0);     // "Plain" keeps the system colours
     RECT boxed = rectOf(303);
     EXPECT_EQ(px.At(boxed.right - 2, boxed.bottom - 2), blue);  // the parent's brush fills the whole control
     EXPECT_EQ(px.At(2, px.height - 3), green);                  // and the dialog's brush its background
@@ -163,7 +174,7 @@ TEST(CtlColor, TheParentChoosesTextColourAndBackgroundOfStatics) {
     InvalidateRect(GetDlgItem(dlg, 301), nullptr, TRUE);
     zs::test::ProcessEvents();
     px = zs::test::Grab(dlg);
-    EXPECT_EQ(px.Count(red, rectOf(301)), 0);
+    EXPECT_EQ(reddish(px, rectOf(301)), 0);
     DestroyWindow(dlg);
     DeleteObject(g_blue);
     DeleteObject(g_dialogBrush);

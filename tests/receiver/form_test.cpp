@@ -303,6 +303,40 @@ TEST_F(FormTest, TcpLinkSendsTheSameQueriesAndClosesWhenThePeerDoes) {
     EXPECT_EQ(requests[0].text, TMainForm::kTextLinkLost);
 }
 
+// Over the TCP link the baud rate is the far end's business: "Set" sends nothing and nothing reopens.
+TEST_F(FormTest, BaudSetOverTcpSendsNothing) {
+    Listener server;
+    form->HandleKey('W', true, true, false);
+    form->EditSocket->SetText(std::to_string(server.port));
+    zs::test::Click(form->BtnConnect->Handle());
+    ASSERT_TRUE(form->ClientSocket1.IsOpen());
+    server.Accept();
+    auto receive = [&](size_t count) {
+        std::string got;
+        zs::test::WaitUntil([&] {
+            char buf[512];
+            ssize_t n = recv(server.peer, buf, sizeof buf, 0);
+            if (n > 0) got.append(buf, static_cast<size_t>(n));
+            return got.size() >= count;
+        });
+        return got;
+    };
+    EXPECT_EQ(receive(kStartupQueries.size()), kStartupQueries);
+    form->ShowTabExecute(nullptr);   // Ctrl+Alt+S
+    form->PageControl1->SetActivePage(form->TabSheet2);
+    zs::test::ChooseItem(form->CmbSetBaud->Handle(), 6);
+    uint64_t before = clock.NowMs();
+    zs::test::Click(form->BtnSetBaud->Handle());
+    EXPECT_GE(clock.NowMs() - before, 100u);   // only the pause
+    EXPECT_EQ(form->FReopenPending, 0);
+    for (int i = 0; i < 5; ++i) form->Timer1Timer(nullptr);
+    EXPECT_TRUE(form->ClientSocket1.IsOpen());
+    // The next bytes on the link are those of the next command.
+    zs::test::Click(form->BtnQueryFixRate->Handle());
+    EXPECT_EQ(receive(13), "$PQZR400*3D\r\n");
+    EXPECT_TRUE(dialogs.Requests().empty());
+}
+
 TEST_F(FormTest, RefusedConnectionShowsItsCode) {
     int port;
     {

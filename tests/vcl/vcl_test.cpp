@@ -126,4 +126,167 @@ TEST_F(VclTest, TimersTickOnlyWhileEnabled) {
     EXPECT_EQ(ticks, stopped);
 }
 
+
+// The drawing calls of one paint of the window, after its background.
+std::vector<std::string> PaintLines(HWND hwnd) {
+    zs::test::GdiRecording rec;
+    InvalidateRect(hwnd, nullptr, TRUE);
+    UpdateWindow(hwnd);
+    std::vector<std::string> lines = rec.Lines(hwnd);
+    if (!lines.empty() && lines[0].rfind("FillRect 0,0,", 0) == 0) lines.erase(lines.begin());
+    return lines;
+}
+
+std::vector<std::string> Starting(const std::vector<std::string>& lines, const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const std::string& l : lines)
+        if (l.rfind(prefix, 0) == 0) out.push_back(l);
+    return out;
+}
+
+// Texts of the DrawText lines in drawing order.
+std::vector<std::string> DrawnTexts(const std::vector<std::string>& lines, const std::string& format) {
+    std::vector<std::string> out;
+    for (const std::string& l : Starting(lines, "DrawText ")) {
+        if (l.find(" format=" + format + " ") == std::string::npos) continue;
+        size_t a = l.find('"'), b = l.rfind('"');
+        out.push_back(l.substr(a + 1, b - a - 1));
+    }
+    return out;
+}
+
+std::vector<std::string> Numbers(int from, int to) {
+    std::vector<std::string> v;
+    for (int i = from; i <= to; ++i) v.push_back(std::to_string(i));
+    return v;
+}
+
+class ChartTest : public VclTest {
+protected:
+    TChart chart{&form, "Chart1", 0, 0, 297, 113};
+    void SetUp() override {
+        VclTest::SetUp();
+        chart.SetTitle("CNR");
+        chart.SetLeftAxisRange(0, 70);
+        chart.SetMaxPointsPerPage(16);
+        zs::test::ProcessEvents();
+    }
+};
+
+// Labels under the bars, values above them (formats DT_CENTER|DT_SINGLELINE|DT_NOPREFIX, and with DT_BOTTOM).
+const char kLabelFormat[] = "0x821";
+const char kValueFormat[] = "0x829";
+
+TEST_F(ChartTest, TitleAxisBarsValuesAndLabelsOfThePageShown) {
+    for (int i = 1; i <= 32; ++i) chart.Series()->AddXY(i, 55, std::to_string(i), clBlue);
+    std::vector<std::string> lines = PaintLines(chart.Handle());
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "DrawText 0,2,297,16 \"CNR\" format=0x821 text=#0000FF bk=transparent");
+    EXPECT_EQ(lines[1], "LineTo 8,96-289,96 pen=#000000");
+    // Sixteen bars of 281 / 16 = 17 pixels' room each, 11 wide, 55 of 70 over 62 pixels = 48 high.
+    EXPECT_EQ(lines[2], "Rectangle 15,48,26,96 pen=#000000 brush=#0000FF");
+    EXPECT_EQ(lines[3], "DrawText 7,34,34,47 \"55\" format=0x829 text=#000000 bk=transparent");
+    EXPECT_EQ(lines[4], "DrawText 12,98,29,112 \"1\" format=0x821 text=#000000 bk=transparent");
+    EXPECT_EQ(Starting(lines, "Rectangle ").size(), 16u);
+    EXPECT_EQ(Starting(lines, "Rectangle ").back(), "Rectangle 270,48,281,96 pen=#000000 brush=#0000FF");
+    std::vector<std::string> labels = DrawnTexts(lines, kLabelFormat);
+    ASSERT_FALSE(labels.empty());
+    EXPECT_EQ(labels.front(), "CNR");   // the title has the labels' format
+    labels.erase(labels.begin());
+    EXPECT_EQ(labels, Numbers(1, 16));
+    EXPECT_EQ(DrawnTexts(lines, kValueFormat), std::vector<std::string>(16, "55"));
+    EXPECT_EQ(chart.NumPages(), 2);
+    EXPECT_EQ(chart.Page(), 1);
+    chart.NextPage();
+    lines = PaintLines(chart.Handle());
+    labels = DrawnTexts(lines, kLabelFormat);
+    labels.erase(labels.begin());
+    EXPECT_EQ(labels, Numbers(17, 32));
+    EXPECT_EQ(Starting(lines, "Rectangle ").front(), "Rectangle 15,48,26,96 pen=#000000 brush=#0000FF");
+    chart.NextPage();   // no page after the last
+    EXPECT_EQ(chart.Page(), 2);
+    chart.PreviousPage();
+    chart.PreviousPage();
+    EXPECT_EQ(chart.Page(), 1);
+}
+
+TEST_F(ChartTest, BarGeometryOnTheValueAxisAndAPageOfFewBars) {
+    struct Case {
+        int bars;
+        double value;
+        RECT first;
+        bool drawn;
+    } cases[] = {
+        {16, 42, {15, 59, 26, 96}, true},    // 42 of 70: 37 pixels
+        {16, 70, {15, 34, 26, 96}, true},    // the top of the axis
+        {16, 95, {15, 34, 26, 96}, true},    // above it: cut at the top
+        {16, -5, {15, 96, 26, 96}, false},   // below it: no bar, the value and label still shown
+        {16, 0, {15, 96, 26, 96}, false},
+        {2, 30, {66, 70, 90, 96}, true},     // few bars spread over the width, each at most 24 wide
+        {1, 30, {136, 70, 160, 96}, true},
+    };
+    for (const Case& c : cases) {
+        chart.Series()->Clear();
+        for (int i = 0; i < c.bars; ++i) chart.Series()->AddXY(i, c.value, "7", clRed);
+        RECT r = chart.BarRect(0);
+        EXPECT_EQ(std::vector<LONG>({r.left, r.top, r.right, r.bottom}),
+                  std::vector<LONG>({c.first.left, c.first.top, c.first.right, c.first.bottom}))
+            << c.bars << " bars of " << c.value;
+        std::vector<std::string> lines = PaintLines(chart.Handle());
+        EXPECT_EQ(Starting(lines, "Rectangle ").size(), c.drawn ? size_t(c.bars) : 0u) << c.value;
+        EXPECT_EQ(DrawnTexts(lines, kValueFormat).size(), size_t(c.bars)) << c.value;
+    }
+    chart.Series()->Clear();
+    EXPECT_EQ(chart.NumPages(), 1);
+    EXPECT_TRUE(Starting(PaintLines(chart.Handle()), "Rectangle ").empty());
+}
+
+TEST_F(ChartTest, ClicksDoubleClicksHintAndTitleColour) {
+    int clicks = 0, doubles = 0;
+    chart.OnClick = [&](TObject*) { ++clicks; };
+    chart.OnDblClick = [&](TObject*) { ++doubles; };
+    zs::test::ClickAt(chart.Handle(), 100, 50);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(doubles, 0);
+    // A double click is the click of its first press, then the double click.
+    zs::test::DoubleClickAt(chart.Handle(), 100, 50);
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(doubles, 1);
+    chart.SetHint("Double Click");
+    EXPECT_EQ(zs::test::ToolTip(chart.Handle()), "Double Click");
+    chart.SetTitleColor(clRed);
+    EXPECT_EQ(PaintLines(chart.Handle())[0], "DrawText 0,2,297,16 \"CNR\" format=0x821 text=#FF0000 bk=transparent");
+}
+
+TEST_F(VclTest, ImageCanvasDrawsIntoItsPictureAndAssignCopiesIt) {
+    TImage orig(&form, "ImgOrig", 0, 0, 40, 40), shown(&form, "ImgShown", 50, 0, 40, 40);
+    orig.Hide();
+    TCanvas* c = orig.Canvas();
+    zs::test::GdiRecording rec;
+    c->Brush.Color = clRed;
+    c->FillRect(RECT{0, 0, 4, 4});
+    c->Brush.Color = clBlue;
+    c->Font.Color = clYellow;
+    c->Ellipse(8, 8, 32, 32);
+    c->TextOut(14, 14, "14");
+    c->Brush.Clear = true;
+    c->TextOut(1, 30, "N");
+    EXPECT_EQ(rec.MemoryLines(), (std::vector<std::string>{
+                                     "FillRect 0,0,4,4 brush=#FF0000",
+                                     "Ellipse 8,8,32,32 pen=#000000 brush=#0000FF",
+                                     "TextOut 14,14 \"14\" text=#FFFF00 bk=#0000FF",
+                                     "TextOut 1,30 \"N\" text=#FFFF00 bk=transparent",
+                                 }));
+    EXPECT_EQ(c->Pixel(1, 1), clRed);
+    EXPECT_EQ(shown.Canvas()->Pixel(1, 1), GetSysColor(COLOR_BTNFACE));
+    shown.AssignPicture(orig);
+    EXPECT_EQ(shown.Canvas()->Pixel(1, 1), clRed);
+    EXPECT_EQ(shown.Canvas()->Pixel(20, 9), clBlue);
+    // The window shows its picture.
+    zs::test::ProcessEvents();
+    zs::test::Pixels px = zs::test::Grab(shown.Handle());
+    ASSERT_EQ(px.width, 40);
+    EXPECT_EQ(px.At(1, 1), clRed);
+}
+
 }  // namespace

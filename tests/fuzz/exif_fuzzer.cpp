@@ -1,6 +1,5 @@
-// libFuzzer entry for the EXIF capture-time reader and the GPS tag writer (built by
-// scripts/fuzz-photos.sh, not by the suite). Every written copy must read back with the same capture
-// time as its photo.
+// A photo chosen for photo linking: the EXIF capture-time reader and the GPS tag writer. Every written copy
+// must read back with the same capture time as its photo.
 #include <cstdint>
 #include <cstdlib>
 #include <span>

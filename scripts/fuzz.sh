@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# fuzz.sh [seconds] [harness...]: builds the fuzz harnesses of tests/fuzz with clang's libFuzzer (and AddressSanitizer
+# and UndefinedBehaviorSanitizer) into build/fuzz, then runs each named harness (every one when none is named) for
+# the given time (default 120 s) from its kept inputs. Run by hand, not by the test suite.
+# Every input that fails is left in build/fuzz/artifacts/<harness>/: fix the fault, then copy the input into
+# tests/fuzz/corpus/<harness>/ so that the suite replays it from then on (fuzz_replay_<harness>).
+set -euo pipefail
+seconds=${1:-120}
+[ $# -gt 0 ] && shift
+root=$(cd "$(dirname "$0")/.." && pwd)
+out="$root/build/fuzz"
+CC=clang CXX=clang++ cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZS_SANITIZE=ON \
+  -DZS_FUZZ=ON >/dev/null
+cmake --build "$out" --target fuzzers -j "${ZS_FUZZ_JOBS:-$(nproc)}"
+
+harnesses=("$@")
+if [ ${#harnesses[@]} -eq 0 ]; then
+  for f in "$root"/tests/fuzz/*_fuzzer.cpp; do
+    name=$(basename "$f" _fuzzer.cpp)
+    harnesses+=("$name")
+  done
+fi
+
+export TZ=UTC LC_ALL=C.UTF-8
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+status=0
+for h in "${harnesses[@]}"; do
+  program="$out/tests/fuzz/fuzz-$h"
+  [ -x "$program" ] || { echo "no harness named $h" >&2; exit 2; }
+  work="$out/work/$h"
+  artifacts="$out/artifacts/$h"
+  mkdir -p "$work" "$artifacts"
+  seeds=("$root/tests/fuzz/corpus/$h")
+  max_len=8192
+  case "$h" in
+    exif) seeds+=("$root/tests/photos/corpus" "$root/tests/fixtures/jpeg"); max_len=300000 ;;
+    memory_records) max_len=200000 ;;
+    firmware_image) max_len=20000 ;;
+  esac
+  for s in "${seeds[@]}"; do
+    find "$s" -maxdepth 1 -type f ! -name '*.md' -exec cp -n {} "$work/" \;
+  done
+  echo "=== $h ($seconds s)"
+  "$program" -max_total_time="$seconds" -max_len="$max_len" -timeout=20 -rss_limit_mb=3072 -print_final_stats=1 \
+    -artifact_prefix="$artifacts/" "$work" || { status=1; echo "=== $h FAILED: see $artifacts" >&2; }
+done
+exit $status
