@@ -362,13 +362,18 @@ void TMainForm::StartReader() {
 }
 
 // Stops the reader and waits for it (serving the interface meanwhile), before its link may close.
+// A handler served meanwhile (a lost link, a click on Close) may stop the same reader first; this call then has
+// nothing left to do and never touches the reader that one has freed.
 void TMainForm::StopReader() {
     if (!FThread) return;
     FThread->Terminate();
     orvex::TNMEAThread* reader = FThread.get();
-    WaitServing([reader] { return reader->Finished(); });
+    const uint64_t stops = m_readerStops;
+    WaitServing([&] { return m_readerStops != stops || reader->Finished(); });
+    if (m_readerStops != stops) return;
     FThread->WaitFor();
     FThread.reset();
+    ++m_readerStops;
 }
 
 void TMainForm::Synchronize(orvex::TNMEAThread& reader, const std::function<void()>& call) {
@@ -968,7 +973,7 @@ bool TMainForm::ReadRates(rx::NmeaRates* rates) {
 void TMainForm::RestartReader() {
     if (!LinkOpen()) return;
     StopReader();
-    StartReader();
+    if (LinkOpen()) StartReader();   // not when the link was closed while the reader stopped
 }
 
 void TMainForm::ClearStatusValues() {
