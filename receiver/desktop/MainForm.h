@@ -236,7 +236,6 @@ private:
     void FinishTracking();
     uint8_t m_sightings = 0;   // consecutive ticks with the generator's satellite seen (acquisition)
     bool m_benchTickBusy = false;
-    uint64_t m_readerStops = 0;   // readers stopped so far (a nested stop shows as a change)
 };
 
 extern TMainForm* MainForm;
