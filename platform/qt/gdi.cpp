@@ -848,10 +848,21 @@ int GetSystemMetrics(int index) {
     }
 }
 
+// An icon loaded by id is shared: every call for the id gets the same handle, which lives as long as the
+// process (DestroyIcon leaves it), so callers that never destroy it lose nothing.
 HICON LoadIcon(HINSTANCE, LPCSTR name) {
     if (!IS_INTRESOURCE(name)) return nullptr;
     UINT id = static_cast<UINT>(reinterpret_cast<uintptr_t>(name));
-    return LoadResourceIcon(id);
+    static std::map<UINT, std::unique_ptr<GdiObject>> shared;
+    static std::mutex lock;
+    std::lock_guard<std::mutex> g(lock);
+    auto it = shared.find(id);
+    if (it != shared.end()) return reinterpret_cast<HICON>(it->second.get());
+    GdiObject* o = Obj(LoadResourceIcon(id));
+    if (!o) return nullptr;
+    o->stock = true;
+    shared[id].reset(o);
+    return reinterpret_cast<HICON>(o);
 }
 
 HCURSOR LoadCursor(HINSTANCE, LPCSTR) { return nullptr; }

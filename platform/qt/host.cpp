@@ -63,6 +63,7 @@ struct TimerInfo {
 class Dispatcher : public QObject {
 public:
     bool event(QEvent* e) override {
+        TakeHandOver(e);
         if (e->type() == kWakeEvent) {
             HandlerScope scope;
             zs::win::ServeSentMessages();
@@ -518,7 +519,10 @@ void Update(HWND hwnd) {
 }
 
 void WakeHostThread() {
-    if (g_dispatcher) QCoreApplication::postEvent(g_dispatcher, new QEvent(kWakeEvent));
+    if (!g_dispatcher) return;
+    auto* e = new QEvent(kWakeEvent);
+    MarkHandOver(e);
+    QCoreApplication::postEvent(g_dispatcher, e);
 }
 
 bool IsHostThread() { return g_app && QThread::currentThread() == g_app->thread(); }
@@ -536,7 +540,10 @@ void WaitHostEvents() {
 }
 
 void PostTask(std::function<void()> fn) {
-    if (g_dispatcher) QCoreApplication::postEvent(g_dispatcher, new TaskEvent(std::move(fn)));
+    if (!g_dispatcher) return;
+    auto* e = new TaskEvent(std::move(fn));
+    MarkHandOver(e);
+    QCoreApplication::postEvent(g_dispatcher, e);
 }
 
 UINT_PTR StartTimer(HWND hwnd, UINT_PTR id, UINT ms, TIMERPROC proc) {

@@ -12,6 +12,19 @@ inline QString Q(const std::string& s) { return QString::fromUtf8(s.data(), stat
 inline QString Q(const char* s) { return QString::fromUtf8(s ? s : ""); }
 inline std::string U(const QString& s) { return s.toUtf8().toStdString(); }
 
+// Events posted to the host thread pass through the toolkit's queue, whose locking the thread checker cannot see
+// (the toolkit is not built with it): the poster marks the hand-over of the event, and the host thread takes it
+// before the event is first read. Nothing is done outside a thread-checking build.
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* addr);
+extern "C" void __tsan_release(void* addr);
+inline void MarkHandOver(void* event) { __tsan_release(event); }
+inline void TakeHandOver(void* event) { __tsan_acquire(event); }
+#else
+inline void MarkHandOver(void*) {}
+inline void TakeHandOver(void*) {}
+#endif
+
 // Depth of input and signal handlers on the stack: widgets are deleted later while it is non-zero.
 struct HandlerScope {
     HandlerScope();

@@ -117,7 +117,9 @@ uint32_t TokenOf(const MSG& m) { return static_cast<uint32_t>(static_cast<uint64
 
 class KeyFilter : public QObject {
 public:
+    explicit KeyFilter(QObject* parent) : QObject(parent) {}
     bool eventFilter(QObject* o, QEvent* e) override {
+        TakeHandOver(e);   // the first to read an event posted from another thread
         if (g_replaying || (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease)) return false;
         if (!o->isWidgetType() || !zs::win::InProgramMessageLoop() || !zs::win::AcceleratorsInUse()) return false;
         // Not inside a toolkit loop of its own (a menu or message box opened meanwhile).
@@ -150,7 +152,8 @@ public:
 
 }  // namespace
 
-void InstallKeyFilter(QApplication* app) { app->installEventFilter(new KeyFilter); }
+// The application owns the filter: it goes with the application.
+void InstallKeyFilter(QApplication* app) { app->installEventFilter(new KeyFilter(app)); }
 
 }  // namespace zs::qt
 

@@ -4,6 +4,9 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
 #include "platform/win/windef.h"
 
 namespace zs::sys {
@@ -61,6 +64,38 @@ public:
     ~ScopedClock() { SetClock(nullptr); }
     ScopedClock(const ScopedClock&) = delete;
     ScopedClock& operator=(const ScopedClock&) = delete;
+};
+
+// Keeps the clocks of a test for the keeper's lifetime (tests). Threads of the program (a keep-alive loop, a
+// reader, a simulator) may call the current clock until the fixture's TearDown has stopped them, after the test
+// body has returned: a fixture member declared before whatever owns those threads keeps its clocks alive until
+// then, and puts the real clock back when it goes.
+class ClockKeeper {
+public:
+    ClockKeeper() = default;
+    ClockKeeper(const ClockKeeper&) = delete;
+    ClockKeeper& operator=(const ClockKeeper&) = delete;
+    ~ClockKeeper() {
+        if (!m_clocks.empty()) SetClock(nullptr);
+    }
+    // A clock kept for later (SetClock it when the test wants it).
+    template <class C, class... Args>
+    C& Keep(Args&&... args) {
+        auto clock = std::make_unique<C>(std::forward<Args>(args)...);
+        C& kept = *clock;
+        m_clocks.push_back(std::move(clock));
+        return kept;
+    }
+    // A clock kept and installed at once.
+    template <class C, class... Args>
+    C& Use(Args&&... args) {
+        C& kept = Keep<C>(std::forward<Args>(args)...);
+        SetClock(&kept);
+        return kept;
+    }
+
+private:
+    std::vector<std::unique_ptr<Clock>> m_clocks;
 };
 
 }  // namespace zs::sys

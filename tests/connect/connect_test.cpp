@@ -125,6 +125,8 @@ protected:
             if (some.size() >= n) break;
             m_sim->WaitForSentences(all.size() + 1, 50);
         }
+        // Idle counts from the last byte read: sentences written but not yet read would be missed without this.
+        m_sim->WaitAllRead(10000);
         m_sim->WaitIdle(20, 2000);
         return WithoutKeepAlives(m_sim->Sentences());
     }
@@ -140,6 +142,7 @@ protected:
         EXPECT_EQ(theSettings.m_deviceType, 0);
     }
 
+    zs::sys::ClockKeeper m_clocks;   // outlives the dialog's threads, which TearDown stops
     std::unique_ptr<zs::test::PrivatePorts> m_ports;
     std::string m_dir;
     LoggerSim* m_sim = nullptr;
@@ -199,8 +202,7 @@ TEST_F(ConnectTest, AFlagLeftFromAnEarlierAttemptDoesNotFailANewLink) {
 }
 
 TEST_F(ConnectTest, SilentLoggerEndsAfter51ProbesWithThePortClosed) {
-    zs::sys::FastClock fast;
-    zs::sys::ScopedClock useFast(&fast);
+    m_clocks.Use<zs::sys::FastClock>();
     auto& sim = StartSim({"--fault", "*:silent"});
     OpenDialog();
     Click(1002);
@@ -286,8 +288,7 @@ TEST_F(ConnectTest, SlowSplitAddressRepliesNeverGiveAPartOfTheAddress) {
 }
 
 TEST_F(ConnectTest, HangUpDuringTheVersionQueryEndsWithTheLinkTimeout) {
-    HangUpClock clock(&StartSim({"--fault", "ZARVO580,3:hangup"}));
-    zs::sys::ScopedClock useClock(&clock);
+    m_clocks.Use<HangUpClock>(&StartSim({"--fault", "ZARVO580,3:hangup"}));
     OpenDialog();
     Click(1002);
     EXPECT_EQ(Text(1003), "Timeout. Device Disconnected!");
@@ -296,8 +297,7 @@ TEST_F(ConnectTest, HangUpDuringTheVersionQueryEndsWithTheLinkTimeout) {
 }
 
 TEST_F(ConnectTest, HangUpDuringTheSettingsQueriesEndsWithTheLinkTimeout) {
-    HangUpClock clock(&StartSim({"--fault", "PQZR182,2,4:hangup"}));
-    zs::sys::ScopedClock useClock(&clock);
+    m_clocks.Use<HangUpClock>(&StartSim({"--fault", "PQZR182,2,4:hangup"}));
     OpenDialog();
     Click(1002);
     EXPECT_EQ(Text(1003), "Timeout. Device Disconnected!");
@@ -306,13 +306,12 @@ TEST_F(ConnectTest, HangUpDuringTheSettingsQueriesEndsWithTheLinkTimeout) {
 }
 
 TEST_F(ConnectTest, UnansweredNameQueryLeavesTheNameEmpty) {
-    HangUpClock clock(&StartSim({"--fault", "ZARVO580,5:silent"}));
-    zs::sys::ScopedClock useClock(&clock);
+    auto& clock = m_clocks.Use<HangUpClock>(&StartSim({"--fault", "ZARVO580,5:silent"}));
     theSettings.m_userName = "olduser";
     OpenDialog();
     SetWindowText(Control(1161), "olduser");
     // 80 unanswered tries of 60 polls: run them on a fast clock once the name query starts.
-    zs::sys::FastClock fast;
+    auto& fast = m_clocks.Keep<zs::sys::FastClock>();
     std::thread switcher([&] {
         for (int i = 0; i < 2000; ++i) {
             auto s = m_sim->Sentences();
@@ -613,8 +612,7 @@ TEST_F(ConnectTest, QuietConnectReadsTheAddressOnlyAndQuietDisconnectSaysGoodbye
 }
 
 TEST_F(ConnectTest, QuietConnectWithoutAddressStopsAndReleasesThePort) {
-    zs::sys::FastClock fast;
-    zs::sys::ScopedClock useFast(&fast);
+    m_clocks.Use<zs::sys::FastClock>();
     StartSim({"--fault", "PQZR182,2,8:silent"});
     OpenDialog();
     HBITMAP off = Light();

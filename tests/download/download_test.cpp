@@ -370,9 +370,10 @@ TEST(Download, SilenceMidSectorEndsInTheInterruptAtNormalSpeed) {
     // Ten replies, then nothing: the rest is asked for again, and after that the silence limit passes at once.
     for (int i = 0; i < 600 && h.logger->DataRepliesSent() < 10; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_EQ(h.logger->DataRepliesSent(), 10);
-    ASSERT_TRUE(h.logger->WaitIdle(300, 10000));
+    // The request asked again has reached the logger, which stays silent: from now on nothing comes.
+    ASSERT_TRUE(h.WaitForReadRequests(2));
     for (int jumps = 0; jumps < 10 && !h.download->JoinDownload(0); ++jumps) {
-        h.logger->WaitIdle(300, 10000);
+        h.logger->WaitAllRead(dltest::Harness::kAllReadBoundMs);
         clock.Jump(TrackLogDownload::kSilenceLimitMs);
         h.download->JoinDownload(2000);
     }

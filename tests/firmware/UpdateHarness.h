@@ -238,6 +238,7 @@ protected:
     std::vector<std::string> Received() const { return m_sim ? m_sim->Sentences() : std::vector<std::string>{}; }
     bool TemporaryLeft() const { return fs::exists(m_images + "/" + kFirmwareTempName); }
 
+    zs::sys::ClockKeeper m_clocks;   // outlives the flash thread, which TearDown ends
     std::string m_dir, m_program, m_images, m_trace;
     TestView m_view;
     std::unique_ptr<FirmwareUpdate> m_update;

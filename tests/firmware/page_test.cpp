@@ -134,8 +134,7 @@ TEST_F(FirmwarePageTest, PortFailureThroughTheWindowUnlocksEverythingAgain) {
     WriteBytes(m_images + "/fw.bin", kGoodImage);
     Browse(m_images + "/fw.bin");
     TextLog status(Control(IDC_FW_STATUS));
-    zs::sys::FastClock fast;
-    zs::sys::ScopedClock useFast(&fast);
+    m_clocks.Use<zs::sys::FastClock>();
     zs::test::Click(Control(IDC_FW_DOWNLOAD));
     ASSERT_TRUE(WaitForEnd());
     zs::test::ProcessEvents();
@@ -155,8 +154,7 @@ TEST_F(FirmwarePageTest, AWholeUpdateThroughTheWindow) {
     WriteBytes(m_images + "/fw.bin", kGoodImage);
     Browse(m_images + "/fw.bin");
     TextLog status(Control(IDC_FW_STATUS));
-    PacedClock clock(sim);
-    zs::sys::ScopedClock useClock(&clock);
+    m_clocks.Use<PacedClock>(sim);
     zs::test::Click(Control(IDC_FW_DOWNLOAD));
     EXPECT_TRUE(page->IsUpdateRunning());
     EXPECT_FALSE(Enabled(Control(IDC_FW_DOWNLOAD)));
@@ -188,8 +186,7 @@ TEST_F(FirmwarePageTest, ClosingWaitsForTheUpdate) {
     auto& sim = StartSim();
     WriteBytes(m_images + "/fw.bin", kGoodImage);
     Browse(m_images + "/fw.bin");
-    PacedClock clock(sim);
-    zs::sys::ScopedClock useClock(&clock);
+    m_clocks.Use<PacedClock>(sim);
     zs::test::Click(Control(IDC_FW_DOWNLOAD));
     ASSERT_TRUE(zs::test::WaitUntil([&] { return ReadText(m_trace).find("\nstall") != std::string::npos; }));
     dlg->SendMessage(WM_CLOSE);

@@ -74,8 +74,7 @@ const std::vector<int> kReleaseOnly = {25, 13, 29, 31, 15, 47, 20, 50, 33, 22, 2
 
 TEST_F(UpdateTest, PortThatCannotBeOpenedEndsWithItsMessageAndNoCopy) {
     ChooseImage(kGoodImage);   // no simulator: COM12 is not in the port map
-    zs::sys::FastClock fast;
-    zs::sys::ScopedClock useFast(&fast);
+    m_clocks.Use<zs::sys::FastClock>();
     RunUpdate();
     EXPECT_EQ(m_view.LastStatus(), "Open COM Port failed! Please select correct COM Port and then download again.");
     EXPECT_EQ(TraceOrdinals(), kReleaseOnly);
@@ -108,8 +107,8 @@ TEST_F(UpdateTest, RefusedLoadsSkipTheDownloadAndSayItFailed) {
         fs::remove(m_trace);
         ChooseImage(kGoodImage);
         const size_t before = Received().size();
-        zs::sys::FastClock fast;   // the logger does not answer the address query here: no real waiting
-        zs::sys::ScopedClock useFast(&fast);
+        // The logger does not answer the address query here: no real waiting.
+        zs::sys::ScopedClock useFast(&m_clocks.Keep<zs::sys::FastClock>());
         RunUpdate();
         EXPECT_EQ(m_view.LastStatus(), c.status) << c.fault;
         EXPECT_EQ(TraceOrdinals(), c.order) << c.fault;
@@ -145,8 +144,7 @@ std::string Pointer(const void* p) {
 TEST_F(UpdateTest, FullUpdateKeepsTheAddressAndEndsTruthfully) {
     auto& sim = StartSim({"--bt-address", "0A1B2C3D4E5F"});
     ChooseImage(kGoodImage);
-    PacedClock clock(sim);
-    zs::sys::ScopedClock useClock(&clock);
+    m_clocks.Use<PacedClock>(sim);
     RunUpdate();
 
     // The library's calls in their order, with the arguments and blocks the logger's update needs.
@@ -192,8 +190,7 @@ TEST_F(UpdateTest, AddressLostInTheLoggerComesFromTheRegistry) {
     SetRegistry("5F:4E:3D:2C:1B:0A");
     auto& sim = StartSim({"--bt-address", "FFFFFFFFFFFF"});
     ChooseImage(kGoodImage);
-    PacedClock clock(sim);
-    zs::sys::ScopedClock useClock(&clock);
+    m_clocks.Use<PacedClock>(sim);
     RunUpdate();
     ASSERT_TRUE(sim.WaitForSentences(2, 10000));
     EXPECT_EQ(Received(), (std::vector<std::string>{"$PQZR492*36", "$PQZR392,0A1B2C,3D4E5F*37"}));
@@ -218,8 +215,7 @@ TEST_P(AnswerTest, RegistryAndRestore) {
     if (c.registryBefore) SetRegistry(c.registryBefore);
     auto& sim = StartSim(c.simArgs);
     ChooseImage(kGoodImage);
-    PacedClock clock(sim);
-    zs::sys::ScopedClock useClock(&clock);
+    m_clocks.Use<PacedClock>(sim);
     RunUpdate();
     EXPECT_EQ(Registry(), c.registryAfter) << c.name;
     EXPECT_TRUE(sim.WaitAllRead(10000));
@@ -273,8 +269,7 @@ TEST_F(UpdateTest, FailedDownloadsSayTheyFailed) {
         auto& sim = StartSim(c.simArgs);
         ChooseImage(kGoodImage);
         {
-            PacedClock clock(sim);
-            zs::sys::ScopedClock useClock(&clock);
+            zs::sys::ScopedClock useClock(&m_clocks.Keep<PacedClock>(sim));
             RunUpdate();
         }
         EXPECT_EQ(m_view.LastStatus(), "Download and Update Failed!") << c.name;

@@ -145,11 +145,11 @@ public:
 };
 
 TEST_F(HandheldLinkTest, RestartCommandsGoOutWhileTheReaderIsHeld) {
+    HoldWatchClock clock;   // outlives the link, whose reader may still be pausing on it
     FakeView view;
     orvexce::CeLink link(view);
     ASSERT_TRUE(link.OpenComPort("COM6", "38400"));
     link.StartReaderThread();
-    HoldWatchClock clock;
     bool heldDuringPause = false;
     uint64_t piecesInPause = 0;
     clock.onSleep = [&](uint32_t ms) {

@@ -116,6 +116,7 @@ protected:
     bool WaitWptIdle() { return zs::test::WaitUntil([&] { return !dlg->m_pWaypointPage->IsTransferRunning(); }, kRounds); }
     std::string Path(const std::string& name) const { return ports.Dir() + "/" + name; }
 
+    zs::sys::ClockKeeper clocks;   // outlives the dialog's threads, which TearDown stops
     zs::test::PrivatePorts ports{"zs-older"};
     zs::win::ScriptedDialogs dialogs;
     oldsim::OldLoggerSim* sim = nullptr;
@@ -247,8 +248,7 @@ TEST_F(OlderSim, RefusedWaypointFileKeepsTheStatusOfItsMessage) {
 }
 
 TEST_F(OlderSim, DeviceThatFallsSilentEndsWith104AndThePortStaysUsable) {
-    JumpClock clock;
-    zs::sys::ScopedClock scoped(&clock);
+    auto& clock = clocks.Use<JumpClock>();
     oldsim::DeviceOptions o;
     o.memory = Pattern(2048);
     o.silentAfterBlocks = 1;
@@ -313,8 +313,7 @@ TEST_F(OlderSim, ApplyInFeetSendsTheMetresWithField5) {
 
 TEST_F(OlderSim, ApplyToALoggerThatNeverAnswersStopsAfter50Sendings) {
     // Nothing comes back, so the waits may pass at once.
-    zs::sys::FastClock clock;
-    zs::sys::ScopedClock scoped(&clock);
+    clocks.Use<zs::sys::FastClock>();
     oldsim::DeviceOptions o;
     o.answerCommands = false;
     Start(o);

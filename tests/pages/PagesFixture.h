@@ -21,6 +21,7 @@
 #include "logger/pages/TrackLogPage.h"
 #include "platform/win/dialogs.h"
 #include "platform/win/testing.h"
+#include "platform/sys/clock.h"
 #include "tests/support/PrivatePorts.h"
 #include "tools/logger_sim/LoggerSim.h"
 
@@ -168,6 +169,7 @@ protected:
     bool Checked(HWND button) { return SendMessage(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
     void ClickMain(int id) { zs::test::Click(Control(CLoggerUtilityDlg::IDD, id)); }
 
+    zs::sys::ClockKeeper m_clocks;   // outlives the dialog's threads, which TearDown stops
     std::unique_ptr<zs::test::PrivatePorts> m_ports;
     std::string m_dir;
     zs::sim::LoggerSim* m_sim = nullptr;

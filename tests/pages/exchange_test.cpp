@@ -181,9 +181,9 @@ TEST_P(Exchanges, TheWindowServesItsMessagesWhileTheLoggerIsWaitedFor) {
     const size_t sentBefore = ReceivedCount();
     Probe probe(dlg.get(), pageWindow, status, starter, c.before);
     {
-        zs::sys::FastClock fast;
-        zs::sys::RealClock real;
-        zs::sys::ScopedClock scoped(c.fastClock ? static_cast<zs::sys::Clock*>(&fast) : &real);
+        zs::sys::Clock* clock = c.fastClock ? static_cast<zs::sys::Clock*>(&m_clocks.Keep<zs::sys::FastClock>())
+                                            : &m_clocks.Keep<zs::sys::RealClock>();
+        zs::sys::ScopedClock scoped(clock);
         zs::test::Click(starter);
     }
 
@@ -227,8 +227,7 @@ TEST_F(ExchangeTest, CloseBoxTabsAndEscapeDuringAWaitActAfterItsEnd) {
         stillThere = IsWindowVisible(dlg->m_hWnd) && dlg->m_tab.GetCurSel() == trackLogTab;
     };
     {
-        zs::sys::FastClock fast;
-        zs::sys::ScopedClock scoped(&fast);
+        zs::sys::ScopedClock scoped(&m_clocks.Keep<zs::sys::FastClock>());
         zs::test::Click(Trk(IDC_TRK_CLEAR));
         EXPECT_TRUE(probe.moment.served);
         EXPECT_TRUE(stillThere);

@@ -106,8 +106,7 @@ TEST_F(TrackLogPageTest, ALoggerThatStopsAnsweringGetsNoSuccessAndSettingsStay) 
     TextLog status(Page(IDC_SETTING_STATUS));
     const size_t before = ReceivedCount();
     {
-        zs::sys::FastClock fast;
-        zs::sys::ScopedClock scoped(&fast);
+        zs::sys::ScopedClock scoped(&m_clocks.Keep<zs::sys::FastClock>());
         ClickMain(IDC_APPLY_ALL);
     }
     EXPECT_EQ(PageText(IDC_SETTING_STATUS), "Connection to Device Failed");
@@ -127,8 +126,7 @@ TEST_F(TrackLogPageTest, UnansweredByDistanceFlagIsTriedSixTimesAndKeepsTheOldFl
     zs::test::Click(Page(IDC_BY_DISTANCE));
     const size_t before = ReceivedCount();
     {
-        zs::sys::FastClock fast;
-        zs::sys::ScopedClock scoped(&fast);
+        zs::sys::ScopedClock scoped(&m_clocks.Keep<zs::sys::FastClock>());
         ClickMain(IDC_APPLY_ALL);
     }
     EXPECT_EQ(ReceivedSince(before), std::vector<std::string>(6, "$ZARVO580,9,1"));
@@ -209,8 +207,7 @@ TEST_F(TrackLogPageTest, SilentEraseFailsAfterThreeSendings) {
     TextLog status(Page(IDC_STATUS));
     const size_t before = ReceivedCount();
     {
-        zs::sys::FastClock fast;
-        zs::sys::ScopedClock scoped(&fast);
+        zs::sys::ScopedClock scoped(&m_clocks.Keep<zs::sys::FastClock>());
         zs::test::Click(Page(IDC_CLEAR));
     }
     EXPECT_EQ(ReceivedSince(before), std::vector<std::string>(3, "$PQZR182,6,1"));
@@ -228,7 +225,7 @@ TEST_F(TrackLogPageTest, UnansweredAddressAfterAnEraseLeavesTheMemoryFieldAlone)
     const size_t before = ReceivedCount();
     {
         // The erase is answered in real time; the 50 unanswered address polls after it pass at once.
-        SwitchingClock clock([&] {
+        auto& clock = m_clocks.Keep<SwitchingClock>([&] {
             std::vector<std::string> sent = SentSince(before);
             return std::find(sent.begin(), sent.end(), "$PQZR182,2,8") != sent.end();
         });

@@ -70,4 +70,16 @@ TEST(Language, ToolkitTextsFollowTheLanguage) {
     }
 }
 
+// An icon loaded by id is shared, as the programs never destroy theirs: the same handle each time, and a
+// DestroyIcon on it leaves it whole for the next caller.
+TEST(Resources, IconsLoadedByIdAreSharedAndOutliveDestroyIcon) {
+    HICON first = LoadIcon(nullptr, MAKEINTRESOURCE(2));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(LoadIcon(nullptr, MAKEINTRESOURCE(2)), first);
+    EXPECT_FALSE(DestroyIcon(first));
+    HICON again = LoadIcon(nullptr, MAKEINTRESOURCE(2));
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(LoadIcon(nullptr, MAKEINTRESOURCE(999)), nullptr);
+}
+
 }  // namespace

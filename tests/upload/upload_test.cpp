@@ -159,6 +159,7 @@ protected:
     }
     int CurSel() const { return static_cast<int>(SendMessage(dlg->m_tab.m_hWnd, TCM_GETCURSEL, 0, 0)); }
 
+    zs::sys::ClockKeeper clocks;   // outlives the dialog's threads, which TearDown stops
     std::string dir, out;
     zs::sim::SimOptions sim;
     zs::win::ScriptedDialogs dialogs;
@@ -257,8 +258,7 @@ TEST_F(Upload, CancelInTransformToFileRestoresTheSpeedAndReadsNothing) {
 }
 
 TEST_F(Upload, SilenceMidDownloadShowsTheInterruptAndReturnsToTheConnectionPage) {
-    dltest::JumpClock clock;
-    zs::sys::ScopedClock scoped(&clock);
+    auto& clock = clocks.Use<dltest::JumpClock>();
     zs::sim::Fault f;
     ASSERT_TRUE(f.Parse("PQZR182,7#2:stall=10"));   // the first memory read is the wrap probe at connection
     sim.faults = {f};
