@@ -164,13 +164,14 @@ protected:
         Boxes();
     }
     void TearDown() override {
+        // The link's reader posts to the status page: it ends before the pages go, as the program's close does.
+        theLink.Close();
         for (CHVScrollDlg* page : std::initializer_list<CHVScrollDlg*>{&theStpView, &theTestView, &theNemaView, &theStatusView})
             if (page->m_hWnd) page->DestroyWindow();
         theTestView.m_manualTicks = false;
         theTestView.m_tickPeriod = 0;
         theTestView.m_startType = 0;
         theNmeaText.Clear();
-        theLink.Close();
         theLinkView.ShowQueuedFrames();
         theLink.ResetReceiverState();
         ResetTimerState();
