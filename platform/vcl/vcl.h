@@ -241,10 +241,19 @@ public:
     int RowCount() const { return m_rows; }
     std::string Cell(int col, int row) const;
     void SetCell(int col, int row, const std::string& text);
+    // The first row shown below the fixed row 0, and how many rows the window shows below it. The user scrolls with
+    // the scroll bar beside the columns (a click above or below its thumb moves a page), the wheel and the keys.
+    int TopRow() const { return m_topRow; }
+    void SetTopRow(int row);
+    int VisibleRowCount() const;
 
 private:
     friend LRESULT GridProc(HWND, UINT, WPARAM, LPARAM);
     void Paint(HDC dc);
+    int ColumnsWidth() const;
+    RECT ThumbRect() const;
+    bool Scrolls() const { return m_rows - 1 > VisibleRowCount(); }
+    int m_topRow = 1;
     int m_cols, m_rows, m_rowHeight;
     std::vector<int> m_colWidths;
     std::vector<std::string> m_cells;

@@ -200,6 +200,8 @@ void TMainForm::CreateComponents() {
 
     // Channel page.
     StringGrid1 = Make<TStringGrid>(TabSheet3, "StringGrid1", 2, 2, 4, 33, std::vector<int>{50, 50, 50, 122}, 15);
+    // As high as the page allows; the rest of the 32 channels scroll.
+    StringGrid1->SetBounds(2, 2, StringGrid1->Width(), 15 * 25 + 2);
 
     // Test page.
     auto* grpCurrent = Make<TGroupBox>(TabSheet4, "GroupBoxCurrent", "Current", 1, 2, 296, 60);
@@ -361,14 +363,15 @@ void TMainForm::StartReader() {
     FThread = std::make_unique<orvex::TNMEAThread>(link, *this, &FLogFile);
 }
 
-// Stops the reader and waits for it (serving the interface meanwhile), before its link may close.
+// Stops the reader and waits for it (serving the interface meanwhile), before its link may close. The reader leaves
+// the form first: a handler served meanwhile (a lost link's report, a timer tick) sees no reader to stop again.
 void TMainForm::StopReader() {
     if (!FThread) return;
-    FThread->Terminate();
-    orvex::TNMEAThread* reader = FThread.get();
-    WaitServing([reader] { return reader->Finished(); });
-    FThread->WaitFor();
-    FThread.reset();
+    std::unique_ptr<orvex::TNMEAThread> reader = std::move(FThread);
+    reader->Terminate();
+    orvex::TNMEAThread* r = reader.get();
+    WaitServing([r] { return r->Finished(); });
+    reader->WaitFor();
 }
 
 void TMainForm::Synchronize(orvex::TNMEAThread& reader, const std::function<void()>& call) {
