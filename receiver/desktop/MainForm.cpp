@@ -972,7 +972,7 @@ bool TMainForm::ReadRates(rx::NmeaRates* rates) {
 void TMainForm::RestartReader() {
     if (!LinkOpen()) return;
     StopReader();
-    StartReader();
+    if (LinkOpen()) StartReader();   // not when the link was closed while the reader stopped
 }
 
 void TMainForm::ClearStatusValues() {
