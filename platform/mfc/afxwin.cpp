@@ -133,6 +133,7 @@ HWND CWnd::Detach() {
 
 BOOL CWnd::SubclassWindow(HWND hwnd) {
     if (!IsWindow(hwnd) || !Attach(hwnd)) return FALSE;
+    PreSubclassWindow();
     WNDPROC old = reinterpret_cast<WNDPROC>(::SetWindowLongPtr(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(AfxWndProc)));
     if (old != AfxWndProc) m_pfnSuper = old;
     return TRUE;

@@ -334,6 +334,9 @@ public:
     // Routes the window's messages through this object's WindowProc (and message map) first.
     BOOL SubclassWindow(HWND hwnd);
     BOOL SubclassDlgItem(UINT id, CWnd* parent);
+    // Called once the object is bound to its window, before the window's messages go through it (also for
+    // windows the object creates): the place to adjust the new window's style.
+    virtual void PreSubclassWindow() {}
     HWND UnsubclassWindow();
 
     virtual BOOL Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,

@@ -1,6 +1,7 @@
 // GDI over QPainter: device contexts, fonts, pens, brushes, bitmaps and icons. Shapes are drawn without
 // antialiasing (pixels as Windows sets them); text is antialiased, so small Chinese glyphs keep their strokes apart.
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QRawFont>
 #include <QTextLayout>
@@ -249,28 +250,36 @@ QFont FontOf(HFONT font) {
     return o->font;
 }
 
-void LineExtent(const QFont& font, const QString& text, int* ascent, int* descent) {
-    QFontMetrics fm(font);
-    qreal a = fm.ascent(), d = fm.descent();
-    if (!text.isEmpty()) {
-        // Each run of the line is drawn in the face that has its glyphs; the line holds the tallest of them.
-        QTextLayout layout(text, font);
-        layout.beginLayout();
-        layout.createLine();
-        layout.endLayout();
-        for (const QGlyphRun& run : layout.glyphRuns()) {
-            a = std::max(a, run.rawFont().ascent());
-            d = std::max(d, run.rawFont().descent());
-        }
+namespace {
+// The ascent and descent of a line of `text`: each run is drawn in the face that has its glyphs, and the line holds
+// the tallest of them.
+void RealLineExtent(const QFont& font, const QString& text, qreal* ascent, qreal* descent) {
+    QFontMetricsF fm(font);
+    *ascent = fm.ascent();
+    *descent = fm.descent();
+    if (text.isEmpty()) return;
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        *ascent = std::max(*ascent, run.rawFont().ascent());
+        *descent = std::max(*descent, run.rawFont().descent());
     }
+}
+}  // namespace
+
+void LineExtent(const QFont& font, const QString& text, int* ascent, int* descent) {
+    qreal a = 0, d = 0;
+    RealLineExtent(font, text, &a, &d);
     *ascent = static_cast<int>(std::ceil(a));
     *descent = static_cast<int>(std::ceil(d));
 }
 
 int LineHeight(const QFont& font, const QString& text) {
-    int a = 0, d = 0;
-    LineExtent(font, text, &a, &d);
-    return std::max(QFontMetrics(font).height(), a + d);
+    qreal a = 0, d = 0;
+    RealLineExtent(font, text, &a, &d);
+    return std::max(QFontMetrics(font).height(), static_cast<int>(std::ceil(a + d)));
 }
 
 QFont WindowFont(HWND hwnd) { return FontOf(reinterpret_cast<HFONT>(SendMessage(hwnd, WM_GETFONT, 0, 0))); }

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QEvent>
+#include <QWheelEvent>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QKeyEvent>
@@ -209,6 +210,13 @@ protected:
         HandlerScope s;
         RecordInput(this, e->position().toPoint());
         SendMessage(WindowOf(this), WM_LBUTTONDBLCLK, 1, PointParam(e->position().toPoint()));
+    }
+    void wheelEvent(QWheelEvent* e) override {
+        HandlerScope s;
+        int delta = e->angleDelta().y();
+        QPoint g = e->globalPosition().toPoint();
+        SendMessage(WindowOf(this), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(static_cast<short>(delta))),
+                    MAKELPARAM(g.x(), g.y()));
     }
     void mouseMoveEvent(QMouseEvent* e) override {
         HandlerScope s;
@@ -822,6 +830,16 @@ void DoubleClickAt(HWND hwnd, int x, int y) {
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(p), QPointF(global), Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
     QApplication::sendEvent(w, &release);
+    ProcessEvents();
+}
+
+void Wheel(HWND hwnd, int notches) {
+    QWidget* w = WidgetOf(hwnd);
+    if (!w || !w->isVisible() || !w->isEnabled()) return;
+    QPoint p(w->width() / 2, w->height() / 2);
+    QWheelEvent e(QPointF(p), QPointF(w->mapToGlobal(p)), QPoint(), QPoint(0, notches * WHEEL_DELTA), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
     ProcessEvents();
 }
 

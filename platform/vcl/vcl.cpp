@@ -129,6 +129,36 @@ LRESULT GridProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         EndPaint(hwnd, &ps);
         return 0;
     }
+    auto* g = dynamic_cast<TStringGrid*>(ComponentOf(hwnd));
+    if (g) {
+        int page = g->VisibleRowCount();
+        switch (msg) {
+        case WM_LBUTTONDOWN: {
+            SetFocus(hwnd);
+            int x = static_cast<short>(LOWORD(lParam)), y = static_cast<short>(HIWORD(lParam));
+            if (!g->Scrolls() || x < g->ColumnsWidth()) return 0;
+            RECT thumb = g->ThumbRect();
+            if (y < thumb.top) g->SetTopRow(g->TopRow() - page);
+            else if (y >= thumb.bottom) g->SetTopRow(g->TopRow() + page);
+            return 0;
+        }
+        case WM_MOUSEWHEEL: {
+            int notches = static_cast<short>(HIWORD(wParam)) / WHEEL_DELTA;
+            g->SetTopRow(g->TopRow() - 3 * notches);
+            return 0;
+        }
+        case WM_KEYDOWN:
+            switch (wParam) {
+            case VK_UP: g->SetTopRow(g->TopRow() - 1); return 0;
+            case VK_DOWN: g->SetTopRow(g->TopRow() + 1); return 0;
+            case VK_PRIOR: g->SetTopRow(g->TopRow() - page); return 0;
+            case VK_NEXT: g->SetTopRow(g->TopRow() + page); return 0;
+            case VK_HOME: g->SetTopRow(1); return 0;
+            case VK_END: g->SetTopRow(g->RowCount()); return 0;
+            }
+            break;
+        }
+    }
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
@@ -297,6 +327,22 @@ TLabel::TLabel(TWinControl* parent, const std::string& name, const std::string& 
                int width, int height, Alignment align) {
     DWORD a = align == taRightJustify ? SS_RIGHT : (align == taCenter ? SS_CENTER : SS_LEFT);
     Create(parent, name, "Static", WS_VISIBLE | a | SS_NOPREFIX | SS_NOTIFY, caption, left, top, width, height);
+}
+
+void TLabel::SetFontSize(int pixels, bool bold) {
+    HFONT font = CreateFont(-pixels, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                            "MS Sans Serif");
+    SendMessage(m_hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    if (m_font) DeleteObject(m_font);
+    m_font = font;
+}
+
+TLabel::~TLabel() {
+    // The window goes before the font it uses.
+    if (m_font) {
+        if (IsWindow(m_hwnd)) DestroyWindow(m_hwnd);
+        DeleteObject(m_font);
+    }
 }
 
 void TLabel::SetFontColor(COLORREF color) {
@@ -564,18 +610,61 @@ void TStringGrid::SetCell(int col, int row, const std::string& text) {
     m_cells[static_cast<size_t>(row * m_cols + col)] = text;
     InvalidateRect(m_hwnd, nullptr, TRUE);
 }
+int TStringGrid::ColumnsWidth() const {
+    int width = 0;
+    for (int c = 0; c < m_cols; ++c) width += c < static_cast<int>(m_colWidths.size()) ? m_colWidths[static_cast<size_t>(c)] : 64;
+    return width + 1;
+}
+
+int TStringGrid::VisibleRowCount() const {
+    RECT r{};
+    GetClientRect(m_hwnd, &r);
+    return std::max(r.bottom / std::max(m_rowHeight, 1) - 1, 1);
+}
+
+void TStringGrid::SetTopRow(int row) {
+    int last = std::max(m_rows - VisibleRowCount(), 1);
+    row = std::clamp(row, 1, last);
+    if (row == m_topRow) return;
+    m_topRow = row;
+    InvalidateRect(m_hwnd, nullptr, TRUE);
+}
+
+// The scroll bar's thumb: its share of the track is the share of the rows shown.
+RECT TStringGrid::ThumbRect() const {
+    RECT client{};
+    GetClientRect(m_hwnd, &client);
+    int rows = std::max(m_rows - 1, 1);
+    int track = client.bottom;
+    int top = track * (m_topRow - 1) / rows;
+    int height = std::max(track * std::min(VisibleRowCount(), rows) / rows, 8);
+    return RECT{ColumnsWidth() + 1, top, client.right - 1, std::min(top + height, track)};
+}
+
 void TStringGrid::Paint(HDC dc) {
     SetBkMode(dc, TRANSPARENT);
-    for (int r = 0; r < m_rows; ++r) {
+    // The fixed row 0, then the rows from the top row down as far as the window reaches.
+    int shown = std::min(VisibleRowCount(), m_rows - m_topRow);
+    for (int line = 0; line <= shown; ++line) {
+        int r = line == 0 ? 0 : m_topRow + line - 1;
         int x = 0;
         for (int c = 0; c < m_cols; ++c) {
             int w = c < static_cast<int>(m_colWidths.size()) ? m_colWidths[static_cast<size_t>(c)] : 64;
-            Rectangle(dc, x, r * m_rowHeight, x + w + 1, (r + 1) * m_rowHeight + 1);
+            Rectangle(dc, x, line * m_rowHeight, x + w + 1, (line + 1) * m_rowHeight + 1);
             const std::string& t = m_cells[static_cast<size_t>(r * m_cols + c)];
-            TextOut(dc, x + 2, r * m_rowHeight + 1, t.c_str(), static_cast<int>(t.size()));
+            TextOut(dc, x + 2, line * m_rowHeight + 1, t.c_str(), static_cast<int>(t.size()));
             x += w;
         }
     }
+    if (!Scrolls()) return;
+    RECT client{};
+    GetClientRect(m_hwnd, &client);
+    RECT track{ColumnsWidth() + 1, 0, client.right, client.bottom};
+    FillRect(dc, &track, GetSysColorBrush(COLOR_BTNSHADOW));
+    RECT thumb = ThumbRect();
+    HGDIOBJ old = SelectObject(dc, GetSysColorBrush(COLOR_BTNFACE));
+    Rectangle(dc, thumb.left, thumb.top, thumb.right, thumb.bottom);
+    SelectObject(dc, old);
 }
 
 // ---------------- canvas and image ----------------

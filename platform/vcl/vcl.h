@@ -97,9 +97,13 @@ public:
     // The label's font colour (COLORREF); the core draws it through WM_CTLCOLORSTATIC.
     void SetFontColor(COLORREF color);
     COLORREF FontColor() const { return m_color; }
+    // The label's font size in pixels, and bold or not (the form's font otherwise).
+    void SetFontSize(int pixels, bool bold);
+    ~TLabel() override;
 
 private:
     COLORREF m_color = 0;
+    HFONT m_font = nullptr;
 };
 
 class TButton : public TControl {
@@ -241,10 +245,19 @@ public:
     int RowCount() const { return m_rows; }
     std::string Cell(int col, int row) const;
     void SetCell(int col, int row, const std::string& text);
+    // The first row shown below the fixed row 0, and how many rows the window shows below it. The user scrolls with
+    // the scroll bar beside the columns (a click above or below its thumb moves a page), the wheel and the keys.
+    int TopRow() const { return m_topRow; }
+    void SetTopRow(int row);
+    int VisibleRowCount() const;
 
 private:
     friend LRESULT GridProc(HWND, UINT, WPARAM, LPARAM);
     void Paint(HDC dc);
+    int ColumnsWidth() const;
+    RECT ThumbRect() const;
+    bool Scrolls() const { return m_rows - 1 > VisibleRowCount(); }
+    int m_topRow = 1;
     int m_cols, m_rows, m_rowHeight;
     std::vector<int> m_colWidths;
     std::vector<std::string> m_cells;

@@ -27,6 +27,8 @@ void ClickAt(HWND hwnd, int x, int y);
 // A double click at a client point of the window, through the toolkit's mouse events (press, release, double click,
 // release), so the window hears WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK and WM_LBUTTONUP as on Windows.
 void DoubleClickAt(HWND hwnd, int x, int y);
+// The mouse wheel turned by `notches` (positive: away from the user) over the middle of the window.
+void Wheel(HWND hwnd, int notches);
 // The hint the window shows while the mouse rests on it.
 std::string ToolTip(HWND hwnd);
 // The left button pressed (and kept down) at the middle of the control, and released there, through the toolkit's

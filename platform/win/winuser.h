@@ -196,6 +196,8 @@ struct WINDOWPLACEMENT { UINT length; UINT flags; UINT showCmd; POINT ptMinPosit
 #define WM_LBUTTONDBLCLK 0x0203
 #define WM_RBUTTONDOWN 0x0204
 #define WM_RBUTTONUP 0x0205
+#define WM_MOUSEWHEEL 0x020A
+#define WHEEL_DELTA 120
 #define WM_USER 0x0400
 #define WM_APP 0x8000
 

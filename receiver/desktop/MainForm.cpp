@@ -161,7 +161,8 @@ void TMainForm::CreateComponents() {
     BtnConfirm = Make<TButton>(grpNmea, "BtnConfirm", "Confirm", 80, 68, 70, 22);
     BtnNMEAQuery = Make<TButton>(grpNmea, "BtnNMEAQuery", "Query", 156, 68, 70, 22);
     auto* grpBand = Make<TGroupBox>(TabSheet2, "GroupBoxBandwidth", "rs232 bandwith", 2, 100, 140, 50);
-    LabelPercent = Make<TLabel>(grpBand, "LabelPercent", "0.0%", 4, 16, 60, 20);
+    LabelPercent = Make<TLabel>(grpBand, "LabelPercent", "0.0%", 4, 14, 78, 22);
+    LabelPercent->SetFontSize(16, true);
     LabelHz = Make<TLabel>(grpBand, "LabelHz", "1", 84, 18, 16, 14, TLabel::taRightJustify);
     Make<TLabel>(grpBand, "LabelHzUnit", "Hz", 104, 18, 20, 14);
     auto* grpBaud = Make<TGroupBox>(TabSheet2, "GroupBoxBaud", "Baudrate", 146, 100, 150, 50);
@@ -200,6 +201,8 @@ void TMainForm::CreateComponents() {
 
     // Channel page.
     StringGrid1 = Make<TStringGrid>(TabSheet3, "StringGrid1", 2, 2, 4, 33, std::vector<int>{50, 50, 50, 122}, 15);
+    // As high as the page allows; the rest of the 32 channels scroll.
+    StringGrid1->SetBounds(2, 2, StringGrid1->Width(), 15 * 25 + 2);
 
     // Test page.
     auto* grpCurrent = Make<TGroupBox>(TabSheet4, "GroupBoxCurrent", "Current", 1, 2, 296, 60);
@@ -361,14 +364,15 @@ void TMainForm::StartReader() {
     FThread = std::make_unique<orvex::TNMEAThread>(link, *this, &FLogFile);
 }
 
-// Stops the reader and waits for it (serving the interface meanwhile), before its link may close.
+// Stops the reader and waits for it (serving the interface meanwhile), before its link may close. The reader leaves
+// the form first: a handler served meanwhile (a lost link's report, a timer tick) sees no reader to stop again.
 void TMainForm::StopReader() {
     if (!FThread) return;
-    FThread->Terminate();
-    orvex::TNMEAThread* reader = FThread.get();
-    WaitServing([reader] { return reader->Finished(); });
-    FThread->WaitFor();
-    FThread.reset();
+    std::unique_ptr<orvex::TNMEAThread> reader = std::move(FThread);
+    reader->Terminate();
+    orvex::TNMEAThread* r = reader.get();
+    WaitServing([r] { return r->Finished(); });
+    reader->WaitFor();
 }
 
 void TMainForm::Synchronize(orvex::TNMEAThread& reader, const std::function<void()>& call) {
@@ -968,7 +972,7 @@ bool TMainForm::ReadRates(rx::NmeaRates* rates) {
 void TMainForm::RestartReader() {
     if (!LinkOpen()) return;
     StopReader();
-    StartReader();
+    if (LinkOpen()) StartReader();   // not when the link was closed while the reader stopped
 }
 
 void TMainForm::ClearStatusValues() {

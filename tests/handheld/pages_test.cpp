@@ -164,13 +164,14 @@ protected:
         Boxes();
     }
     void TearDown() override {
+        // The link's reader posts to the status page: it ends before the pages go, as the program's close does.
+        theLink.Close();
         for (CHVScrollDlg* page : std::initializer_list<CHVScrollDlg*>{&theStpView, &theTestView, &theNemaView, &theStatusView})
             if (page->m_hWnd) page->DestroyWindow();
         theTestView.m_manualTicks = false;
         theTestView.m_tickPeriod = 0;
         theTestView.m_startType = 0;
         theNmeaText.Clear();
-        theLink.Close();
         theLinkView.ShowQueuedFrames();
         theLink.ResetReceiverState();
         ResetTimerState();
@@ -869,4 +870,27 @@ TEST_F(NmeaPage, TextShowsTheNewestLinesFirstWhileThePageExists) {
     theNemaView.DestroyWindow();
     SendAndShow(S("$GPGGA,080504.000,,,,,0,00,,,M,,M,,0000"));
     EXPECT_EQ(theNmeaText.LineCount(), 0u);
+}
+
+TEST_F(HandheldPages, NoControlIsScaledPastTheScreensUsableEdge) {
+    // The page base fits the reference control to the screen's usable edge; a control beyond it would
+    // land off the screen.
+    theTestView.m_manualTicks = true;
+    struct Page { CHVScrollDlg* page; UINT id; int reference; } pages[] = {
+        {&theStpView, IDD_SETUP, IDC_STP_DATUM_GROUP},
+        {&theTestView, IDD_TEST, IDC_TST_BAR_PLACE},
+        {&theNemaView, IDD_NMEA, IDC_NMEA_TEXT},
+    };
+    for (const Page& p : pages) {
+        ASSERT_TRUE(p.page->Create(p.id, nullptr));
+        RECT ref;
+        ::GetWindowRect(::GetDlgItem(p.page->m_hWnd, p.reference), &ref);
+        for (HWND c = ::GetWindow(p.page->m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+            RECT r;
+            ::GetWindowRect(c, &r);
+            EXPECT_LE(r.right, ref.right) << p.id << " control " << ::GetDlgCtrlID(c);
+            EXPECT_LE(r.bottom, ref.bottom) << p.id << " control " << ::GetDlgCtrlID(c);
+        }
+        p.page->DestroyWindow();
+    }
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <poll.h>
 #include <sstream>
 #include <termios.h>
@@ -15,6 +16,7 @@
 #include "platform/sys/clock.h"
 #include "platform/sys/module.h"
 #include "platform/win/dialogs.h"
+#include "platform/win/resources.h"
 #include "platform/win/screen.h"
 #include "platform/win/testing.h"
 #include "receiver/handheld/AboutView.h"
@@ -65,11 +67,12 @@ protected:
         Boxes();
     }
     void TearDown() override {
+        // The link's reader posts to the status page: it ends before the pages go, as the program's close does.
+        theLink.Close();
         if (theStatusView.m_hWnd) theStatusView.DestroyWindow();
         if (theAboutView.m_hWnd) theAboutView.DestroyWindow();
         if (theCnlView.m_hWnd) theCnlView.DestroyWindow();
         if (theCommandView.m_hWnd) theCommandView.DestroyWindow();
-        theLink.Close();
         theLinkView.ShowQueuedFrames();
         theNmeaText.SetPageExists(false);
         zs::sys::SetProgramFolderForTests("");
@@ -420,6 +423,99 @@ TEST_F(HandheldTool, CommandPageKeepsNamedCommandsSortedAndADoubleClickPutsOneBa
     EXPECT_EQ(zs::test::Text(command), "$PQZR103*3B");
     zs::test::DoubleClickItem(list, 2);
     EXPECT_EQ(zs::test::Text(command), "C");
+}
+
+// Every page's landscape template holds the controls of its portrait one, laid out inside 208 x 120 dialog
+// units without two controls on one spot (apart from the pairs meant to share it).
+TEST(Templates, LandscapeLayoutsHoldThePortraitControlsInsideTheirShape) {
+    struct Pair { UINT portrait, landscape; std::vector<std::pair<int, int>> sharing; } pairs[] = {
+        {IDD_STATUS, IDD_STATUS_LANDSCAPE, {{IDC_OPEN, IDC_CLOSE}}},
+        {IDD_ABOUT, IDD_ABOUT_LANDSCAPE, {}},
+        {IDD_CHANNEL, IDD_CHANNEL_LANDSCAPE, {}},
+        {IDD_COMMAND, IDD_COMMAND_LANDSCAPE, {}},
+    };
+    auto controls = [](const zs::win::DialogTemplate* t) {
+        std::multiset<std::string> set;
+        for (int i = 0; i < t->itemCount; ++i) {
+            const zs::win::DialogItem& it = t->items[i];
+            set.insert(std::to_string(it.id) + " " + it.className + " " + it.text);
+        }
+        return set;
+    };
+    auto isGroup = [](const zs::win::DialogItem& it) {
+        return std::string(it.className) == "Button" && (it.style & 0xF) == BS_GROUPBOX;
+    };
+    for (const Pair& p : pairs) {
+        const zs::win::DialogTemplate* portrait = zs::win::FindDialogTemplate(p.portrait);
+        const zs::win::DialogTemplate* landscape = zs::win::FindDialogTemplate(p.landscape);
+        ASSERT_TRUE(portrait && landscape) << p.portrait;
+        EXPECT_EQ(portrait->cx, 158);
+        EXPECT_EQ(portrait->cy, 175);
+        EXPECT_EQ(landscape->cx, 208);
+        EXPECT_EQ(landscape->cy, 120);
+        EXPECT_EQ(controls(portrait), controls(landscape)) << p.landscape;
+        std::vector<RECT> placed;
+        std::vector<int> ids;
+        for (int i = 0; i < landscape->itemCount; ++i) {
+            const zs::win::DialogItem& it = landscape->items[i];
+            // A combo box's height holds its drop-down list; its edit is 12 units high.
+            int cy = std::string(it.className) == "ComboBox" ? 12 : it.cy;
+            RECT r{it.x, it.y, it.x + it.cx, it.y + cy};
+            EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= 208 && r.bottom <= 120) << p.landscape << " " << it.id << " " << it.text;
+            if (isGroup(it)) continue;
+            for (size_t k = 0; k < placed.size(); ++k) {
+                bool apart = r.right <= placed[k].left || placed[k].right <= r.left || r.bottom <= placed[k].top ||
+                             placed[k].bottom <= r.top;
+                bool sharing = false;
+                for (auto& s : p.sharing) sharing |= (s.first == ids[k] && s.second == it.id) || (s.second == ids[k] && s.first == it.id);
+                EXPECT_TRUE(apart || sharing) << p.landscape << ": " << ids[k] << " and " << it.id << " " << it.text;
+            }
+            placed.push_back(r);
+            ids.push_back(it.id);
+        }
+    }
+}
+
+TEST(MainDialogStyle, ByCeVersionAndPlatformType) {
+    const DWORD kept = 0x12345678;
+    struct Case { DWORD major, minor; const char* type; DWORD style; } cases[] = {
+        {3, 0, "", kCaptionedDialogStyle},
+        {4, 0, "PocketPC", kept},
+        {4, 1, "", kCaptionedDialogStyle},
+        {4, 20, "PocketPC", kCaptionedDialogStyle},
+        {5, 1, "PocketPC", kFullScreenDialogStyle},
+        {5, 0, "Smartphone", kFullScreenDialogStyle},
+        {6, 0, "PocketPC", kFullScreenDialogStyle},
+        {5, 1, "", kept},
+        {5, 1, "pocketpc", kept},
+        {2, 0, "PocketPC", kept},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CeDialogStyle(c.major, c.minor, c.type, kept), c.style) << c.major << "." << c.minor << " " << c.type;
+    EXPECT_EQ(kCaptionedDialogStyle, 0x90C80080u);
+    EXPECT_EQ(kFullScreenDialogStyle, 0x90000480u);
+}
+
+TEST_F(HandheldTool, MainDialogStyleAndTemplatesFollowTheDevice) {
+    {
+        CReceiverToolDlg dlg;
+        ASSERT_TRUE(dlg.Create(CReceiverToolDlg::IDD, nullptr));
+        EXPECT_EQ(static_cast<DWORD>(::GetWindowLongPtr(dlg.m_hWnd, GWL_STYLE)), kFullScreenDialogStyle);
+        dlg.DestroyWindow();
+    }
+    // Not on a CE device: the template's style stays.
+    zs::win::UseScreenProfile(zs::sys::ScreenProfile::kDesktop);
+    CReceiverToolDlg dlg;
+    ASSERT_TRUE(dlg.Create(CReceiverToolDlg::IDD, nullptr));
+    DWORD style = static_cast<DWORD>(::GetWindowLongPtr(dlg.m_hWnd, GWL_STYLE));
+    EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_POPUP),
+              DWORD(WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_POPUP));
+    // A screen wider than high takes the landscape templates.
+    ASSERT_GE(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    EXPECT_EQ(dlg.m_tab.m_templates[0], UINT(IDD_STATUS_LANDSCAPE));
+    EXPECT_EQ(dlg.m_tab.m_templates[6], UINT(IDD_ABOUT_LANDSCAPE));
+    EXPECT_EQ(Item(theStatusView, IDC_PORT), "COM1");
+    dlg.DestroyWindow();
 }
 
 TEST_F(HandheldTool, MainDialogTabsTraceAndScreenshot) {

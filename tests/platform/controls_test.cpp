@@ -301,3 +301,23 @@ TEST_F(Controls, TabsAreNamedAccessibleChildrenThatSelectWhenPressed) {
 }
 
 }  // namespace
+
+namespace {
+
+// A list line is as tall as the faces that draw it, with or without a horizontal extent: a line holding Chinese
+// (drawn by the fallback face, which reaches higher and lower) is not cut, so an underscore below the baseline shows.
+TEST_F(Controls, ListLinesAreAsTallAsTheFacesThatDrawThem) {
+    HWND list = Item(209);
+    const char* lines[] = {"plain_line.trl", "/home/user/航跡記錄/track_中文.trl", "轨迹_记录"};
+    for (int extent : {0, 400}) {
+        SendMessage(list, LB_RESETCONTENT, 0, 0);
+        SendMessage(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(extent), 0);
+        for (const char* l : lines) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(l));
+        zs::test::ProcessEvents();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_GE(zs::test::ListLineHeight(list, i), zs::test::TextLineHeight(list, lines[i]))
+                << "extent " << extent << ": " << lines[i];
+    }
+}
+
+}  // namespace

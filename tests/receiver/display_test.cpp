@@ -392,6 +392,15 @@ void CollectTexts(HWND parent, std::vector<HWND>* out) {
 
 // Every caption of every page shows whole in the font it is drawn with.
 TEST_F(DisplayTest, EveryCaptionFitsItsControl) {
+    // The bandwidth in its large font at its widest.
+    form->LabelPercent->SetCaption("100.0%");
+    {
+        HDC dc = GetDC(form->LabelPercent->Handle());
+        TEXTMETRIC tm{};
+        GetTextMetrics(dc, &tm);
+        ReleaseDC(form->LabelPercent->Handle(), dc);
+        EXPECT_GE(tm.tmHeight, 16);
+    }
     std::vector<HWND> controls;
     CollectTexts(form->Handle(), &controls);
     EXPECT_GT(controls.size(), 80u);
@@ -430,6 +439,36 @@ TEST_F(DisplayTest, StatusPageTextsFitTheirPlaces) {
         EXPECT_LE(caption->Left() + caption->Width(), v.label->Left()) << v.label->Name;
         EXPECT_GE(caption->Left(), form->ImgSV->Left() + form->ImgSV->Width()) << v.label->Name;
     }
+}
+
+// All 32 channels can be seen on the Channel page: the grid scrolls below its header.
+TEST_F(DisplayTest, TheChannelGridReachesEveryChannel) {
+    Open();
+    std::string chn = "$PQZRCHN";
+    for (int i = 1; i <= 32; ++i) chn += "," + std::string(i < 10 ? "0" : "") + std::to_string(i) + "302";
+    Send(S(chn) + kTail);
+    ASSERT_TRUE(zs::test::WaitUntil([&] { return form->StringGrid1->Cell(1, 32) == "32"; }));
+    form->ShowTabExecute(nullptr);
+    form->PageControl1->SetActivePage(form->TabSheet3);
+    zs::test::ProcessEvents();
+    HWND grid = form->StringGrid1->Handle();
+    EXPECT_GE(form->StringGrid1->VisibleRowCount(), 20);
+    auto rowsShown = [&] {
+        zs::test::GdiRecording rec;
+        InvalidateRect(grid, nullptr, TRUE);
+        UpdateWindow(grid);
+        std::vector<std::string> first;
+        for (const std::string& l : Starting(rec.Lines(grid), "TextOut 2,")) first.push_back(l.substr(l.find('"')));
+        return first;
+    };
+    std::vector<std::string> top = rowsShown();
+    ASSERT_GE(top.size(), 21u);
+    EXPECT_EQ(top[0], "\"Channel\" text=#000000 bk=transparent");
+    EXPECT_EQ(top[1], "\"1\" text=#000000 bk=transparent");
+    zs::test::PressKey(grid, VK_END);
+    std::vector<std::string> bottom = rowsShown();
+    EXPECT_EQ(bottom[0], "\"Channel\" text=#000000 bk=transparent");
+    EXPECT_EQ(bottom.back(), "\"32\" text=#000000 bk=transparent");
 }
 
 // Every page of the tool with data on it, saved beside the tests for review.

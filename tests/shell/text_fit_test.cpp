@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 #include "logger/app/AboutDlg.h"
@@ -119,6 +120,27 @@ const Runtime kRuntimeTexts[] = {
     {IDD_OLD_LOGGER_PAGE, IDC_OLD_STATUS, {338, 450}},
 };
 
+// Texts the program shows in English whatever the language (they have no string of their own).
+struct FixedText {
+    UINT dialog;
+    int control;
+    const char* text;
+};
+const FixedText kFixedTexts[] = {
+    {IDD_TRACK_LOG_PAGE, IDC_TRK_SETTING_STATUS, "Connection to Device Failed"},
+    {IDD_TRACK_LOG_PAGE, IDC_TRK_SETTING_STATUS, "Reading Record Mode Settings...."},
+    {IDD_TRACK_LOG_PAGE, IDC_TRK_SETTING_STATUS, "Updating Record Mode Settings...."},
+    {IDD_TRACK_LOG_PAGE, IDC_TRK_SETTING_STATUS, "Update Setting Successfully."},
+    {IDD_TRACK_LOG_PAGE, IDC_TRK_STATUS, "Clear Failed! No Device Connected! "},
+    {IDD_TRACK_LOG_PAGE, IDC_TRK_STATUS, "Upload Failed! No Device Connected! "},
+    {IDD_CONVERT_PAGE, IDC_CONV_STATUS, "Convert Failed!"},
+    {IDD_PHOTO_LINK_PAGE, IDC_PHOTO_STATUS, "Convert Failed!"},
+    {IDD_OLD_LOGGER_PAGE, IDC_OLD_STATUS, "Waiting for Starting..."},
+    {IDD_OLD_LOGGER_PAGE, IDC_OLD_STATUS, "Upload Successfully. Please power off and then power on device."},
+    {IDD_WAYPOINT_PAGE, IDC_WPT_STATUS, "Waiting for Starting..."},
+    {IDD_WAYPOINT_PAGE, IDC_WPT_STATUS, "Download Successfully. Please power off and then power on device."},
+};
+
 class TextFit : public testing::TestWithParam<Language> {
 protected:
     void SetUp() override { UseLocale(GetParam().locale); }
@@ -163,6 +185,32 @@ TEST_P(TextFit, EveryStatusTheProgramShowsFitsItsControl) {
     }
 }
 
+TEST_P(TextFit, EveryFixedEnglishStatusFitsItsControl) {
+    Utility u;
+    for (const FixedText& f : kFixedTexts) {
+        HWND c = zs::test::FindControl(f.dialog, f.control);
+        ASSERT_NE(c, nullptr) << f.dialog << "/" << f.control;
+        zs::test::TextFit fit = zs::test::MeasureTextFit(c, f.text);
+        ASSERT_TRUE(fit.measured) << f.control;
+        EXPECT_TRUE(fit.Fits()) << Report(("dialog " + std::to_string(f.dialog)).c_str(), f.control, f.text, fit);
+    }
+}
+
+// The photo page's two lines of counts, with the largest counts the linking reports (140,000 photos).
+TEST_P(TextFit, PhotoCountsFitTheirTwoLines) {
+    Utility u;
+    HWND counts = zs::test::FindControl(IDD_PHOTO_LINK_PAGE, IDC_PHOTO_COUNTS);
+    ASSERT_NE(counts, nullptr);
+    const LANGID lang = GetParam().id;
+    auto line = [&](UINT label) {
+        return Text(label, lang) + ": " + Text(367, lang) + "140000 " + Text(368, lang) + "140000";
+    };
+    const std::string text = line(366) + " \n" + line(369);
+    zs::test::TextFit fit = zs::test::MeasureTextFit(counts, text);
+    ASSERT_TRUE(fit.measured);
+    EXPECT_TRUE(fit.Fits()) << Report("photo page", IDC_PHOTO_COUNTS, text, fit);
+}
+
 // The tab row holds every caption of the largest tab set (the newest model's) inside the tab control.
 TEST_P(TextFit, TabCaptionsFitTheTabRow) {
     Utility u;
@@ -187,6 +235,13 @@ TEST_P(TextFit, TextsAreDrawnInTheFaceOfTheirWrittenForm) {
     if (chinese) {
         EXPECT_GE(zs::test::FontPixelSize(label), 12);
     }
+    // Antialiased: between the black of the text and the face of the page lie shades of grey.
+    zs::test::Pixels px = zs::test::Grab(label);
+    ASSERT_GT(px.width, 0);
+    std::set<COLORREF> shades;
+    for (COLORREF c : px.data)
+        if (GetRValue(c) == GetGValue(c) && GetGValue(c) == GetBValue(c) && GetRValue(c) > 40 && GetRValue(c) < 200) shades.insert(c);
+    EXPECT_GE(shades.size(), 3u) << own;
     std::string face = zs::test::FaceOfText(label, "航跡");
     EXPECT_EQ(face.rfind("Noto Sans CJK", 0), 0u) << face;
     if (chinese) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "platform/vcl/vcl.h"
@@ -287,6 +288,56 @@ TEST_F(VclTest, ImageCanvasDrawsIntoItsPictureAndAssignCopiesIt) {
     zs::test::Pixels px = zs::test::Grab(shown.Handle());
     ASSERT_EQ(px.width, 40);
     EXPECT_EQ(px.At(1, 1), clRed);
+}
+
+
+// Column 0 of the rows a paint shows, in order.
+std::vector<std::string> FirstColumn(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (const std::string& l : Starting(lines, "TextOut 2,")) {
+        size_t a = l.find('"'), b = l.rfind('"');
+        out.push_back(l.substr(a + 1, b - a - 1));
+    }
+    return out;
+}
+
+TEST_F(VclTest, StringGridScrollsBelowItsFixedRow) {
+    TStringGrid grid(&form, "Grid1", 0, 0, 4, 33, {50, 50, 50, 122}, 15);
+    grid.SetCell(0, 0, "Channel");
+    for (int r = 1; r <= 32; ++r) grid.SetCell(0, r, std::to_string(r));
+    zs::test::ProcessEvents();
+    int page = grid.VisibleRowCount();
+    ASSERT_GE(page, 2);
+    ASSERT_LT(page, 32);
+    auto shown = [&](int from) {
+        std::vector<std::string> want{"Channel"};
+        for (int r = from; r < from + page && r <= 32; ++r) want.push_back(std::to_string(r));
+        return want;
+    };
+    EXPECT_EQ(FirstColumn(PaintLines(grid.Handle())), shown(1));
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int top;
+    } steps[] = {
+        {"click below the thumb", [&] { zs::test::ClickAt(grid.Handle(), 290, 140); }, 1 + page},
+        {"click above the thumb", [&] { zs::test::ClickAt(grid.Handle(), 290, 1); }, 1},
+        {"a click in the cells", [&] { zs::test::ClickAt(grid.Handle(), 100, 140); }, 1},
+        {"down key", [&] { zs::test::PressKey(grid.Handle(), VK_DOWN); }, 2},
+        {"end key", [&] { zs::test::PressKey(grid.Handle(), VK_END); }, 33 - page},
+        {"wheel towards the user", [&] { zs::test::Wheel(grid.Handle(), -1); }, 33 - page},
+        {"wheel away", [&] { zs::test::Wheel(grid.Handle(), 1); }, 30 - page},
+        {"home key", [&] { zs::test::PressKey(grid.Handle(), VK_HOME); }, 1},
+        {"wheel towards the user", [&] { zs::test::Wheel(grid.Handle(), -1); }, 4},
+    };
+    for (const Step& s : steps) {
+        s.act();
+        EXPECT_EQ(grid.TopRow(), s.top) << s.what;
+        EXPECT_EQ(FirstColumn(PaintLines(grid.Handle())), shown(s.top)) << s.what;
+    }
+    // The last row is reachable and nothing is drawn past it.
+    grid.SetTopRow(99);
+    EXPECT_EQ(FirstColumn(PaintLines(grid.Handle())).back(), "32");
 }
 
 }  // namespace
