@@ -329,6 +329,22 @@ TLabel::TLabel(TWinControl* parent, const std::string& name, const std::string& 
     Create(parent, name, "Static", WS_VISIBLE | a | SS_NOPREFIX | SS_NOTIFY, caption, left, top, width, height);
 }
 
+void TLabel::SetFontSize(int pixels, bool bold) {
+    HFONT font = CreateFont(-pixels, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                            "MS Sans Serif");
+    SendMessage(m_hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    if (m_font) DeleteObject(m_font);
+    m_font = font;
+}
+
+TLabel::~TLabel() {
+    // The window goes before the font it uses.
+    if (m_font) {
+        if (IsWindow(m_hwnd)) DestroyWindow(m_hwnd);
+        DeleteObject(m_font);
+    }
+}
+
 void TLabel::SetFontColor(COLORREF color) {
     m_color = color;
     InvalidateRect(m_hwnd, nullptr, TRUE);

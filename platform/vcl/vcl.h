@@ -97,9 +97,13 @@ public:
     // The label's font colour (COLORREF); the core draws it through WM_CTLCOLORSTATIC.
     void SetFontColor(COLORREF color);
     COLORREF FontColor() const { return m_color; }
+    // The label's font size in pixels, and bold or not (the form's font otherwise).
+    void SetFontSize(int pixels, bool bold);
+    ~TLabel() override;
 
 private:
     COLORREF m_color = 0;
+    HFONT m_font = nullptr;
 };
 
 class TButton : public TControl {

@@ -161,7 +161,8 @@ void TMainForm::CreateComponents() {
     BtnConfirm = Make<TButton>(grpNmea, "BtnConfirm", "Confirm", 80, 68, 70, 22);
     BtnNMEAQuery = Make<TButton>(grpNmea, "BtnNMEAQuery", "Query", 156, 68, 70, 22);
     auto* grpBand = Make<TGroupBox>(TabSheet2, "GroupBoxBandwidth", "rs232 bandwith", 2, 100, 140, 50);
-    LabelPercent = Make<TLabel>(grpBand, "LabelPercent", "0.0%", 4, 16, 60, 20);
+    LabelPercent = Make<TLabel>(grpBand, "LabelPercent", "0.0%", 4, 14, 78, 22);
+    LabelPercent->SetFontSize(16, true);
     LabelHz = Make<TLabel>(grpBand, "LabelHz", "1", 84, 18, 16, 14, TLabel::taRightJustify);
     Make<TLabel>(grpBand, "LabelHzUnit", "Hz", 104, 18, 20, 14);
     auto* grpBaud = Make<TGroupBox>(TabSheet2, "GroupBoxBaud", "Baudrate", 146, 100, 150, 50);
@@ -971,7 +972,7 @@ bool TMainForm::ReadRates(rx::NmeaRates* rates) {
 void TMainForm::RestartReader() {
     if (!LinkOpen()) return;
     StopReader();
-    StartReader();
+    if (LinkOpen()) StartReader();   // not when the link was closed while the reader stopped
 }
 
 void TMainForm::ClearStatusValues() {

@@ -275,6 +275,7 @@ void TMainForm::Timer2Timer(TObject*) {
             // A cold start over the serial link, with a fresh reader for the fresh receiver.
             if (FComHandle.IsOpen()) {
                 StopReader();
+                if (!FComHandle.IsOpen()) return;   // closed while the reader stopped: the test is over
                 FComHandle.Write(rx::kCmdColdStart);
                 Sleep(kColdStartPauseMs);
                 StartReader();

@@ -871,3 +871,26 @@ TEST_F(NmeaPage, TextShowsTheNewestLinesFirstWhileThePageExists) {
     SendAndShow(S("$GPGGA,080504.000,,,,,0,00,,,M,,M,,0000"));
     EXPECT_EQ(theNmeaText.LineCount(), 0u);
 }
+
+TEST_F(HandheldPages, NoControlIsScaledPastTheScreensUsableEdge) {
+    // The page base fits the reference control to the screen's usable edge; a control beyond it would
+    // land off the screen.
+    theTestView.m_manualTicks = true;
+    struct Page { CHVScrollDlg* page; UINT id; int reference; } pages[] = {
+        {&theStpView, IDD_SETUP, IDC_STP_DATUM_GROUP},
+        {&theTestView, IDD_TEST, IDC_TST_BAR_PLACE},
+        {&theNemaView, IDD_NMEA, IDC_NMEA_TEXT},
+    };
+    for (const Page& p : pages) {
+        ASSERT_TRUE(p.page->Create(p.id, nullptr));
+        RECT ref;
+        ::GetWindowRect(::GetDlgItem(p.page->m_hWnd, p.reference), &ref);
+        for (HWND c = ::GetWindow(p.page->m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+            RECT r;
+            ::GetWindowRect(c, &r);
+            EXPECT_LE(r.right, ref.right) << p.id << " control " << ::GetDlgCtrlID(c);
+            EXPECT_LE(r.bottom, ref.bottom) << p.id << " control " << ::GetDlgCtrlID(c);
+        }
+        p.page->DestroyWindow();
+    }
+}

@@ -306,6 +306,29 @@ TEST_F(BenchTest, ATickArrivingDuringTheColdStartIsDropped) {
     ASSERT_NE(form->FThread, nullptr);
 }
 
+// The window is served while the cold start waits for the old reader: a click on the receiver's Close landing then
+// closes everything once, and the tick starts no reader on the closed port.
+TEST_F(BenchTest, CloseClickedWhileTheColdStartWaitsForTheReader) {
+    StartSims({"--silent"});
+    OpenReceiver();
+    ShowBenchPage();
+    OpenGenerator();
+    Press(form->BtnTestAcq);
+    HWND close = form->BtnClose->Handle();
+    PostMessage(GetParent(close), WM_COMMAND, MAKEWPARAM(0, BN_CLICKED), reinterpret_cast<LPARAM>(close));
+    form->Timer2Timer(nullptr);
+    EXPECT_FALSE(form->FComHandle.IsOpen());
+    EXPECT_EQ(form->FThread, nullptr);
+    EXPECT_EQ(form->FInstrumentHandle, nullptr);
+    EXPECT_FALSE(form->Timer2->Enabled());
+    // The port opens again with a reader of its own: the start-up queries go out once more.
+    form->PageControl1->SetActivePage(form->TabSheet1);
+    zs::test::Click(form->BtnOpen->Handle());
+    ASSERT_NE(form->FThread, nullptr);
+    ASSERT_TRUE(receiver->WaitCommands(16, kWaitMs));
+    EXPECT_EQ(ColdStarts(), 0);
+}
+
 TEST_F(BenchTest, AcquisitionGivesUpWhenTheSatelliteIsNeverSeenInTime) {
     Ready({"--acquire-limit", "-80"});   // -85 dBm is never acquired
     form->CmbAcqTime->SetItemIndex(0);   // 10 s

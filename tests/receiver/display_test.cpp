@@ -392,6 +392,15 @@ void CollectTexts(HWND parent, std::vector<HWND>* out) {
 
 // Every caption of every page shows whole in the font it is drawn with.
 TEST_F(DisplayTest, EveryCaptionFitsItsControl) {
+    // The bandwidth in its large font at its widest.
+    form->LabelPercent->SetCaption("100.0%");
+    {
+        HDC dc = GetDC(form->LabelPercent->Handle());
+        TEXTMETRIC tm{};
+        GetTextMetrics(dc, &tm);
+        ReleaseDC(form->LabelPercent->Handle(), dc);
+        EXPECT_GE(tm.tmHeight, 16);
+    }
     std::vector<HWND> controls;
     CollectTexts(form->Handle(), &controls);
     EXPECT_GT(controls.size(), 80u);

@@ -5,9 +5,11 @@
 #include <thread>
 
 #include "receiver/desktop/ReceiverLink.h"
+#include "platform/win/testing.h"
 #include "receiver/nmea/NmeaText.h"
 #include "tests/support/PrivatePorts.h"
 #include "tools/receiver_sim/ReceiverSim.h"
+#include "tools/sim_base/SignalFile.h"
 
 namespace {
 
@@ -131,6 +133,53 @@ TEST_F(ReceiverSimTest, StreamFaults) {
     ASSERT_NE(zda, std::string::npos);
     size_t end = sent.find('\n', zda);
     EXPECT_NE(sent[end - 1], '\r');
+}
+
+}  // namespace
+
+namespace {
+
+// Beside the signal generator's simulator: its one satellite is the sky while its test mode is on, acquired after a
+// restart only down to the acquisition limit and kept down to the tracking limit.
+TEST_F(ReceiverSimTest, TheGeneratorsSatelliteIsTheSkyWhileItsTestModeIsOn) {
+    std::string signal = ports.Dir() + "/signal";
+    ASSERT_TRUE(zs::sim::WriteSignalFile(signal, {}));
+    Start({"--period", "50", "--no-pacing", "--fix-after", "0", "--signal-file", signal, "--signal-offset", "115", "--acquire-limit",
+           "-100", "--track-limit", "-110"});
+    struct Case {
+        zs::sim::RadiatedSignal radiated;
+        bool restart;
+        int snr;
+        const char* gsv;
+    } cases[] = {
+        {{true, 14, -85}, false, 30, "$GPGSV,1,1,01,14,45,090,30"},
+        {{true, 14, -105}, false, 10, "$GPGSV,1,1,01,14,45,090,10"},   // tracked below the acquisition limit
+        {{true, 14, -105}, true, 0, "$GPGSV,1,1,01,14,45,090,"},      // but not found again after a restart
+        {{true, 14, -95}, false, 20, "$GPGSV,1,1,01,14,45,090,20"},
+        {{true, 14, -111}, false, 0, "$GPGSV,1,1,01,14,45,090,"},     // lost below the tracking limit
+        {{true, 15, -85}, false, 30, "$GPGSV,1,1,01,15,45,090,30"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(zs::sim::WriteSignalFile(signal, c.radiated));
+        if (c.restart) {
+            ASSERT_TRUE(link.Write("$PQZR103*3B\r\n"));
+            ASSERT_TRUE(sim->WaitAllRead(10000));   // the restart handled
+        }
+        // (Sky() takes the simulator's lock, which its own WaitUntil holds while it asks.)
+        ASSERT_TRUE(zs::test::WaitUntil([&] {
+            zs::sim::GeneratorSky sky = sim->Sky();
+            return sky.level == c.radiated.level && sky.sv == c.radiated.sv && sky.burstsSinceChange >= 2;
+        })) << c.gsv;
+        zs::sim::GeneratorSky sky = sim->Sky();
+        EXPECT_TRUE(sky.active);
+        EXPECT_EQ(sky.snr, c.snr) << c.gsv;
+        std::string frame = rx::FrameCommand(c.gsv);
+        EXPECT_NE(ReadUntil(frame).find(frame), std::string::npos) << c.gsv;
+    }
+    // Out of test mode the scripted sky comes back.
+    ASSERT_TRUE(zs::sim::WriteSignalFile(signal, {false, 15, -85}));
+    EXPECT_NE(ReadUntil("$GPGSV,2,1,08").find("$GPGSV,2,1,08"), std::string::npos);
+    EXPECT_FALSE(sim->Sky().active);
 }
 
 }  // namespace
