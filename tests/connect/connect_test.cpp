@@ -66,6 +66,26 @@ private:
     std::atomic<uint64_t> m_skipped{0};
 };
 
+// Real time, but a pause of the program first lets the logger read and answer all it was asked (bounded): a
+// loaded machine cannot then make a reply look late and have the same query sent again, so the exact list of
+// sentences holds.
+class SettledClock : public zs::sys::Clock {
+public:
+    void Follow(const LoggerSim* sim) { m_sim = sim; }
+    uint64_t NowMs() override { return m_real.NowMs(); }
+    void SleepMs(uint32_t ms) override {
+        if (const LoggerSim* sim = m_sim.load()) {
+            sim->WaitAllRead(5000);
+            sim->WaitIdle(0, 5000);
+        }
+        m_real.SleepMs(ms);
+    }
+
+private:
+    std::atomic<const LoggerSim*> m_sim{nullptr};
+    zs::sys::RealClock m_real;
+};
+
 class ConnectTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -153,6 +173,7 @@ protected:
 
 TEST_F(ConnectTest, HappyPathIdentifiesTheLoggerAndShowsItsValues) {
     auto& sim = StartSim();
+    m_clocks.Use<SettledClock>().Follow(&sim);
     OpenDialog();
     HBITMAP off = Light();
     Click(1002);
@@ -456,8 +477,9 @@ TEST_F(ConnectTest, DisconnectWithoutAPortSaysSo) {
 
 // A logger may carry a name with "*" (written elsewhere): it is read once, whole, and the link comes up.
 TEST_F(ConnectTest, ANameHoldingAStarIsReadOnceAndWhole) {
+    auto& clock = m_clocks.Use<SettledClock>();
     for (const char* name : {"a*b", "*", "**x"}) {
-        StartSim({"--user", name});
+        clock.Follow(&StartSim({"--user", name}));
         OpenDialog();
         Click(1002);
         auto sent = Received(kHappyPath.size());
@@ -467,6 +489,7 @@ TEST_F(ConnectTest, ANameHoldingAStarIsReadOnceAndWhole) {
         EXPECT_EQ(theSettings.m_userName, name);
         EXPECT_EQ(Text(1003), "Device Connected!");
         CloseDialog();
+        clock.Follow(nullptr);
         m_ports->StopSims();
         m_sim = nullptr;
     }
