@@ -328,8 +328,9 @@ const char* TrackLogDownload::WaitDataReply(size_t* search, DWORD expected, bool
             *search = std::max(*search, m_replyFill - kLogHeadLength);   // a head may be half there
         }
         if (!waitMore) continue;
-        // Bytes of something that never became the expected reply, then quiet: the reply was damaged.
-        if (m_replyFill > consumed && Now() - m_lastByteMs >= kStalledReplyMs) {
+        // Bytes of something that never became the expected reply, then quiet at the line (not only for a reader
+        // that is slow to run while the rest waits at the port): the reply was damaged.
+        if (m_replyFill > consumed && LineQuietFor(kStalledReplyMs)) {
             m_replyChecksumGood = 0;
             return nullptr;
         }

@@ -301,6 +301,29 @@ TEST(Download, ASlowReaderDoesNotMakeTheLineLookQuiet) {
     ExpectTwoTrackFiles(h);
 }
 
+// A reader held off for over a second while half a reply is in hand and the rest waits at the port: the reply is
+// not damaged (the line is not quiet), so no pass is asked for again.
+TEST(Download, AReaderHeldOffMidReplyDoesNotMakeTheReplyLookDamaged) {
+    class HeldOffReaderClock : public zs::sys::Clock {
+    public:
+        uint64_t NowMs() override { return m_real.NowMs(); }
+        void SleepMs(uint32_t ms) override {
+            m_real.SleepMs(ms == TrackLogDownload::kReaderPollMs ? TrackLogDownload::kStalledReplyMs + 300 : ms);
+        }
+
+    private:
+        zs::sys::RealClock m_real;
+    } held;
+    zs::sys::ScopedClock scoped(&held);   // before the harness: it outlives the download's threads
+    Harness h;
+    h.sim.memoryScript = TwoTrackSector();
+    ASSERT_TRUE(h.Connect(0x400, false));
+    ASSERT_TRUE(h.Upload());
+    EXPECT_EQ(h.ReadRequests(), (std::vector<std::string>{"$PQZR182,7,0,10000*28"}));
+    EXPECT_EQ(h.download->ResumedPasses(), 0);
+    ExpectTwoTrackFiles(h);
+}
+
 // Damaged replies of any kind lead to a resumed pass, and the files come out whole.
 TEST(Download, DamagedRepliesAreAskedForAgain) {
     struct Case {

@@ -114,20 +114,20 @@ TEST_F(ViewerStreamTest, StreamReachesTheStatusPanelAndTheLog) {
     EXPECT_EQ("Close GPS", zs::test::Text(Control(IDC_OPEN)));
     EXPECT_TRUE(Contains(LogLines(), "GPS Open..."));
 
-    // The fix is complete once the panel has a 3D fix with the position of the stream.
-    ASSERT_TRUE(zs::test::WaitUntil([&] {
-        GpsFix fix;
-        return g_gpsManager->GetFix(&fix) && fix.status == 'A' && fix.fixMode == '3' && fix.altitude > 545;
-    }));
-    zs::test::ProcessEvents();
-    zs::test::GdiRecording rec;
+    // The panel draws from its own copy, handed over by a posted update: draw until the whole fix has reached it.
+    const std::vector<std::string> texts = {"\"2094/03/23\"", "\"12:35:19\"", "\"N  25' 2'2.3\" \"", "\"E 121'33'0.0\" \"",
+                                            "\"Acquiring: 3D\"", "\"NE84\"", "\"41 km/hr\"", "\"545 m\""};
     HWND status = viewer_.Status().GetHwnd();
-    InvalidateRect(status, nullptr, TRUE);
-    UpdateWindow(status);
-    const std::vector<std::string> drawn = rec.Lines();
-    for (const char* text : {"\"2094/03/23\"", "\"12:35:19\"", "\"N  25' 2'2.3\" \"", "\"E 121'33'0.0\" \"",
-                             "\"Acquiring: 3D\"", "\"NE84\"", "\"41 km/hr\"", "\"545 m\""})
-        EXPECT_TRUE(Contains(drawn, text)) << text << "\n" << Joined(drawn);
+    std::vector<std::string> drawn;
+    const auto allDrawn = [&] {
+        zs::test::GdiRecording rec;
+        InvalidateRect(status, nullptr, TRUE);
+        UpdateWindow(status);
+        drawn = rec.Lines();
+        return std::all_of(texts.begin(), texts.end(), [&](const std::string& t) { return Contains(drawn, t); });
+    };
+    EXPECT_TRUE(zs::test::WaitUntil(allDrawn));
+    for (const std::string& text : texts) EXPECT_TRUE(Contains(drawn, text)) << text << "\n" << Joined(drawn);
 }
 
 // Each button of the setup panel: the exact bytes on the line, and the log's lines for it.
