@@ -816,7 +816,7 @@ void TChart::PreviousPage() {
     }
 }
 
-void TChart::SetHint(const std::string& hint) {
+void TControl::SetHint(const std::string& hint) {
     m_hint = hint;
     zs::host::SyncToolTip(m_hwnd, hint);
 }

@@ -66,6 +66,9 @@ public:
     void BringToFront();
     // The label beside the control names it for accessibility tools (and follows the label's caption).
     void SetLabel(TControl* label);
+    // The hint the user sees while the mouse rests on the control.
+    void SetHint(const std::string& hint);
+    std::string Hint() const { return m_hint; }
 
     // A WM_COMMAND notification from the control (on its parent container).
     virtual void Notify(UINT code) {}
@@ -77,6 +80,7 @@ protected:
                 const std::string& text, int left, int top, int width, int height, DWORD exStyle = 0);
     HWND m_hwnd = nullptr;
     TWinControl* m_parent = nullptr;
+    std::string m_hint;
 };
 
 // A control that holds other controls.
@@ -358,9 +362,6 @@ public:
     int NumPages() const;
     void NextPage();
     void PreviousPage();
-    // The hint the user sees over the chart.
-    void SetHint(const std::string& hint);
-    std::string Hint() const { return m_hint; }
     TNotifyEvent OnClick;
     TNotifyEvent OnDblClick;
 
@@ -386,7 +387,6 @@ private:
     double m_min = 0, m_max = 100;
     int m_perPage = 0;
     int m_page = 1;
-    std::string m_hint;
     bool m_clicked = false;
 };
 

@@ -108,6 +108,7 @@ void TMainForm::CreateBenchPage() {
     BtnTestAcq = Make<TButton>(TabSheet5, "BtnTestAcq", "Acq Only", 4, 296, 70, 24);
     BtnTestTrack = Make<TButton>(TabSheet5, "BtnTestTrack", "Track Only", 78, 296, 70, 24);
     BtnTestAll = Make<TButton>(TabSheet5, "BtnTestAll", "Test All", 152, 296, 70, 24);
+    BtnTestAll->SetHint("Tracking test first, and then Acq test");
     BtnTestStop = Make<TButton>(TabSheet5, "BtnTestStop", "Stop !", 226, 296, 66, 24);
     BtnTestStop->SetEnabled(false);
 

@@ -388,6 +388,7 @@ TEST_F(BenchTest, TrackingReportsTheLevelAtWhichTheSatelliteWasLost) {
 TEST_F(BenchTest, TestAllTracksFirstThenAcquiresWithoutAColdStartFirst) {
     Ready({"--signal-offset", "135", "--track-limit", "-90", "--acquire-limit", "-90"});
     form->LabelAcqResult->SetCaption("-1");
+    EXPECT_EQ(zs::test::ToolTip(form->BtnTestAll->Handle()), "Tracking test first, and then Acq test");
     Press(form->BtnTestAll);
     EXPECT_EQ(form->LabelTrackResult->Caption(), "?");
     EXPECT_EQ(form->LabelAcqResult->Caption(), "-1");   // until the acquisition test begins
