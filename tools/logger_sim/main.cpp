@@ -1,16 +1,12 @@
 // logger-sim: a track logger on a pseudo-terminal, for tests and trying the utility without a device.
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tools/logger_sim/LoggerSim.h"
+#include "tools/sim_base/SimMain.h"
 
 namespace {
-volatile std::sig_atomic_t g_quit = 0;
-void OnSignal(int) { g_quit = 1; }
 
 const char kUsage[] =
     "usage: logger-sim [options]\n"
@@ -29,32 +25,13 @@ const char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    for (const auto& a : args)
-        if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-    zs::sim::SimOptions opts;
-    if (const char* map = std::getenv("ZS_PORT_MAP")) opts.mapFile = map;
-    std::string error;
-    if (!zs::sim::ParseSimArgs(args, &opts, &error)) {
-        std::fprintf(stderr, "logger-sim: %s\n%s", error.c_str(), kUsage);
-        return 2;
-    }
-    zs::sim::LoggerSim sim(opts);
-    if (!sim.Start(&error)) {
-        std::fprintf(stderr, "logger-sim: %s\n", error.c_str());
-        return 1;
-    }
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
-    std::printf("%s %s\n", sim.ComName().c_str(), sim.PortPath().c_str());
-    std::fflush(stdout);
-    while (!g_quit && !sim.HungUp()) {
-        struct timespec ts {0, 50 * 1000 * 1000};
-        nanosleep(&ts, nullptr);
-    }
-    sim.Stop();
-    return 0;
+    return zs::sim::RunSimMain("logger-sim", kUsage, argc, argv,
+                               [](const std::vector<std::string>& args, const std::string& map, std::string* error) {
+                                   zs::sim::SimOptions opts;
+                                   opts.mapFile = map;
+                                   std::unique_ptr<zs::sim::DeviceSim> sim;
+                                   if (zs::sim::ParseSimArgs(args, &opts, error))
+                                       sim = std::make_unique<zs::sim::LoggerSim>(opts);
+                                   return sim;
+                               });
 }

@@ -1,16 +1,12 @@
 // receiver-sim: a GPS receiver on a pseudo-terminal or a TCP port, for tests and trying the receiver tools.
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tools/receiver_sim/ReceiverSim.h"
+#include "tools/sim_base/SimMain.h"
 
 namespace {
-volatile std::sig_atomic_t g_quit = 0;
-void OnSignal(int) { g_quit = 1; }
 
 const char kUsage[] =
     "usage: receiver-sim [options]\n"
@@ -35,34 +31,15 @@ const char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    for (const auto& a : args)
-        if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-    zs::sim::PortOptions port;
-    if (const char* map = std::getenv("ZS_PORT_MAP")) port.mapFile = map;
-    zs::sim::ReceiverOptions receiver;
-    std::vector<zs::sim::Fault> faults;
-    std::string error;
-    if (!zs::sim::ParseReceiverArgs(args, &port, &receiver, &faults, &error)) {
-        std::fprintf(stderr, "receiver-sim: %s\n%s", error.c_str(), kUsage);
-        return 2;
-    }
-    zs::sim::ReceiverSim sim(port, receiver, faults);
-    if (!sim.Start(&error)) {
-        std::fprintf(stderr, "receiver-sim: %s\n", error.c_str());
-        return 1;
-    }
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
-    std::printf("%s %s\n", sim.ComName().c_str(), sim.PortPath().c_str());
-    std::fflush(stdout);
-    while (!g_quit && !sim.HungUp()) {
-        struct timespec ts {0, 50 * 1000 * 1000};
-        nanosleep(&ts, nullptr);
-    }
-    sim.Stop();
-    return 0;
+    return zs::sim::RunSimMain("receiver-sim", kUsage, argc, argv,
+                               [](const std::vector<std::string>& args, const std::string& map, std::string* error) {
+                                   zs::sim::PortOptions port;
+                                   port.mapFile = map;
+                                   zs::sim::ReceiverOptions receiver;
+                                   std::vector<zs::sim::Fault> faults;
+                                   std::unique_ptr<zs::sim::DeviceSim> sim;
+                                   if (zs::sim::ParseReceiverArgs(args, &port, &receiver, &faults, error))
+                                       sim = std::make_unique<zs::sim::ReceiverSim>(port, receiver, faults);
+                                   return sim;
+                               });
 }
