@@ -515,6 +515,45 @@ private:
 
 const LONG_PTR kDefaultEditLimit = 30000;
 
+class MultiLineEdit : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+    bool programmatic = false;
+};
+
+// Text put at the end of a multi-line edit with nothing selected (a log view adding its next line) costs what the
+// text costs: the window's copy of the text grows by it instead of being rebuilt from the whole. False when the
+// caret is elsewhere or the text needs the full conversion; the caller then replaces the selection the plain way.
+bool AppendAtEnd(HWND hwnd, QPlainTextEdit* pe, const QString& t) {
+    auto* m = dynamic_cast<MultiLineEdit*>(pe);
+    if (!m) return false;
+    const int end = pe->document()->characterCount() - 1;
+    QTextCursor c = pe->textCursor();
+    if (c.hasSelection() || c.position() != end) return false;
+    // Plain ASCII only: its line ends are all the conversion it needs.
+    std::string added;
+    added.reserve(static_cast<size_t>(t.size()) + 8);
+    for (int i = 0; i < t.size(); ++i) {
+        ushort ch = t.at(i).unicode();
+        if (ch >= 0x80 || ch == 0) return false;
+        if (ch == '\r') {
+            if (i + 1 < t.size() && t.at(i + 1) == QLatin1Char('\n')) ++i;
+            added += "\r\n";
+        } else if (ch == '\n') {
+            added += "\r\n";
+        } else {
+            added += static_cast<char>(ch);
+        }
+    }
+    m->programmatic = true;
+    pe->insertPlainText(t);
+    m->programmatic = false;
+    zs::win::WithWindow(hwnd, [&](zs::win::Window& w) { w.text += added; });
+    NotifyParent(hwnd, EN_UPDATE);
+    NotifyParent(hwnd, EN_CHANGE);
+    return true;
+}
+
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     QWidget* w = WidgetOf(hwnd);
     auto* le = qobject_cast<QLineEdit*>(w);
@@ -549,7 +588,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         if (pe) {
             QTextCursor c = pe->textCursor();
-            int len = pe->toPlainText().size();
+            int len = pe->document()->characterCount() - 1;   // without copying the text
             if (start < 0) return 0;
             if (end < 0 || end > len) end = len;
             c.setPosition(std::min(start, len));
@@ -575,7 +614,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case EM_REPLACESEL: {
         QString t = Q(reinterpret_cast<const char*>(lParam));
         if (le) le->insert(t);
-        if (pe) pe->insertPlainText(t);
+        if (pe && !AppendAtEnd(hwnd, pe, t)) pe->insertPlainText(t);
         return 0;
     }
     case EM_GETLINECOUNT: return pe ? pe->document()->blockCount() : 1;
@@ -594,11 +633,6 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
-class MultiLineEdit : public QPlainTextEdit {
-public:
-    using QPlainTextEdit::QPlainTextEdit;
-    bool programmatic = false;
-};
 
 QWidget* CreateEdit(zs::win::Window& w, QWidget* parent) {
     HWND hwnd = w.handle;

@@ -115,9 +115,16 @@ LRESULT FormProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     if (msg == WM_CLOSE) {
+        // The main form's close ends the application; its clean-up runs when its owner destroys it after Run.
+        if (form && Application && Application->MainForm() == form) {
+            ShowWindow(hwnd, SW_HIDE);
+            Application->Terminate();
+            return 0;
+        }
         DestroyWindow(hwnd);
         return 0;
     }
+    if (msg == WM_DESTROY && form && Application && Application->MainForm() == form) Application->Terminate();
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
@@ -1060,14 +1067,26 @@ void TApplication::ShowException(const std::exception& e) {
 }
 
 void TApplication::Run(TForm* mainForm) {
+    m_mainForm = mainForm;
+    m_terminated = false;
     mainForm->ShowForm();
     HACCEL shortcuts = mainForm->ActionList.Accelerators();
     MSG msg;
-    while (IsWindow(mainForm->Handle()) && GetMessage(&msg, nullptr, 0, 0) > 0) {
+    while (!m_terminated && IsWindow(mainForm->Handle()) && GetMessage(&msg, nullptr, 0, 0) > 0) {
         if (shortcuts && TranslateAccelerator(mainForm->Handle(), shortcuts, &msg)) continue;
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }
+    // A loop ended by its flag leaves the quit message behind: it is this loop's, not the next one's.
+    if (m_terminated) PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    m_mainForm = nullptr;
+}
+
+void TApplication::Terminate() {
+    if (m_terminated) return;
+    m_terminated = true;
+    // Wakes the loop of Run wherever it waits; the quit message stays until a loop takes it.
+    PostQuitMessage(0);
 }
 
 TControl* FindComponent(const std::string& name) {

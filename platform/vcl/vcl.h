@@ -504,8 +504,17 @@ public:
     std::string Title;
     // Shows the error's message the way the application shows every error of a handler.
     void ShowException(const std::exception& e);
-    // Runs the message loop until the main form has been closed.
+    // Runs the message loop until the main form has been closed: closing the main form ends the application (the
+    // form stays for its owner to destroy, which runs its clean-up).
     void Run(TForm* mainForm);
+    // Ends the message loop of Run once the current message has been handled.
+    void Terminate();
+    bool Terminated() const { return m_terminated; }
+    TForm* MainForm() const { return m_mainForm; }
+
+private:
+    TForm* m_mainForm = nullptr;
+    bool m_terminated = false;
 };
 extern TApplication* Application;
 

@@ -33,6 +33,11 @@ std::vector<std::string> Numbers(int from, int to) {
     return v;
 }
 
+// What the panels of the first status bar show at their longest, and the room a panel's frame and margins take.
+const char* const kStatusPanel0Texts[] = {"Hot Start", "Warm Start", "Cold Start", "Factory Reset", "Problem   IC"};
+const char* const kStatusPanel1Texts[] = {"TimeOut 1000 sec(s)", "999.9 sec(s)", "Please   Contact   QZR"};
+constexpr int kPanelMargin = 10;
+
 constexpr int kSkyImageSize = 177;
 constexpr int kChartTop = 70;          // the signal chart's value axis runs from 0 to this
 constexpr int kBarsPerPage = 16;
@@ -80,8 +85,14 @@ void TMainForm::CreateComponents() {
     TabSheet5 = Make<TTabSheet>(PageControl1, "TabSheet5", "RFS-880");
     TabSheet6 = Make<TTabSheet>(PageControl1, "TabSheet6", "About");
     StatusBar1 = Make<TStatusBar>(this, "StatusBar1", 0, 419, 302, 19);
-    StatusBar1->AddPanel(100, TStatusBar::taCenter);
-    StatusBar1->AddPanel(50, TStatusBar::taCenter);
+    // The panels are as wide as the longest text each shows (at least the 100 pixels of the first), side by side
+    // within the form: the start's kind or the problem report, then the time to the first fix or the report's rest.
+    int first = 100, second = 50;
+    for (const char* text : kStatusPanel0Texts) first = std::max(first, TextWidth(StatusBar1->Handle(), text) + kPanelMargin);
+    for (const char* text : kStatusPanel1Texts) second = std::max(second, TextWidth(StatusBar1->Handle(), text) + kPanelMargin);
+    first = std::min(first, 302 - second);
+    StatusBar1->AddPanel(first, TStatusBar::taCenter);
+    StatusBar1->AddPanel(302 - first, TStatusBar::taCenter);
     StatusBar2 = Make<TStatusBar>(this, "StatusBar2", 0, 438, 302, 19);
     StatusBar2->AddPanel(100);
     StatusBar2->AddPanel(202);
@@ -416,8 +427,9 @@ std::vector<TComboBox*> TMainForm::RateBoxes() const {
     return {CmbGLL, CmbRMC, CmbVTG, CmbGGA, CmbGSA, CmbGSV, CmbZDA, CmbMCHN};
 }
 
-void TMainForm::ShowReply(rx::DisplayStep step) {
-    const rx::TReplyValues& v = FThread->Replies();
+void TMainForm::ShowReply(rx::DisplayStep step) { ShowReplyValues(step, FThread->Replies(), FThread->State()); }
+
+void TMainForm::ShowReplyValues(rx::DisplayStep step, const rx::TReplyValues& v, const rx::TSentenceState& st) {
     switch (step) {
     case rx::DisplayStep::FixRate:
         CmbFixRate->SetItemIndex(v.FFixRateHz - 1);
@@ -438,7 +450,7 @@ void TMainForm::ShowReply(rx::DisplayStep step) {
     case rx::DisplayStep::SbasIntegrity: RadioIntegrity->SetChecked(true); break;
     case rx::DisplayStep::SbasTest: RadioTest->SetChecked(true); break;
     case rx::DisplayStep::Datum: CmbDatum->SetItemIndex(v.FDatum); break;
-    case rx::DisplayStep::Tcxo: LabelTCXO->SetCaption(rx::TcxoText(FThread->State().FPosition.FixType, v.FTcxoPpm)); break;
+    case rx::DisplayStep::Tcxo: LabelTCXO->SetCaption(rx::TcxoText(st.FPosition.FixType, v.FTcxoPpm)); break;
     case rx::DisplayStep::FlashRemain: GroupBox15->SetCaption(rx::FlashRemainCaption(v.FFlashRemain)); break;
     case rx::DisplayStep::RtcmBaud: CmbRTCMBaud->SetItemIndex(rx::RtcmBaudIndex(v.FRtcmBaud)); break;
     case rx::DisplayStep::Firmware:
@@ -452,8 +464,10 @@ void TMainForm::ShowReply(rx::DisplayStep step) {
 }
 
 TSkyMark SkyPlotMark(const rx::TSatInfo& sat) {
-    double angle = sat.Azimuth * (1.0 / 180.0) * 3.14;
-    double distance = (90 - sat.Elevation) * 0.8;
+    // The receiver's numbers as they came: in double, and the elevation kept to the angles there are (-90 to 90),
+    // so no value overflows and every mark lands near the plot.
+    double angle = static_cast<double>(sat.Azimuth) * (1.0 / 180.0) * 3.14;
+    double distance = (90.0 - std::clamp(static_cast<double>(sat.Elevation), -90.0, 90.0)) * 0.8;
     TSkyMark m;
     m.x = static_cast<int>(90 + std::sin(angle) * distance);
     m.y = static_cast<int>(90 - std::cos(angle) * distance);
@@ -462,8 +476,7 @@ TSkyMark SkyPlotMark(const rx::TSatInfo& sat) {
     return m;
 }
 
-void TMainForm::DrawSkyPlot() {
-    rx::TSentenceState& st = FThread->State();
+void TMainForm::DrawSkyPlot(rx::TSentenceState& st) {
     ImgSV->AssignPicture(*ImgSVOrig);
     TCanvas* canvas = ImgSV->Canvas();
     canvas->Font.Color = clYellow;
@@ -527,13 +540,14 @@ void TMainForm::ClearSkyAndChart() {
     Series1->Clear();
 }
 
-void TMainForm::UpdateDisplay() {
-    rx::TSentenceState& st = FThread->State();
+void TMainForm::UpdateDisplay() { ShowState(FThread->State()); }
+
+void TMainForm::ShowState(rx::TSentenceState& st) {
     const rx::TPositionInfo& p = st.FPosition;
     if (st.FGsvDone == 1) {
         int n = rx::SatCount(p);
         std::sort(st.FSats, st.FSats + n, [](const rx::TSatInfo& a, const rx::TSatInfo& b) { return a.Prn < b.Prn; });
-        DrawSkyPlot();
+        DrawSkyPlot(st);
     }
     LabelDate->SetCaption(std::to_string(p.Year) + "/" + std::to_string(p.Month) + "/" + std::to_string(p.Day));
     LabelTime->SetCaption(std::to_string(p.Hour) + ":" + std::to_string(p.Minute) + ":" + rx::FormatFixed(p.Second, 3));

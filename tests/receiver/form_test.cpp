@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -337,6 +338,32 @@ TEST_F(FormTest, BaudSetOverTcpSendsNothing) {
     EXPECT_TRUE(dialogs.Requests().empty());
 }
 
+// The box says only that the port did not open; the standard error stream says why, as the utility does.
+TEST_F(FormTest, APortThatWillNotOpenSaysWhyOnStandardError) {
+    HANDLE holder = CreateFile("\\\\.\\COM5", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    struct Case {
+        const char* port;
+        std::string why;
+    } cases[] = {
+        {"COM77", "Cannot open COM77: no device has this name (see the port map " + m_ports->MapFile() + ")"},
+        {"COM5", std::string("Cannot open COM5 (") + ptsname(m_master) + "): the port is in use by another program"},
+    };
+    size_t boxes = 0;
+    for (const Case& c : cases) {
+        form->CmbCom->SetText(c.port);
+        ::testing::internal::CaptureStderr();
+        zs::test::Click(form->BtnOpen->Handle());
+        std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.why), std::string::npos) << err;
+        auto requests = dialogs.Requests();
+        ASSERT_EQ(requests.size(), ++boxes);
+        EXPECT_EQ(requests.back().text, "Can't Open ComPort!!");
+        EXPECT_FALSE(form->FComHandle.IsOpen());
+    }
+    CloseHandle(holder);
+}
+
 TEST_F(FormTest, RefusedConnectionShowsItsCode) {
     int port;
     {
@@ -390,6 +417,48 @@ TEST(SkyPlotGeometry, ZenithHorizonNorthAndEast) {
         EXPECT_EQ(m.y, c.y) << c.elevation << "/" << c.azimuth;
         EXPECT_EQ(m.colour, RGB(166, 202, 240));   // no signal: light blue
     }
+}
+
+// Values no receiver sends still land near the plot, and in range the marks are where they always were.
+TEST(SkyPlotGeometry, OutOfRangeAnglesStayNearThePlot) {
+    struct Case { int32_t elevation, azimuth; } cases[] = {
+        {INT32_MIN, 45}, {INT32_MAX, 45}, {-90, 0}, {45, INT32_MIN}, {45, INT32_MAX}, {INT32_MIN, INT32_MIN}};
+    for (const Case& c : cases) {
+        rx::TSatInfo sat{5, 40, c.elevation, c.azimuth, 0};
+        TSkyMark m = SkyPlotMark(sat);
+        EXPECT_GE(m.x, 90 - 145) << c.elevation << "/" << c.azimuth;
+        EXPECT_LE(m.x, 90 + 145) << c.elevation << "/" << c.azimuth;
+        EXPECT_GE(m.y, 90 - 145) << c.elevation << "/" << c.azimuth;
+        EXPECT_LE(m.y, 90 + 145) << c.elevation << "/" << c.azimuth;
+    }
+    rx::TSatInfo above{5, 40, INT32_MAX, 0, 0};
+    EXPECT_EQ(SkyPlotMark(above).x, 90);   // beyond the zenith: at the zenith
+    EXPECT_EQ(SkyPlotMark(above).y, 90);
+}
+
+// The first status bar shows the start's kind and the time to the first fix whole, side by side within the form.
+TEST_F(FormTest, StatusPanelsShowTheirLongestTextsWhole) {
+    HWND bar = form->StatusBar1->Handle();
+    RECT whole{};
+    GetClientRect(bar, &whole);
+    struct Case { int panel; const char* text; } cases[] = {
+        {0, "Hot Start"}, {0, "Warm Start"}, {0, "Cold Start"}, {0, "Factory Reset"}, {0, "Problem   IC"},
+        {1, "TimeOut 1000 sec(s)"}, {1, "999.9 sec(s)"}, {1, "35.2 sec(s)"}, {1, "Please   Contact   QZR"}};
+    for (const Case& c : cases) {
+        form->StatusBar1->SetPanelText(c.panel, c.text);
+        EXPECT_EQ(form->StatusBar1->PanelText(c.panel), c.text);
+        RECT r{};
+        ASSERT_TRUE(SendMessage(bar, SB_GETRECT, static_cast<WPARAM>(c.panel), reinterpret_cast<LPARAM>(&r)));
+        HDC dc = GetDC(bar);
+        SIZE size{};
+        GetTextExtentPoint32(dc, c.text, static_cast<int>(strlen(c.text)), &size);
+        ReleaseDC(bar, dc);
+        // The panel's frame and its margins take 7 pixels of its width.
+        EXPECT_LE(size.cx, r.right - r.left - 7) << c.text;
+        EXPECT_LE(r.right, whole.right) << c.text;
+        EXPECT_GE(r.left, whole.left) << c.text;
+    }
+    EXPECT_LE(whole.right, form->ClientWidth());
 }
 
 TEST_F(FormTest, ChannelGridAndSkyPlotFollowTheStream) {
