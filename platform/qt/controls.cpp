@@ -789,6 +789,27 @@ LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         else c->hidePopup();
         return TRUE;
     case CB_GETDROPPEDSTATE: return c->view() && c->view()->isVisible();
+    case CB_GETDROPPEDCONTROLRECT: {
+        // Where the list is (screen coordinates): the dropped list itself, or where it drops to.
+        auto* r = reinterpret_cast<RECT*>(lParam);
+        if (!r || !c->view()) return FALSE;
+        QRect g;
+        if (c->view()->isVisible()) {
+            g = c->view()->window()->frameGeometry();
+        } else {
+            int rows = std::min(c->count(), c->maxVisibleItems());
+            int rowHeight = c->count() > 0 ? c->view()->sizeHintForRow(0) : 0;
+            g = QRect(c->mapToGlobal(QPoint(0, 0)),
+                      QSize(std::max(c->width(), c->view()->minimumWidth()), c->height() + rows * rowHeight));
+        }
+        *r = RECT{g.left(), g.top(), g.right() + 1, g.bottom() + 1};
+        return TRUE;
+    }
+    case CB_SETDROPPEDWIDTH:
+        if (!c->view()) return CB_ERR;
+        c->view()->setMinimumWidth(static_cast<int>(wParam));
+        return std::max(c->width(), c->view()->minimumWidth());
+    case CB_GETDROPPEDWIDTH: return std::max(c->width(), c->view() ? c->view()->minimumWidth() : 0);
     case CB_LIMITTEXT:
         if (c->lineEdit()) c->lineEdit()->setMaxLength(wParam ? static_cast<int>(wParam) : 32767);
         return TRUE;

@@ -256,7 +256,9 @@ TEST_F(BenchTest, AGeneratorPortThatCannotBeOpenedOrSetLeavesThePageClosed) {
         std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(LastMessage(), c.message) << c.port << " " << c.baud;
         // Why the port did not open goes to the standard error stream.
-        if (std::string(c.port) == "COM77") EXPECT_NE(err.find("Cannot open COM77: no device has this name"), std::string::npos) << err;
+        if (std::string(c.port) == "COM77") {
+            EXPECT_NE(err.find("Cannot open COM77: no device has this name"), std::string::npos) << err;
+        }
         EXPECT_EQ(form->FInstrumentHandle, nullptr);
         EXPECT_FALSE(form->Btn101Close->Visible());
         EXPECT_TRUE(AllEnabled(TestControls(), false));

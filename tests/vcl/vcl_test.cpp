@@ -69,6 +69,19 @@ TEST_F(VclTest, MemoLinesAddedAtTheEndAreTheWindowsTextAndTheBoxsLines) {
     EXPECT_EQ(shownLength(), 5);
 }
 
+// Lines added together read as the same lines added one by one, from an empty box and after text.
+TEST_F(VclTest, MemoLinesAddedTogetherAreTheLinesAddedOneByOne) {
+    TMemo one(&form, "MemoOne", 0, 0, 280, 50);
+    TMemo together(&form, "MemoTogether", 0, 60, 280, 50);
+    for (const std::vector<std::string>& lines :
+         {std::vector<std::string>{"", "", "$GPGGA"}, std::vector<std::string>{}, std::vector<std::string>{"", "x"}}) {
+        for (const std::string& l : lines) one.Add(l);
+        together.AddLines(lines);
+        EXPECT_EQ(together.Caption(), one.Caption());
+        EXPECT_EQ(together.Lines(), one.Lines());
+    }
+}
+
 TEST_F(VclTest, AHandlersConversionErrorBecomesAMessage) {
     TEdit edit(&form, "Edit1", "12x", 10, 10, 80, 22);
     TButton button(&form, "Button1", "Go", 10, 40, 80, 22);
