@@ -104,6 +104,7 @@ void CeLink::StartReaderThread() {
         m_stop = false;
         m_held = false;
     }
+    m_lost = false;
     try {
         m_thread = std::thread([this] { ReaderThreadProc(); });
     } catch (const std::system_error&) {
@@ -135,7 +136,8 @@ void CeLink::Close() {
 }
 
 bool CeLink::HoldReader() {
-    if (!m_thread.joinable()) return true;
+    // A reader that ended on a lost port holds nothing any more.
+    if (!m_thread.joinable() || m_lost) return true;
     std::unique_lock<std::mutex> g(m_control);
     m_holdRequested = true;
     m_wake.notify_all();
@@ -244,10 +246,15 @@ void CeLink::ReaderThreadProc() {
         }
         DWORD got = 0;
         if (!ReadFile(m_port, piece, static_cast<DWORD>(kReadPiece), &got, nullptr)) {
-            // A failed read (a vanished device) fails at once: wait a poll period, woken by a stop or hold.
-            std::unique_lock<std::mutex> g(m_control);
-            m_wake.wait_for(g, std::chrono::milliseconds(kReadPollMs), [&] { return m_stop || m_holdRequested; });
-            continue;
+            // A failed read is a device that went or hung up: it fails at once, for ever. The reader ends and
+            // the interface closes the link.
+            {
+                std::lock_guard<std::mutex> g(m_control);
+                if (m_stop) return;
+            }
+            m_lost = true;
+            m_view.LinkLost();
+            return;
         }
         if (got == 0) continue;
         HandlePiece(piece, got);
@@ -257,7 +264,11 @@ void CeLink::ReaderThreadProc() {
 void CeLink::HandlePiece(const char* piece, size_t count) {
     {
         std::lock_guard<std::mutex> g(m_logLock);
-        if (m_log) std::fwrite(piece, 1, count, m_log);
+        // Flushed piece by piece: whatever ends the program, every byte read is in the file.
+        if (m_log) {
+            std::fwrite(piece, 1, count, m_log);
+            std::fflush(m_log);
+        }
     }
     // The parsers see the piece as text: up to its first zero byte.
     size_t textLength = strnlen(piece, count);

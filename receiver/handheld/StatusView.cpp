@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "receiver/handheld/NemaView.h"
 #include "receiver/handheld/ReceiverTool.h"
 #include "receiver/handheld/TestView.h"
 #include "receiver/handheld/res/resource.h"
@@ -25,6 +26,7 @@ BEGIN_MESSAGE_MAP(CStatusView, CHVScrollDlg)
     ON_BN_CLICKED(IDC_SNR_GROUP, &CStatusView::OnClickedSnrGroup)
     ON_WM_CTLCOLOR()
     ON_MESSAGE(WM_DISPLAY_FRAME, &CStatusView::OnDisplayFrame)
+    ON_MESSAGE(WM_LINK_LOST, &CStatusView::OnLinkLost)
 END_MESSAGE_MAP()
 
 namespace {
@@ -131,6 +133,7 @@ void CStatusView::OnButtonOpen() {
 
 void CStatusView::OnButtonClose() {
     theLink.Close();
+    if (theNemaView.m_hWnd) theNemaView.LogClosed();
     // Frames the reader queued before it stopped belong to the closed link.
     theLinkView.ShowQueuedFrames();
     GetDlgItem(IDC_PORT)->EnableWindow(TRUE);
@@ -175,6 +178,14 @@ HBRUSH CStatusView::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
 
 LRESULT CStatusView::OnDisplayFrame(WPARAM, LPARAM) {
     theLinkView.ShowQueuedFrames();
+    return 0;
+}
+
+LRESULT CStatusView::OnLinkLost(WPARAM, LPARAM) {
+    // A link closed or reopened since is not the one that was lost.
+    if (!theLink.IsOpen() || !theLink.Lost()) return 0;
+    OnButtonClose();
+    AfxMessageBox(IDS_LINK_LOST);
     return 0;
 }
 

@@ -37,6 +37,8 @@ public:
     void OnClickedSnrGroup();
     HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor);
     LRESULT OnDisplayFrame(WPARAM, LPARAM);
+    // The reader ended on a lost port: the page closes the link and says so.
+    LRESULT OnLinkLost(WPARAM, LPARAM);
 
     // After each piece, on the interface thread, with the state the piece left.
     void UpdateDisplay(rx::TSentenceState& state);

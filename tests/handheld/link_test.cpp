@@ -254,6 +254,31 @@ TEST_F(HandheldLinkTest, TheLogGetsExactlyTheBytesReadAndClosesSafelyUnderTheRea
     EXPECT_FALSE(link.NmeaLogOpen());
 }
 
+// Every piece is in the file as soon as it is handled, with the log still open: a program that ends in any
+// way loses nothing it read.
+TEST_F(HandheldLinkTest, EveryPieceIsInTheLogFileWhileTheLogIsOpen) {
+    std::string path = m_ports->Dir() + "/open.nma";
+    FakeView view;
+    orvexce::CeLink link(view);
+    ASSERT_TRUE(link.OpenComPort("COM6", "38400"));
+    ASSERT_TRUE(link.OpenNmeaLog(path));
+    link.StartReaderThread();
+    std::string sent;
+    for (int i = 0; i < 3; ++i) {
+        std::string s = S("$GPZDA,08050" + std::to_string(i) + ".000,29,12,2026,,");
+        sent += s;
+        Send(s);
+        // The piece is logged before its frame is queued; a sentence may come in more than one piece.
+        ASSERT_TRUE(view.WaitFor([&] { return std::filesystem::file_size(path) >= sent.size(); }));
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream got;
+        got << in.rdbuf();
+        EXPECT_EQ(got.str(), sent);
+    }
+    EXPECT_TRUE(link.NmeaLogOpen());
+    link.Close();
+}
+
 TEST_F(HandheldLinkTest, AVanishedDeviceNeitherSpinsNorBlocksTheStop) {
     FakeView view;
     orvexce::CeLink link(view);

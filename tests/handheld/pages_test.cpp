@@ -830,6 +830,31 @@ TEST_F(NmeaPage, StartLogRefusals) {
     EXPECT_FALSE(theLink.NmeaLogOpen());
 }
 
+// The log closed under the page (the status page's Close, the reopen after a baud change): the page says it no
+// longer logs, and its Start Log starts a new one.
+TEST_F(NmeaPage, ThePageStopsLoggingWhenThePortClosesUnderIt) {
+    OpenLink();
+    std::string name = m_ports->Dir() + "/closed.nma";
+    StartLog(name.c_str());
+    ASSERT_TRUE(Logging());
+    zs::test::Click(Ctl(theStatusView, IDC_CLOSE));
+    EXPECT_FALSE(theLink.NmeaLogOpen());
+    EXPECT_TRUE(NotLogging());
+    OpenLink();
+    StartLog(name.c_str());
+    ASSERT_TRUE(Logging());
+    CreateSetupPage();
+    CreateTestPage();
+    Type(theStpView, IDC_STP_BAUD, "38400");
+    zs::test::Click(Ctl(theStpView, IDC_STP_BAUD_SET));
+    EXPECT_EQ(Received(S("$PQZR251,38400").size()), S("$PQZR251,38400"));
+    for (int i = 0; i < 4; ++i) Tick();
+    ASSERT_TRUE(theLink.IsOpen());
+    EXPECT_FALSE(theLink.NmeaLogOpen());
+    EXPECT_TRUE(NotLogging());
+    EXPECT_TRUE(Boxes().empty());
+}
+
 TEST_F(NmeaPage, StopLogWhileTheReaderWritesIsSafe) {
     OpenLink();
     std::string sentence = S("$GPGGA,080503.000,2503.0000,N,12130.0000,E,1,08,0.9,100.0,M,15.5,M,,0000");
