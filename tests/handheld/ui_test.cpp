@@ -310,6 +310,39 @@ TEST_F(HandheldTool, SkyPlotMarksAndSignalBarsShowOnTheScreenInEveryBarMode) {
     sim.Stop();
 }
 
+// A stream far faster than the screen: however many pieces the reader handles before the interface runs, one
+// frame waits (the newest state, the NMEA text's lines up to its cap) and one message carries it.
+TEST_F(HandheldTool, AFloodLeavesOneFrameWaitingWithTheNewestState) {
+    OpenStatusPage();
+    theNmeaText.SetPageExists(true);
+    constexpr int kPieces = 20000;
+    for (int i = 0; i < kPieces; ++i) {
+        char t[16];
+        std::snprintf(t, sizeof t, "%02d%02d%02d.000", i / 3600 % 24, i / 60 % 60, i % 60);
+        std::string piece = S(std::string("$GPZDA,") + t + ",29,12,2026,,");
+        theLink.HandlePiece(piece.data(), piece.size());
+        EXPECT_LE(theLinkView.QueuedFrames(), 1u);
+    }
+    EXPECT_EQ(theLinkView.QueuedFrames(), 1u);
+    // The message posted with the first piece shows it all.
+    zs::test::ProcessEvents();
+    EXPECT_EQ(theLinkView.QueuedFrames(), 0u);
+    // The newest complete sentence is the last but one (a sentence is parsed once the next one has begun).
+    char t[16];
+    int i = kPieces - 2;
+    std::snprintf(t, sizeof t, "%d:%d:%d.000", i / 3600 % 24, i / 60 % 60, i % 60);
+    EXPECT_EQ(Item(theStatusView, IDC_TIME), std::string(t));
+    EXPECT_EQ(theNmeaText.LineCount(), orvexce::kNmeaViewLines);
+    std::snprintf(t, sizeof t, "%02d%02d%02d.000", i / 3600 % 24, i / 60 % 60, i % 60);
+    EXPECT_EQ(theNmeaText.Text().rfind(S(std::string("$GPZDA,") + t + ",29,12,2026,,"), 0), 0u);
+    // The next pieces are posted again.
+    std::string piece = S("$GPZDA,235959.000,29,12,2026,,") + S("$GPZDA,000000.000,30,12,2026,,");
+    theLink.HandlePiece(piece.data(), piece.size());
+    EXPECT_EQ(theLinkView.QueuedFrames(), 1u);
+    ASSERT_TRUE(zs::test::WaitUntil([&] { return Item(theStatusView, IDC_TIME) == "23:59:59.000"; }));
+    EXPECT_EQ(theLinkView.QueuedFrames(), 0u);
+}
+
 TEST_F(HandheldTool, AboutQueryAndItsReplyAlsoWhileHidden) {
     OpenStatusPage();
     ASSERT_TRUE(theAboutView.Create(IDD_ABOUT, nullptr));
