@@ -8,7 +8,6 @@
 
 #include "platform/serial/comm.h"
 #include "platform/sys/clock.h"
-#include "platform/win/winnls.h"
 #include "receiver/nmea/NmeaParsers.h"
 #include "receiver/nmea/NmeaText.h"
 #include "receiver/nmea/SentenceDispatch.h"
@@ -31,32 +30,6 @@ bool ParseBaudText(std::string_view text, int32_t* baud) {
     int32_t v = 0;
     if (!rx::StrToIntStrict(text, &v) || v <= 0) return false;
     *baud = v;
-    return true;
-}
-
-bool WideToNarrow(std::wstring_view wide, std::string* out, size_t size) {
-    std::u16string units;
-    for (wchar_t c : wide) {
-        if (static_cast<uint32_t>(c) > 0xFFFF) {
-            uint32_t v = static_cast<uint32_t>(c) - 0x10000;
-            units.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
-            units.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
-        } else {
-            units.push_back(static_cast<char16_t>(c));
-        }
-    }
-    if (units.empty()) {
-        if (size < 1) return false;
-        out->clear();
-        return true;
-    }
-    int n = WideCharToMultiByte(CP_OEMCP, 0, reinterpret_cast<LPCWSTR>(units.data()), static_cast<int>(units.size()),
-                                nullptr, 0, nullptr, nullptr);
-    if (n <= 0 || static_cast<size_t>(n) + 1 > size) return false;
-    std::string narrow(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_OEMCP, 0, reinterpret_cast<LPCWSTR>(units.data()), static_cast<int>(units.size()),
-                        narrow.data(), n, nullptr, nullptr);
-    *out = std::move(narrow);
     return true;
 }
 

@@ -65,10 +65,6 @@ public:
 // A baud text the pages accept: a positive decimal integer, nothing else (blanks around it allowed).
 bool ParseBaudText(std::string_view text, int32_t* baud);
 
-// The dialogs' text narrowed for the wire. False, out untouched, when the text with its terminating zero
-// needs more than `size` bytes.
-bool WideToNarrow(std::wstring_view wide, std::string* out, size_t size);
-
 class CeLink {
 public:
     explicit CeLink(LinkView& view);

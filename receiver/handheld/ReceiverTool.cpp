@@ -104,7 +104,7 @@ void ShowFrame(const orvexce::DisplayFrame& frame) {
             if (theTestView.m_hWnd) theTestView.ShowTcxo(frame.state.FPosition.FixType, r.fraction);
             break;
         case rx::ReplyKind::FlashRemain:
-            if (theTestView.m_hWnd) theTestView.ShowFlashRemain(r.value);
+            if (theTestView.m_hWnd) theTestView.ShowFlashRemain(r.text);
             break;
         default:
             // Pages that do not exist change nothing: their values are kept by the link.

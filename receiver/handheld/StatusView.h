@@ -4,17 +4,8 @@
 #include <string>
 
 #include "receiver/handheld/HVScrollDlg.h"
+#include "receiver/handheld/StatusValues.h"
 #include "receiver/nmea/ReceiverState.h"
-
-// The texts of the display for one state.
-std::string DateText(const rx::TPositionInfo& p);
-std::string TimeText(const rx::TPositionInfo& p);
-std::string LatitudeText(float latitude);
-std::string LongitudeText(float longitude);
-std::string AltitudeText(float altitude);
-std::string FixText(uint8_t fixType, uint8_t mode);
-// Where a satellite is drawn on a w x h sky plot.
-POINT SkyPlotPoint(int w, int h, int elevation, int azimuth);
 
 class CStatusView : public CHVScrollDlg {
     DECLARE_MESSAGE_MAP()

@@ -7,13 +7,17 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -25,6 +29,7 @@
 #include "receiver/handheld/ReceiverToolDlg.h"
 #include "receiver/handheld/StatusView.h"
 #include "receiver/handheld/res/resource.h"
+#include "receiver/nmea/NmeaText.h"
 #include "tests/support/PrivatePorts.h"
 #include "tools/receiver_sim/ReceiverSim.h"
 
@@ -231,4 +236,104 @@ TEST(ProgramExit, ClosedByTheWindowManagerWhileStreamingItEndsWithStatusZeroAndF
     if (WIFEXITED(status)) EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_FALSE(PortTaken("COM1"));
     sim.Stop();
+}
+
+namespace {
+
+long RssKb(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string key;
+    long value = 0;
+    while (in >> key) {
+        if (key == "VmRSS:") {
+            in >> value;
+            return value;
+        }
+        std::getline(in, key);
+    }
+    return 0;
+}
+
+}  // namespace
+
+// The benchmark's flood (bench/handheld_flood_bench.sh runs it; ZS_FLOOD_SECONDS sets its length): a pty writes
+// a receiver's sentences as fast as the line takes them into OrvexCE's open port; memory is sampled each second,
+// then Close is clicked and the time until the port is free again is printed.
+TEST(ProgramExit, DISABLED_FloodKeepsMemoryFlatAndCloseActs) {
+    const POINT open = OpenButtonOnTheScreen();
+    ASSERT_GT(open.x, 0);
+    const char* env = std::getenv("ZS_FLOOD_SECONDS");
+    const int seconds = env ? std::atoi(env) : 20;
+    zs::test::PrivatePorts ports("zs-hhflood");
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    grantpt(master);
+    unlockpt(master);
+    termios t{};
+    tcgetattr(master, &t);
+    cfmakeraw(&t);
+    tcsetattr(master, TCSANOW, &t);
+    std::ofstream(ports.MapFile()) << "COM1 " << ptsname(master) << " uart\n";
+
+    Display display;
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+    const std::string& d = display.Name();
+    Child wm({"openbox"}, {"DISPLAY=" + d});
+    ASSERT_TRUE(WaitFor([&] { return RunOn(d, "xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
+                        std::chrono::duration_cast<std::chrono::seconds>(kStartBound)));
+    Child program({ZS_ORVEXCE}, {"DISPLAY=" + d, "QT_QPA_PLATFORM=xcb", "ZS_PORT_MAP=" + ports.MapFile()});
+    std::string window;
+    ASSERT_TRUE(WaitFor([&] {
+        window = RunOn(d, "xdotool search --onlyvisible --name '^Pocket PC$'");
+        return !window.empty() && window.find('\n') == std::string::npos;
+    }, std::chrono::duration_cast<std::chrono::seconds>(kStartBound)));
+    std::string info = RunOn(d, "xwininfo -id " + window);
+    int x = std::atoi(info.c_str() + info.find("Absolute upper-left X:") + 22) + open.x;
+    int y = std::atoi(info.c_str() + info.find("Absolute upper-left Y:") + 22) + open.y;
+    const std::string click = "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1";
+    ASSERT_TRUE(WaitFor([&] {
+        RunOn(d, click);
+        return WaitFor([&] { return PortTaken("COM1"); }, std::chrono::seconds(2));
+    }, std::chrono::duration_cast<std::chrono::seconds>(kStartBound)));
+
+    std::string burst;
+    for (int i = 0; i < 50; ++i)
+        burst += rx::FrameCommand("GPGSV,3,1,12,01,40,083,46,02,17,308,41,12,07,344,39,14,22,228,45") +
+                 rx::FrameCommand("GPGGA,080503.000,2503.1234,N,12134.5678,E,1,08,0.9,100.0,M,15.5,M,,0000") +
+                 rx::FrameCommand("GPZDA,080503.000,29,12,2026,,");
+    std::atomic<bool> stop{false};
+    std::atomic<uint64_t> written{0};
+    std::thread writer([&] {
+        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+        char drain[4096];
+        while (!stop) {
+            ssize_t n = write(master, burst.data(), burst.size());
+            if (n > 0) written += static_cast<uint64_t>(n);
+            else {
+                pollfd p{master, POLLOUT, 0};
+                poll(&p, 1, 10);
+            }
+            while (read(master, drain, sizeof drain) > 0) {
+            }
+        }
+    });
+    const long startKb = RssKb(program.Pid());
+    long peakKb = startKb;
+    for (int s = 0; s < seconds; ++s) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        peakKb = std::max(peakKb, RssKb(program.Pid()));
+    }
+    const double mb = static_cast<double>(written.load()) / 1e6;
+    auto clicked = std::chrono::steady_clock::now();
+    RunOn(d, click);
+    bool closed = WaitFor([&] { return !PortTaken("COM1"); }, std::chrono::seconds(60));
+    auto closeMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - clicked).count();
+    stop = true;
+    writer.join();
+    std::printf("flood %d s, %.1f MB (%.2f MB/s); memory %ld MB at the start, %ld MB at most (+%ld MB); "
+                "Close acted %s after %lld ms\n",
+                seconds, mb, mb / seconds, startKb / 1024, peakKb / 1024, (peakKb - startKb) / 1024,
+                closed ? "" : "NOT", static_cast<long long>(closeMs));
+    EXPECT_TRUE(closed);
+    close(master);
 }

@@ -392,14 +392,4 @@ TEST_F(HandheldLinkTest, AnHourOfStreamKeepsTheNmeaTextUnderItsCap) {
     EXPECT_EQ(view.text.Text().substr(0, lastZda.size()), lastZda);
 }
 
-TEST(WideToNarrow, RefusesATextThatDoesNotFit) {
-    std::string out = "keep";
-    EXPECT_FALSE(orvexce::WideToNarrow(L"$PQZR605", &out, 8));
-    EXPECT_EQ(out, "keep");
-    EXPECT_TRUE(orvexce::WideToNarrow(L"$PQZR605", &out, 9));
-    EXPECT_EQ(out, "$PQZR605");
-    EXPECT_TRUE(orvexce::WideToNarrow(L"", &out, 1));
-    EXPECT_EQ(out, "");
-}
-
 }  // namespace

@@ -291,16 +291,21 @@ TEST_F(HandheldTool, SkyPlotMarksAndSignalBarsShowOnTheScreenInEveryBarMode) {
         zs::test::Pixels px = zs::test::Grab(theStatusView.m_hWnd);
         return count(px, plot, {heard}) > 5 * 100 && count(px, bars, {heard}) > 0 && count(px, bars, {grey}) > 0;
     }));
-    // Channels 1 to 16, then 17 to 32: bars coloured by their state (the simulator tracks 24 with a fix).
-    for (int radio : {IDC_CH_LOW, IDC_CH_HIGH}) {
-        zs::test::Click(::GetDlgItem(theStatusView.m_hWnd, radio));
-        ASSERT_TRUE(theStatusView.IsDlgButtonChecked(radio));
-        EXPECT_EQ(count(zs::test::Grab(theStatusView.m_hWnd), bars, {heard, grey, teal, red}), 0) << radio;
-        ASSERT_TRUE(zs::test::WaitUntil([&] {
-            zs::test::Pixels px = zs::test::Grab(theStatusView.m_hWnd);
-            return count(px, bars, {red}) > 0 && count(px, bars, {heard}) == 0;
-        })) << radio;
-    }
+    // Channels 1 to 16 (16 tracked), then 17 to 32 (8 tracked): red bars, as many as the mode has.
+    zs::test::Click(::GetDlgItem(theStatusView.m_hWnd, IDC_CH_LOW));
+    ASSERT_TRUE(theStatusView.IsDlgButtonChecked(IDC_CH_LOW));
+    int low = 0;
+    ASSERT_TRUE(zs::test::WaitUntil([&] {
+        zs::test::Pixels px = zs::test::Grab(theStatusView.m_hWnd);
+        low = count(px, bars, {red});
+        return low > 0 && count(px, bars, {heard}) == 0;
+    }));
+    zs::test::Click(::GetDlgItem(theStatusView.m_hWnd, IDC_CH_HIGH));
+    ASSERT_TRUE(theStatusView.IsDlgButtonChecked(IDC_CH_HIGH));
+    ASSERT_TRUE(zs::test::WaitUntil([&] {
+        int high = count(zs::test::Grab(theStatusView.m_hWnd), bars, {red});
+        return high > 0 && high < low * 3 / 4;
+    }));
     // Back to the satellites.
     zs::test::Click(::GetDlgItem(theStatusView.m_hWnd, IDC_VALID_SV));
     ASSERT_TRUE(zs::test::WaitUntil([&] { return count(zs::test::Grab(theStatusView.m_hWnd), bars, {heard}) > 0; }));
