@@ -21,8 +21,14 @@ TMainForm& Form() {
         static char name[] = "receiver_display_fuzzer";
         static char* argv[] = {name, nullptr};
         zs::win::InitGui(argc, argv);
-        auto* f = new TMainForm();   // lives as long as the process: the harness runs until it ends
+        // One form for the whole run, gone again at exit with the interface.
+        auto* f = new TMainForm();
         f->ShowForm();
+        static TMainForm* shown = f;
+        std::atexit([] {
+            delete shown;
+            zs::win::ShutdownGui();
+        });
         return f;
     }();
     return *form;
