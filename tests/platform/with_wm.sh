@@ -34,4 +34,7 @@ for _ in $(seq 1 600); do
 done
 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" || { echo "with_wm.sh: the window manager did not start" >&2; exit 1; }
 export QT_QPA_PLATFORM=xcb
+# On X the toolkit talks to the session bus, whose library keeps memory that no name of a function tells apart: leaks
+# are checked by the same code's runs offscreen, memory errors here as there.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 "$@"
