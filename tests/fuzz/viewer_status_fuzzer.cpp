@@ -15,7 +15,9 @@
 
 namespace {
 
-// One offscreen GUI and one window of the panel's size for the whole run.
+HWND g_window = nullptr;
+
+// One offscreen GUI and one window of the panel's size for the whole run, both gone again at exit.
 HWND PanelWindow() {
     static HWND window = [] {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -27,7 +29,12 @@ HWND PanelWindow() {
         UseHandheldScreen();
 #endif
         g_hInstance = GetModuleHandle(nullptr);
-        return CreateWindowEx(0, "STATIC", "", WS_POPUP, 0, 0, 240, 250, nullptr, nullptr, nullptr, nullptr);
+        g_window = CreateWindowEx(0, "STATIC", "", WS_POPUP, 0, 0, 240, 250, nullptr, nullptr, nullptr, nullptr);
+        std::atexit([] {
+            DestroyWindow(g_window);
+            zs::win::ShutdownGui();
+        });
+        return g_window;
     }();
     return window;
 }
