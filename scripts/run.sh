@@ -48,7 +48,9 @@ case $mode in
     echo "The Data folder beside the launcher holds two stub installers; its buttons start them." ;;
   orvex)
     zs_start_receiver
-    echo "Press \"Open\" (COM1). Ctrl+Alt+W: the TCP link page; Ctrl+Alt+S: the Setup, Channel and Test pages." ;;
+    # The TCP link's simulator, when the port is free (the check needs only the window).
+    [ -n "$check" ] || zs_try_sim receiver-sim --tcp 7005 --plain || echo "TCP port 7005 is taken: the TCP link has no simulator."
+    echo "Press \"Open\" (COM1). Ctrl+Alt+W: the TCP link (127.0.0.1, 7005) instead; Ctrl+Alt+S: the Setup, Channel and Test pages." ;;
   orvexce)
     zs_start_receiver
     echo "Press \"Open\" (COM1) on the status page." ;;

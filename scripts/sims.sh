@@ -45,7 +45,10 @@ zs_private_env() {
 }
 
 # zs_start_sim NAME ARGS...: starts tools/NAME with the private map; waits until it has printed its port.
-zs_start_sim() {
+zs_start_sim() { zs_try_sim "$@" || exit 1; }
+
+# zs_try_sim NAME ARGS...: the same, but says why and returns 1 when the simulator cannot start.
+zs_try_sim() {
   local name=$1
   shift
   local out="$zs_work/$name.out"
@@ -54,11 +57,11 @@ zs_start_sim() {
   zs_pids+=("$pid")
   for _ in $(seq 1 200); do
     [ -s "$out" ] && { echo "Simulated device ($name) on $(head -1 "$out")"; return 0; }
-    kill -0 "$pid" 2>/dev/null || { cat "$zs_work/$name.err" >&2; exit 1; }
+    kill -0 "$pid" 2>/dev/null || { cat "$zs_work/$name.err" >&2; return 1; }
     sleep 0.05
   done
   echo "$name did not start" >&2
-  exit 1
+  return 1
 }
 
 # The logger's simulator on COM3 (a CP210x bridge): three tracks of a morning walk, an hour apart, with waypoints.
