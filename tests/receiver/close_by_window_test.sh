@@ -3,6 +3,9 @@
 # port open on receiver-sim streaming, closed with Alt+F4 as a user closes it. Each run must end the process with
 # status 0, and the next run opens the same port again. Prints each run's time from the key to the process's end.
 set -euo pipefail
+# On X the toolkit talks to the session bus, whose library keeps memory that no name of a function tells apart: leaks
+# are checked by the same code's runs offscreen, memory errors here as there.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 orvex=$1
 sim=$2
 runs=${3:-2}
