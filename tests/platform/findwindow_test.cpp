@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include "platform/sys/profile.h"
 #include "platform/win/testing.h"
 #include "platform/win/windows.h"
 
@@ -19,7 +20,7 @@ namespace {
 // The helper program with pipes on its standard input and output.
 class Helper {
 public:
-    Helper(const std::string& cls, const std::string& title) {
+    Helper(const std::string& cls, const std::string& title, const std::string& profile = "desktop") {
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0) return;
         posix_spawn_file_actions_t fa;
@@ -29,7 +30,8 @@ public:
         posix_spawn_file_actions_addclose(&fa, in[1]);
         posix_spawn_file_actions_addclose(&fa, out[0]);
         std::string path = ZS_WINDOW_HELPER;
-        char* argv[] = {path.data(), const_cast<char*>(cls.c_str()), const_cast<char*>(title.c_str()), nullptr};
+        char* argv[] = {path.data(), const_cast<char*>(cls.c_str()), const_cast<char*>(title.c_str()),
+                        const_cast<char*>(profile.c_str()), nullptr};
         if (posix_spawn(&m_pid, path.c_str(), &fa, nullptr, argv, environ) != 0) m_pid = -1;
         posix_spawn_file_actions_destroy(&fa);
         close(in[0]);
@@ -140,6 +142,44 @@ TEST(FindWindow, AProgramKilledWithoutCleaningUpLeavesNothingToFind) {
     for (auto& e : std::filesystem::directory_iterator(dir.m_dir + "/zs-windows"))
         left += e.path().filename().string().rfind(std::to_string(pid), 0) == 0;
     EXPECT_EQ(left, 0);
+}
+
+// This test program's screen profile for a while, without the handheld shell's windows.
+class ProfileFor {
+public:
+    explicit ProfileFor(zs::sys::ScreenProfile p) : m_old(zs::sys::CurrentScreenProfile()) { zs::sys::SetScreenProfile(p); }
+    ~ProfileFor() { zs::sys::SetScreenProfile(m_old); }
+private:
+    zs::sys::ScreenProfile m_old;
+};
+
+// A handheld program is on another device: a desktop program does not find its windows, whatever the case of the
+// class name, nor does a handheld program find a desktop program's; within one profile case still does not matter.
+TEST(FindWindow, TheHandheldAndTheDesktopDoNotSeeEachOthersWindows) {
+    PrivateRuntimeDir dir;
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    Helper handheld("GPSViewerClass", "Orvex Viewer_PPC", "handheld");
+    ASSERT_GT(handheld.m_pid, 0);
+    ASSERT_EQ(handheld.ReadLine(), "ready");
+    Helper desktop("DesktopOnlyClass", "Desktop one");
+    ASSERT_GT(desktop.m_pid, 0);
+    ASSERT_EQ(desktop.ReadLine(), "ready");
+    EXPECT_EQ(FindWindow("GpsViewerClass", nullptr), nullptr);
+    EXPECT_EQ(FindWindow("GPSViewerClass", "Orvex Viewer_PPC"), nullptr);
+    EXPECT_EQ(FindWindow(nullptr, "Orvex Viewer_PPC"), nullptr);
+    EXPECT_NE(FindWindow("desktoponlyclass", nullptr), nullptr);
+    {
+        ProfileFor device(zs::sys::ScreenProfile::kHandheld);
+        EXPECT_NE(FindWindow("gpsviewerclass", nullptr), nullptr);
+        EXPECT_NE(FindWindow("GPSViewerClass", "Orvex Viewer_PPC"), nullptr);
+        EXPECT_EQ(FindWindow("DesktopOnlyClass", nullptr), nullptr);
+        EXPECT_EQ(FindWindow(nullptr, "Desktop one"), nullptr);
+    }
+    EXPECT_EQ(FindWindow("GPSViewerClass", nullptr), nullptr);
+    int status = handheld.End();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    status = desktop.End();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(FindWindow, ThisProgramsOwnWindowsComeFirst) {
