@@ -1,6 +1,7 @@
 // FindWindow across processes: a second program's window is found by class and title, brought to the front on
 // request, and is gone once that program ends (also when it is killed without cleaning up).
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -21,8 +22,9 @@ namespace {
 class Helper {
 public:
     Helper(const std::string& cls, const std::string& title, const std::string& profile = "desktop") {
+        // Close-on-exec, so that a second helper does not hold this one's input open (it would never see its end).
         int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) return;
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_adddup2(&fa, in[0], 0);
@@ -59,12 +61,22 @@ public:
             line.push_back(c);
         }
     }
-    // Closes its standard input: it closes its window and ends; its exit status.
-    int End() {
+    // Closes its standard input: it closes its window and ends; its exit status. One that has not ended within
+    // `ms` is killed (its status then says so), so that no test waits on it for ever.
+    int End(int ms = 30000) {
         close(m_in);
         m_in = -1;
         int status = 0;
-        waitpid(m_pid, &status, 0);
+        for (int waited = 0;; waited += 10) {
+            pid_t r = waitpid(m_pid, &status, WNOHANG);
+            if (r == m_pid || r < 0) break;
+            if (waited >= ms) {
+                kill(m_pid, SIGKILL);
+                waitpid(m_pid, &status, 0);
+                break;
+            }
+            poll(nullptr, 0, 10);
+        }
         m_pid = -1;
         return status;
     }
