@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include "platform/win/objectname.h"
+#include "platform/win/resources.h"
 #include "platform/win/testing.h"
 
 namespace fit {
@@ -110,6 +112,36 @@ void CheckWindow(HWND window, const std::string& where, std::vector<Finding>* ou
             out->push_back({where + "/" + ControlName(a) + " and " + ControlName(b) + " overlap",
                             Px(ra) + " and " + Px(rb)});
         }
+}
+
+namespace {
+INT_PTR PlainDialog(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
+}  // namespace
+
+std::string Where(UINT dialog) { return "dialog " + std::to_string(dialog); }
+
+int CheckEveryTemplate(HWND owner, std::vector<Finding>* out) {
+    std::vector<HWND> own;
+    for (UINT id : zs::win::DialogTemplateIds()) {
+        HWND dlg = zs::test::FindDialog(id);
+        if (!dlg) {
+            dlg = CreateDialogParam(nullptr, MAKEINTRESOURCE(id), owner, PlainDialog, 0);
+            own.push_back(dlg);
+        }
+        EXPECT_NE(dlg, nullptr) << "dialog " << id;
+        if (dlg) CheckWindow(dlg, Where(id), out);
+    }
+    for (HWND d : own)
+        if (d) DestroyWindow(d);
+    return static_cast<int>(own.size());
+}
+
+void UseLocale(const char* locale) {
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+    if (locale) setenv("LANG", locale, 1);
+    else unsetenv("LANG");
+    SetThreadLocale(MAKELCID(GetSystemDefaultLangID(), SORT_DEFAULT));
 }
 
 void ExpectOnly(const std::vector<Finding>& found, const std::vector<std::string>& open) {

@@ -24,6 +24,15 @@ bool HiddenForGood(HWND control);
 // The control's id as a name in keys: its dialog id, or its object name when it has none.
 std::string ControlName(HWND control);
 
+// Every dialog template of the program: the newest live dialog made from it, as the program has laid it out, or
+// (when the program has made none yet) one made from the template alone, owned by `owner`; each is checked with
+// CheckWindow as "dialog <id>". Returns how many templates were made alone.
+int CheckEveryTemplate(HWND owner, std::vector<Finding>* out);
+std::string Where(UINT dialog);
+
+// Runs the program in a locale ("de_DE.UTF-8"; nullptr: none) and the matching thread language.
+void UseLocale(const char* locale);
+
 // Every finding is in `open` (the findings known and still open), and every line of `open` is still found (a line
 // whose finding is mended must go). Reports both through gtest.
 void ExpectOnly(const std::vector<Finding>& found, const std::vector<std::string>& open);

@@ -38,13 +38,7 @@ const Language kLanguages[] = {
     {"zh_CN.UTF-8", 0x0804, "Noto Sans CJK SC"},
 };
 
-void UseLocale(const char* lang) {
-    unsetenv("LC_ALL");
-    unsetenv("LC_MESSAGES");
-    if (lang) setenv("LANG", lang, 1);
-    else unsetenv("LANG");
-    SetThreadLocale(MAKELCID(GetSystemDefaultLangID(), SORT_DEFAULT));
-}
+void UseLocale(const char* lang) { fit::UseLocale(lang); }
 
 std::string Text(UINT id, LANGID lang) {
     std::string s;
@@ -176,29 +170,14 @@ protected:
 const std::vector<std::string> kOpen = {
 };
 
-INT_PTR PlainDialog(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
-
-std::string Where(UINT dialog) { return "dialog " + std::to_string(dialog); }
-
 // Every template of the program: its controls inside the dialog and apart, each text they show fitting them, as the
 // user meets them (hidden controls too: other logger models and pages show them). A template no dialog of the
 // program has made yet is made on its own.
 TEST_P(TextFit, EveryTemplateLiesWholeInItsDialogAndItsTextsFit) {
     Utility u;
     std::vector<fit::Finding> found;
-    std::vector<HWND> own;
-    const std::vector<UINT> ids = zs::win::DialogTemplateIds();
-    ASSERT_EQ(ids.size(), std::size(kTemplates));
-    for (UINT id : ids) {
-        HWND dlg = zs::test::FindDialog(id);
-        if (!dlg) {
-            dlg = CreateDialogParam(nullptr, MAKEINTRESOURCE(id), u.main->m_hWnd, PlainDialog, 0);
-            own.push_back(dlg);
-        }
-        ASSERT_NE(dlg, nullptr) << id;
-        fit::CheckWindow(dlg, Where(id), &found);
-    }
-    for (HWND d : own) DestroyWindow(d);
+    EXPECT_EQ(zs::win::DialogTemplateIds().size(), std::size(kTemplates));
+    EXPECT_EQ(fit::CheckEveryTemplate(u.main->m_hWnd, &found), 0) << "every template is one of the dialogs above";
     fit::ExpectOnly(found, kOpen);
 }
 
@@ -216,7 +195,7 @@ TEST_P(TextFit, EveryStringTheProgramPutsIntoAControlFitsIt) {
             std::string text = Text(id, lang);
             ASSERT_FALSE(text.empty()) << "string " << id;
             ASSERT_TRUE(zs::test::MeasureTextFit(c, text).measured) << r.control;
-            fit::CheckText(c, Where(r.dialog), text, &found);
+            fit::CheckText(c, fit::Where(r.dialog), text, &found);
             placed.insert(id);
         }
     }
@@ -257,9 +236,9 @@ TEST_P(TextFit, AWordMoreThanTheControlHoldsIsFound) {
             longer += " Download";
         }
         std::vector<fit::Finding> found;
-        fit::CheckText(c, Where(IDD_FIRMWARE_PAGE), text, &found);
+        fit::CheckText(c, fit::Where(IDD_FIRMWARE_PAGE), text, &found);
         EXPECT_TRUE(found.empty());
-        fit::CheckText(c, Where(IDD_FIRMWARE_PAGE), longer, &found);
+        fit::CheckText(c, fit::Where(IDD_FIRMWARE_PAGE), longer, &found);
         ASSERT_EQ(found.size(), 1u) << longer;
         EXPECT_NONFATAL_FAILURE(fit::ExpectOnly(found, kOpen), "does not fit");
     }
@@ -271,7 +250,7 @@ TEST_P(TextFit, AWordMoreThanTheControlHoldsIsFound) {
     const int w = r.right - r.left;
     SetWindowPos(button, nullptr, client.right - w / 2, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     std::vector<fit::Finding> found;
-    fit::CheckWindow(page, Where(IDD_FIRMWARE_PAGE), &found);
+    fit::CheckWindow(page, fit::Where(IDD_FIRMWARE_PAGE), &found);
     ASSERT_FALSE(found.empty());
     EXPECT_NE(found[0].key.find("outside the client area"), std::string::npos) << found[0].key;
 }
