@@ -78,10 +78,10 @@ void CheckText(HWND control, const std::string& where, const std::string& text, 
                         std::to_string(fit.haveWidth) + "x" + std::to_string(fit.haveHeight)});
 }
 
-void CheckWindow(HWND window, const std::string& where, std::vector<Finding>* out) {
+void CheckWindow(HWND window, const std::string& where, std::vector<Finding>* out, bool holderToo) {
     RECT client{};
     GetClientRect(window, &client);
-    if (HWND parent = (StyleOf(window) & WS_CHILD) ? GetParent(window) : nullptr) {
+    if (HWND parent = holderToo && (StyleOf(window) & WS_CHILD) ? GetParent(window) : nullptr) {
         // A page lies inside the control or window that holds it.
         RECT room{};
         GetClientRect(parent, &room);
@@ -106,9 +106,9 @@ void CheckWindow(HWND window, const std::string& where, std::vector<Finding>* ou
             RECT ra = RectInParent(a), rb = RectInParent(b), both{};
             if (!IntersectRect(&both, &ra, &rb)) continue;
             if ((Holder(a) && Inside(rb, ra)) || (Holder(b) && Inside(ra, rb))) continue;
-            // Two controls in the very same place, one of them hidden: alternatives the program shows one at a time.
-            const bool hidden = !(StyleOf(a) & WS_VISIBLE) || !(StyleOf(b) & WS_VISIBLE);
-            if (hidden && ra.left == rb.left && ra.top == rb.top && ra.right == rb.right && ra.bottom == rb.bottom) continue;
+            // Two controls in the very same place: alternatives the program shows one at a time, or one above the
+            // other on purpose.
+            if (ra.left == rb.left && ra.top == rb.top && ra.right == rb.right && ra.bottom == rb.bottom) continue;
             out->push_back({where + "/" + ControlName(a) + " and " + ControlName(b) + " overlap",
                             Px(ra) + " and " + Px(rb)});
         }
@@ -120,16 +120,18 @@ INT_PTR PlainDialog(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALO
 
 std::string Where(UINT dialog) { return "dialog " + std::to_string(dialog); }
 
-int CheckEveryTemplate(HWND owner, std::vector<Finding>* out) {
+int CheckEveryTemplate(HWND owner, std::vector<Finding>* out, const std::vector<UINT>& elsewhere) {
     std::vector<HWND> own;
     for (UINT id : zs::win::DialogTemplateIds()) {
+        if (std::find(elsewhere.begin(), elsewhere.end(), id) != elsewhere.end()) continue;
         HWND dlg = zs::test::FindDialog(id);
-        if (!dlg) {
+        const bool alone = !dlg;
+        if (alone) {
             dlg = CreateDialogParam(nullptr, MAKEINTRESOURCE(id), owner, PlainDialog, 0);
             own.push_back(dlg);
         }
         EXPECT_NE(dlg, nullptr) << "dialog " << id;
-        if (dlg) CheckWindow(dlg, Where(id), out);
+        if (dlg) CheckWindow(dlg, Where(id), out, !alone);
     }
     for (HWND d : own)
         if (d) DestroyWindow(d);

@@ -16,7 +16,9 @@ struct Finding {
 
 // `where` names the window in the keys, e.g. "dialog 131" or "form Status page".
 // Containment and overlap of the window's children; then every child's own text (CheckText).
-void CheckWindow(HWND window, const std::string& where, std::vector<Finding>* out);
+// A child window (a page) must also lie inside the window holding it, unless `holderToo` is false (a page made
+// alone, which its program would place).
+void CheckWindow(HWND window, const std::string& where, std::vector<Finding>* out, bool holderToo = true);
 // One text in one control, as the platform would draw it there.
 void CheckText(HWND control, const std::string& where, const std::string& text, std::vector<Finding>* out);
 // Whether the template keeps the control out of sight for good (hidden and disabled): nobody sees it.
@@ -26,8 +28,9 @@ std::string ControlName(HWND control);
 
 // Every dialog template of the program: the newest live dialog made from it, as the program has laid it out, or
 // (when the program has made none yet) one made from the template alone, owned by `owner`; each is checked with
-// CheckWindow as "dialog <id>". Returns how many templates were made alone.
-int CheckEveryTemplate(HWND owner, std::vector<Finding>* out);
+// CheckWindow as "dialog <id>". Templates in `elsewhere` are left out (another screen's, checked there). Returns
+// how many templates were made alone.
+int CheckEveryTemplate(HWND owner, std::vector<Finding>* out, const std::vector<UINT>& elsewhere = {});
 std::string Where(UINT dialog);
 
 // Runs the program in a locale ("de_DE.UTF-8"; nullptr: none) and the matching thread language.
