@@ -146,13 +146,15 @@ void UseLocale(const char* locale) {
     SetThreadLocale(MAKELCID(GetSystemDefaultLangID(), SORT_DEFAULT));
 }
 
-void ExpectOnly(const std::vector<Finding>& found, const std::vector<std::string>& open) {
-    std::vector<std::string> seen;
+void ExpectOnly(const std::vector<Finding>& found, const std::vector<std::string>& open,
+                const std::vector<Exception>& exceptions) {
+    std::vector<std::string> known = open, seen;
+    for (const Exception& e : exceptions) known.push_back(e.key);
     for (const Finding& f : found) {
         seen.push_back(f.key);
-        EXPECT_TRUE(std::find(open.begin(), open.end(), f.key) != open.end()) << f.key << " (" << f.detail << ")";
+        EXPECT_TRUE(std::find(known.begin(), known.end(), f.key) != known.end()) << f.key << " (" << f.detail << ")";
     }
-    for (const std::string& o : open)
+    for (const std::string& o : known)
         EXPECT_TRUE(std::find(seen.begin(), seen.end(), o) != seen.end())
             << "listed as open but no longer found (delete the line): " << o;
 }

@@ -36,8 +36,15 @@ std::string Where(UINT dialog);
 // Runs the program in a locale ("de_DE.UTF-8"; nullptr: none) and the matching thread language.
 void UseLocale(const char* locale);
 
-// Every finding is in `open` (the findings known and still open), and every line of `open` is still found (a line
-// whose finding is mended must go). Reports both through gtest.
-void ExpectOnly(const std::vector<Finding>& found, const std::vector<std::string>& open);
+// A finding the program means, with the reason it stays.
+struct Exception {
+    std::string key;
+    std::string reason;
+};
+
+// Every finding is in `open` (the findings known and still open) or is an exception, and every line of `open` and
+// every exception is still found (a line whose finding is mended must go). Reports both through gtest.
+void ExpectOnly(const std::vector<Finding>& found, const std::vector<std::string>& open,
+                const std::vector<Exception>& exceptions = {});
 
 }  // namespace fit
