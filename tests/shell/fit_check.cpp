@@ -54,7 +54,7 @@ bool Inside(const RECT& in, const RECT& out) {
 }
 
 // The pages of a tab control or a property sheet lie on one another; one shows at a time.
-bool Page(HWND w) { return Is(w, "#32770"); }
+bool Page(HWND w) { return Is(w, "#32770") || GetWindow(w, GW_CHILD) != nullptr; }
 
 }  // namespace
 
@@ -102,7 +102,7 @@ void CheckWindow(HWND window, const std::string& where, std::vector<Finding>* ou
     for (size_t i = 0; i < controls.size(); ++i)
         for (size_t j = i + 1; j < controls.size(); ++j) {
             HWND a = controls[i], b = controls[j];
-            if (Page(a) && Page(b)) continue;
+            if (Page(a) && Page(b) && (!(StyleOf(a) & WS_VISIBLE) || !(StyleOf(b) & WS_VISIBLE))) continue;
             RECT ra = RectInParent(a), rb = RectInParent(b), both{};
             if (!IntersectRect(&both, &ra, &rb)) continue;
             if ((Holder(a) && Inside(rb, ra)) || (Holder(b) && Inside(ra, rb))) continue;
@@ -112,6 +112,12 @@ void CheckWindow(HWND window, const std::string& where, std::vector<Finding>* ou
             out->push_back({where + "/" + ControlName(a) + " and " + ControlName(b) + " overlap",
                             Px(ra) + " and " + Px(rb)});
         }
+}
+
+void CheckTree(HWND root, const std::string& prefix, std::vector<Finding>* out) {
+    CheckWindow(root, prefix + " " + ControlName(root), out);
+    for (HWND c = GetWindow(root, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        if (GetWindow(c, GW_CHILD) && !HiddenForGood(c)) CheckTree(c, prefix, out);
 }
 
 namespace {

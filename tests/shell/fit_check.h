@@ -19,6 +19,9 @@ struct Finding {
 // A child window (a page) must also lie inside the window holding it, unless `holderToo` is false (a page made
 // alone, which its program would place).
 void CheckWindow(HWND window, const std::string& where, std::vector<Finding>* out, bool holderToo = true);
+// CheckWindow for `root` and, below it, every window holding controls of its own (a form's panels, group boxes and
+// tab sheets), each named "<prefix> <its name>".
+void CheckTree(HWND root, const std::string& prefix, std::vector<Finding>* out);
 // One text in one control, as the platform would draw it there.
 void CheckText(HWND control, const std::string& where, const std::string& text, std::vector<Finding>* out);
 // Whether the template keeps the control out of sight for good (hidden and disabled): nobody sees it.
