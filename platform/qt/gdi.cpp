@@ -99,10 +99,16 @@ QString CjkFamily(Writing w, bool mono) {
 // Chinese when that is no CJK language).
 constexpr int kLegibleCjkPixels = 12;
 
+// Faces a program names that Debian ships with the same widths under another name (fonts-urw-base35).
+QString NarrowFamily(const std::string& face) {
+    return face == "Arial Narrow" ? QStringLiteral("Nimbus Sans Narrow") : QString();
+}
+
 QFont InterfaceFont(const std::string& face, int px) {
     bool mono = IsMonospaceFace(face);
     Writing ui = InterfaceWriting();
     QStringList families;
+    if (QString narrow = NarrowFamily(face); !narrow.isEmpty()) families << narrow;
     if (ui == Writing::Traditional || ui == Writing::Simplified) {
         if (mono) families << QStringLiteral("DejaVu Sans Mono");
         families << CjkFamily(ui, mono);
