@@ -35,8 +35,6 @@ const UINT kAbout = IDD_ABOUT, kScan = IDD_SCAN;
 // Findings still open, one per line, as the checks print them: delete a line once its finding is mended (a line
 // whose finding is gone fails the test).
 const std::vector<std::string> kOpen = {
-    "dialog 104/131: outside the client area",
-    "dialog 104/1 and 131 overlap",
 };
 const std::vector<fit::Exception> kExceptions = {};
 #endif
