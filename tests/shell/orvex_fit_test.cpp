@@ -18,7 +18,6 @@ const std::vector<std::string> kOpen = {
     "form TabSheet2/GroupBoxDatum: outside the client area",
     "form TabSheet2/BtnLog and BtnLogging overlap",
     "form GroupBoxDatum: outside the window holding it",
-    "form GroupBoxDatum/CmbDatum: \"(0) WGS1984 \"International\"\" does not fit",
 };
 const std::vector<fit::Exception> kExceptions = {
     {"form MainForm/StatusBar2: outside the client area",
