@@ -767,7 +767,12 @@ static int RunDeviceMessageBox(const DialogRequest& r, QWidget* device) {
         first->setDefault(true);
         first->setFocus();
     }
+    // The shell's bar names the box while it is up, and the window beneath once it has gone.
+    box.show();
+    DeviceWindowsChanged();
     box.exec();
+    box.hide();
+    DeviceWindowsChanged();
     return result;
 }
 
@@ -1322,6 +1327,8 @@ void OnNextToolkitWindow(std::function<std::string(const ToolkitWindow&)> look) 
             if (++*tries > 30000) timer->deleteLater();
             return;
         }
+        // Once only, also when the look itself serves events while the window is up.
+        timer->stop();
         timer->deleteLater();
         ToolkitWindow seen;
         seen.title = U(w->windowTitle());
