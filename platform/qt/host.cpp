@@ -530,6 +530,9 @@ void BringToFront(HWND hwnd) {
 void SetRedraw(HWND hwnd, bool on) {
     zs::win::RunOnOwnerThread(hwnd, [hwnd, on] {
         if (QWidget* w = WidgetOf(hwnd)) {
+            // A scrolling control stops drawing its contents; its frame and scroll bars repaint themselves when
+            // they change, so turning redrawing on again repaints the contents alone.
+            if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) w = area->viewport();
             w->setUpdatesEnabled(on);
             // Windows repaints nothing by itself when redrawing comes back on; the toolkit repaints once.
             if (on) w->update();
