@@ -515,6 +515,45 @@ private:
 
 const LONG_PTR kDefaultEditLimit = 30000;
 
+class MultiLineEdit : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+    bool programmatic = false;
+};
+
+// Text put at the end of a multi-line edit with nothing selected (a log view adding its next line) costs what the
+// text costs: the window's copy of the text grows by it instead of being rebuilt from the whole. False when the
+// caret is elsewhere or the text needs the full conversion; the caller then replaces the selection the plain way.
+bool AppendAtEnd(HWND hwnd, QPlainTextEdit* pe, const QString& t) {
+    auto* m = dynamic_cast<MultiLineEdit*>(pe);
+    if (!m) return false;
+    const int end = pe->document()->characterCount() - 1;
+    QTextCursor c = pe->textCursor();
+    if (c.hasSelection() || c.position() != end) return false;
+    // Plain ASCII only: its line ends are all the conversion it needs.
+    std::string added;
+    added.reserve(static_cast<size_t>(t.size()) + 8);
+    for (int i = 0; i < t.size(); ++i) {
+        ushort ch = t.at(i).unicode();
+        if (ch >= 0x80 || ch == 0) return false;
+        if (ch == '\r') {
+            if (i + 1 < t.size() && t.at(i + 1) == QLatin1Char('\n')) ++i;
+            added += "\r\n";
+        } else if (ch == '\n') {
+            added += "\r\n";
+        } else {
+            added += static_cast<char>(ch);
+        }
+    }
+    m->programmatic = true;
+    pe->insertPlainText(t);
+    m->programmatic = false;
+    zs::win::WithWindow(hwnd, [&](zs::win::Window& w) { w.text += added; });
+    NotifyParent(hwnd, EN_UPDATE);
+    NotifyParent(hwnd, EN_CHANGE);
+    return true;
+}
+
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     QWidget* w = WidgetOf(hwnd);
     auto* le = qobject_cast<QLineEdit*>(w);
@@ -549,7 +588,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         if (pe) {
             QTextCursor c = pe->textCursor();
-            int len = pe->toPlainText().size();
+            int len = pe->document()->characterCount() - 1;   // without copying the text
             if (start < 0) return 0;
             if (end < 0 || end > len) end = len;
             c.setPosition(std::min(start, len));
@@ -575,7 +614,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case EM_REPLACESEL: {
         QString t = Q(reinterpret_cast<const char*>(lParam));
         if (le) le->insert(t);
-        if (pe) pe->insertPlainText(t);
+        if (pe && !AppendAtEnd(hwnd, pe, t)) pe->insertPlainText(t);
         return 0;
     }
     case EM_GETLINECOUNT: return pe ? pe->document()->blockCount() : 1;
@@ -594,11 +633,6 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
-class MultiLineEdit : public QPlainTextEdit {
-public:
-    using QPlainTextEdit::QPlainTextEdit;
-    bool programmatic = false;
-};
 
 QWidget* CreateEdit(zs::win::Window& w, QWidget* parent) {
     HWND hwnd = w.handle;
@@ -755,6 +789,27 @@ LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         else c->hidePopup();
         return TRUE;
     case CB_GETDROPPEDSTATE: return c->view() && c->view()->isVisible();
+    case CB_GETDROPPEDCONTROLRECT: {
+        // Where the list is (screen coordinates): the dropped list itself, or where it drops to.
+        auto* r = reinterpret_cast<RECT*>(lParam);
+        if (!r || !c->view()) return FALSE;
+        QRect g;
+        if (c->view()->isVisible()) {
+            g = c->view()->window()->frameGeometry();
+        } else {
+            int rows = std::min(c->count(), c->maxVisibleItems());
+            int rowHeight = c->count() > 0 ? c->view()->sizeHintForRow(0) : 0;
+            g = QRect(c->mapToGlobal(QPoint(0, 0)),
+                      QSize(std::max(c->width(), c->view()->minimumWidth()), c->height() + rows * rowHeight));
+        }
+        *r = RECT{g.left(), g.top(), g.right() + 1, g.bottom() + 1};
+        return TRUE;
+    }
+    case CB_SETDROPPEDWIDTH:
+        if (!c->view()) return CB_ERR;
+        c->view()->setMinimumWidth(static_cast<int>(wParam));
+        return std::max(c->width(), c->view()->minimumWidth());
+    case CB_GETDROPPEDWIDTH: return std::max(c->width(), c->view() ? c->view()->minimumWidth() : 0);
     case CB_LIMITTEXT:
         if (c->lineEdit()) c->lineEdit()->setMaxLength(wParam ? static_cast<int>(wParam) : 32767);
         return TRUE;
@@ -811,15 +866,48 @@ public:
     int extent = 0;
     bool programmatic = false;
     void ApplyExtent() {
-        // The horizontal range is what the program set, not what the items measure; each line is as tall as the
-        // faces that draw it.
-        for (int i = 0; i < count(); ++i) item(i)->setSizeHint(QSize(std::max(extent, 1), LineHeight(font(), item(i)->text()) + 1));
+        for (int i = 0; i < count(); ++i) Measure(item(i));
+    }
+    // Each item is measured once, when it comes (or the font or extent changes), not at every relayout of the
+    // list: with an extent the horizontal range is what the program set, not what the items measure, and each
+    // line is as tall as the faces that draw it; without one the item keeps the size the list gives it.
+    void Measure(QListWidgetItem* it) {
+        if (extent > 0) {
+            it->setSizeHint(QSize(extent, LineHeight(font(), it->text()) + 1));
+            return;
+        }
+        it->setData(Qt::SizeHintRole, QVariant());
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        it->setSizeHint(itemDelegate()->sizeHint(option, indexFromItem(it)));
     }
 };
 
+// An item keeps the program's text as given; what it shows is that text on one line, as a Windows list box
+// draws it: control characters (a kept line end) break nothing and take no room.
+const int kItemTextRole = Qt::UserRole + 2;
+
+QString OneLine(const QString& t) {
+    QString shown;
+    shown.reserve(t.size());
+    for (QChar c : t)
+        if ((c.unicode() >= 0x20 || c == QLatin1Char('\t')) && c.unicode() != 0x7F && c != QChar::LineSeparator &&
+            c != QChar::ParagraphSeparator)
+            shown += c;
+    return shown;
+}
+
+QListWidgetItem* NewListItem(const QString& t) {
+    auto* item = new QListWidgetItem(OneLine(t));
+    item->setData(kItemTextRole, t);
+    return item;
+}
+
+QString ItemText(const QListWidgetItem* item) { return item->data(kItemTextRole).toString(); }
+
 QStringList ListItems(QListWidget* l) {
     QStringList r;
-    for (int i = 0; i < l->count(); ++i) r << l->item(i)->text();
+    for (int i = 0; i < l->count(); ++i) r << ItemText(l->item(i));
     return r;
 }
 
@@ -840,9 +928,9 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         int at = msg == LB_ADDSTRING ? (sorted ? SortedPosition(ListItems(l), t) : l->count())
                                      : (static_cast<int>(wParam) < 0 ? l->count() : static_cast<int>(wParam));
         if (at > l->count()) return LB_ERR;
-        auto* item = new QListWidgetItem(t);
-        if (l->extent > 0) item->setSizeHint(QSize(l->extent, LineHeight(l->font(), t) + 1));
+        auto* item = NewListItem(t);
         l->insertItem(at, item);
+        l->Measure(item);
         return at;
     }
     case LB_DELETESTRING: {
@@ -868,13 +956,13 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case LB_GETTEXT: {
         int i = static_cast<int>(wParam);
         if (i < 0 || i >= l->count()) return LB_ERR;
-        CopyOut(l->item(i)->text(), lParam);
-        return l->item(i)->text().toUtf8().size();
+        CopyOut(ItemText(l->item(i)), lParam);
+        return ItemText(l->item(i)).toUtf8().size();
     }
     case LB_GETTEXTLEN: {
         int i = static_cast<int>(wParam);
         if (i < 0 || i >= l->count()) return LB_ERR;
-        return l->item(i)->text().toUtf8().size();
+        return ItemText(l->item(i)).toUtf8().size();
     }
     case LB_FINDSTRING:
     case LB_FINDSTRINGEXACT:
@@ -929,7 +1017,7 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case LB_GETSELCOUNT: return static_cast<LRESULT>(l->selectedItems().size());
     case WM_SETFONT:
         l->setFont(FontOf(reinterpret_cast<HFONT>(wParam)));
-        if (l->extent > 0) l->ApplyExtent();
+        l->ApplyExtent();
         return DefWindowProc(hwnd, msg, wParam, lParam);
     }
     return DefWindowProc(hwnd, msg, wParam, lParam);
