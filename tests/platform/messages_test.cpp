@@ -132,6 +132,65 @@ TEST(Messages, ModalLoopServesPostsTimersAndSendsFromWorkers) {
     EXPECT_NE(std::find(g_seen.begin(), g_seen.end(), 100u), g_seen.end());
 }
 
+// A message box opened from a tick, as a user meets it (the toolkit's own box, no script): its modal loop goes on
+// delivering the ticks of every timer of the thread, those of the timer whose handler opened it included, as the
+// modal loops of Windows do. Another window's timer closes the box once enough ticks came (or after a bound).
+struct BoxTicks {
+    int ticks = 0, ticksWhileOpen = 0, othersWhileOpen = 0;
+    bool open = false, closedByBound = false;
+    std::string shown;
+    DWORD openedAt = 0;
+} g_box;
+
+TEST(Messages, TicksGoOnWhileAMessageBoxOpenedFromATickIsOpen) {
+    g_box = BoxTicks{};
+    HWND page = NewWindow();
+    HWND other = NewWindow();
+    SetTimer(page, 1, 20, [](HWND h, UINT, UINT_PTR, DWORD) {
+        ++g_box.ticks;
+        if (g_box.open) {
+            ++g_box.ticksWhileOpen;
+            return;
+        }
+        if (g_box.ticks != 1) return;
+        g_box.open = true;
+        g_box.openedAt = GetTickCount();
+        MessageBox(h, "Unknown Cmd!!", "", MB_OK);
+        g_box.open = false;
+        KillTimer(h, 1);
+    });
+    SetTimer(other, 2, 20, [](HWND, UINT, UINT_PTR, DWORD) {
+        if (!g_box.open) return;
+        ++g_box.othersWhileOpen;
+        if (g_box.shown.empty()) g_box.shown = zs::test::OpenMessageBoxText();
+        bool enough = g_box.ticksWhileOpen >= 5 && g_box.othersWhileOpen >= 5;
+        g_box.closedByBound = !enough && GetTickCount() - g_box.openedAt > 60000;
+        if (enough || g_box.closedByBound) zs::test::PressMessageBoxButton();
+    });
+    ASSERT_TRUE(zs::test::WaitUntil([] { return g_box.ticks > 0 && !g_box.open && zs::test::OpenMessageBoxText().empty(); }));
+    KillTimer(other, 2);
+    EXPECT_EQ(g_box.shown, "Unknown Cmd!!");
+    EXPECT_FALSE(g_box.closedByBound);
+    EXPECT_GE(g_box.ticksWhileOpen, 5);
+    EXPECT_GE(g_box.othersWhileOpen, 5);
+    DestroyWindow(page);
+    DestroyWindow(other);
+}
+
+// A timer killed while its tick waits in the queue delivers nothing more, as KillTimer removes a pending WM_TIMER.
+TEST(Messages, AKilledTimerDeliversNoQueuedTick) {
+    static int ticks = 0;
+    ticks = 0;
+    HWND w = NewWindow();
+    SetTimer(w, 3, 1, [](HWND, UINT, UINT_PTR, DWORD) { ++ticks; });
+    ASSERT_TRUE(zs::test::WaitUntil([] { return ticks > 0; }));
+    KillTimer(w, 3);
+    int after = ticks;
+    for (int i = 0; i < 5; ++i) zs::test::ProcessEvents();
+    EXPECT_EQ(ticks, after);
+    DestroyWindow(w);
+}
+
 TEST(Messages, MessageBoxFromAWorkerRunsOnTheGuiThreadAndIsRecorded) {
     zs::win::ScriptedDialogs script;
     script.Answer(IDNO);
