@@ -53,10 +53,16 @@ export ZS_SYSFS_ROOT="$work/sys"
 ticks=$(getconf CLK_TCK)
 # CPU ticks of the whole process (exited threads included) and the context switches of its live threads.
 cpu_ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"; }
+# Per thread: "tid switches"; a thread that ended between the two samples takes its last switches with it.
 switches() {
-  cat /proc/"$1"/task/*/status 2>/dev/null |
-    awk '/^(voluntary|nonvoluntary)_ctxt_switches:/ { n += $2 } END { print n + 0 }'
+  local file
+  for file in /proc/"$1"/task/*/status; do
+    awk -v tid="$(basename "$(dirname "$file")")" \
+      '/^(voluntary|nonvoluntary)_ctxt_switches:/ { n += $2 } END { print tid, n + 0 }' "$file" 2>/dev/null
+  done
 }
+# The switches between two samples: threads seen at both count their difference, new threads all of theirs.
+switch_delta() { awk 'NR == FNR { before[$1] = $2; next } { n += $2 - ($1 in before ? before[$1] : 0) } END { print n + 0 }' "$1" "$2"; }
 
 printf "%-20s %12s %14s %8s   (%s s each, %s, goal < 0.1 %% and < 2 /s)\n" program "% of a core" "wake-ups/s" threads \
   "$seconds" "$screen"
@@ -77,14 +83,15 @@ for name in "${programs[@]}"; do
     status=1
     continue
   fi
-  c0=$(cpu_ticks "$app_pid"); s0=$(switches "$app_pid"); t0=$(date +%s.%N)
+  c0=$(cpu_ticks "$app_pid"); switches "$app_pid" > "$work/s0"; t0=$(date +%s.%N)
   sleep "$seconds"
-  c1=$(cpu_ticks "$app_pid"); s1=$(switches "$app_pid"); t1=$(date +%s.%N)
+  c1=$(cpu_ticks "$app_pid"); switches "$app_pid" > "$work/s1"; t1=$(date +%s.%N)
+  woke=$(switch_delta "$work/s0" "$work/s1")
   threads=$(ls "/proc/$app_pid/task" | wc -l)
   kill "$app_pid" 2>/dev/null || true
   wait "$app_pid" 2>/dev/null || true
   app_pid=""
-  read -r cpu rate verdict < <(awk -v c="$((c1 - c0))" -v s="$((s1 - s0))" -v t0="$t0" -v t1="$t1" -v hz="$ticks" \
+  read -r cpu rate verdict < <(awk -v c="$((c1 - c0))" -v s="$woke" -v t0="$t0" -v t1="$t1" -v hz="$ticks" \
     'BEGIN { t = t1 - t0; cpu = 100 * c / hz / t; rate = s / t;
              printf "%.3f %.2f %s\n", cpu, rate, (cpu < 0.1 && rate < 2) ? "ok" : "over" }')
   printf "%-20s %12s %14s %8s   %s\n" "$name" "$cpu" "$rate" "$threads" "$verdict"
