@@ -569,7 +569,12 @@ INT_PTR CDialog::DoModal() {
     HWND h = CreateFromTemplate(m_nIDTemplate, parent);
     if (!h) return -1;
     INT_PTR result = zs::win::RunModalLoop(h);
-    if (IsWindow(h)) ::DestroyWindow(h);
+    // Ended by EndDialog, the dialog is destroyed through its own DestroyWindow, so a dialog that shuts
+    // things down there (threads, files) does so before DoModal returns.
+    if (IsWindow(h)) {
+        if (m_hWnd == h) DestroyWindow();
+        else ::DestroyWindow(h);
+    }
     return result;
 }
 

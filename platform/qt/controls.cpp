@@ -846,9 +846,31 @@ public:
     }
 };
 
+// An item keeps the program's text as given; what it shows is that text on one line, as a Windows list box
+// draws it: control characters (a kept line end) break nothing and take no room.
+const int kItemTextRole = Qt::UserRole + 2;
+
+QString OneLine(const QString& t) {
+    QString shown;
+    shown.reserve(t.size());
+    for (QChar c : t)
+        if ((c.unicode() >= 0x20 || c == QLatin1Char('\t')) && c.unicode() != 0x7F && c != QChar::LineSeparator &&
+            c != QChar::ParagraphSeparator)
+            shown += c;
+    return shown;
+}
+
+QListWidgetItem* NewListItem(const QString& t) {
+    auto* item = new QListWidgetItem(OneLine(t));
+    item->setData(kItemTextRole, t);
+    return item;
+}
+
+QString ItemText(const QListWidgetItem* item) { return item->data(kItemTextRole).toString(); }
+
 QStringList ListItems(QListWidget* l) {
     QStringList r;
-    for (int i = 0; i < l->count(); ++i) r << l->item(i)->text();
+    for (int i = 0; i < l->count(); ++i) r << ItemText(l->item(i));
     return r;
 }
 
@@ -869,8 +891,8 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         int at = msg == LB_ADDSTRING ? (sorted ? SortedPosition(ListItems(l), t) : l->count())
                                      : (static_cast<int>(wParam) < 0 ? l->count() : static_cast<int>(wParam));
         if (at > l->count()) return LB_ERR;
-        auto* item = new QListWidgetItem(t);
-        if (l->extent > 0) item->setSizeHint(QSize(l->extent, LineHeight(l->font(), t) + 1));
+        auto* item = NewListItem(t);
+        if (l->extent > 0) item->setSizeHint(QSize(l->extent, LineHeight(l->font(), item->text()) + 1));
         l->insertItem(at, item);
         return at;
     }
@@ -897,13 +919,13 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case LB_GETTEXT: {
         int i = static_cast<int>(wParam);
         if (i < 0 || i >= l->count()) return LB_ERR;
-        CopyOut(l->item(i)->text(), lParam);
-        return l->item(i)->text().toUtf8().size();
+        CopyOut(ItemText(l->item(i)), lParam);
+        return ItemText(l->item(i)).toUtf8().size();
     }
     case LB_GETTEXTLEN: {
         int i = static_cast<int>(wParam);
         if (i < 0 || i >= l->count()) return LB_ERR;
-        return l->item(i)->text().toUtf8().size();
+        return ItemText(l->item(i)).toUtf8().size();
     }
     case LB_FINDSTRING:
     case LB_FINDSTRINGEXACT:

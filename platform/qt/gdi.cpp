@@ -7,6 +7,7 @@
 #include <QTextLayout>
 #include <cmath>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QRegularExpression>
@@ -54,6 +55,8 @@ struct HDC__ {
     bool memory = false;
     bool measureOnly = false;
     QImage scratch;
+    // A window DC outside painting draws here; ReleaseDC lays it over the window (see SurfaceLayer).
+    QImage layer;
 };
 
 namespace zs::qt {
@@ -96,10 +99,16 @@ QString CjkFamily(Writing w, bool mono) {
 // Chinese when that is no CJK language).
 constexpr int kLegibleCjkPixels = 12;
 
+// Faces a program names that Debian ships with the same widths under another name (fonts-urw-base35).
+QString NarrowFamily(const std::string& face) {
+    return face == "Arial Narrow" ? QStringLiteral("Nimbus Sans Narrow") : QString();
+}
+
 QFont InterfaceFont(const std::string& face, int px) {
     bool mono = IsMonospaceFace(face);
     Writing ui = InterfaceWriting();
     QStringList families;
+    if (QString narrow = NarrowFamily(face); !narrow.isEmpty()) families << narrow;
     if (ui == Writing::Traditional || ui == Writing::Simplified) {
         if (mono) families << QStringLiteral("DejaVu Sans Mono");
         families << CjkFamily(ui, mono);
@@ -166,8 +175,18 @@ QPainter* PainterOf(HDC dc) {
     if (dc->memory && dc->bitmap && !dc->bitmap->image.isNull()) {
         dc->painter = new QPainter(&dc->bitmap->image);
         dc->ownsPainter = true;
+    } else if (dc->measureOnly && dc->hwnd) {
+        // A window's DC outside painting: what is drawn reaches the window when the DC is released.
+        if (dc->layer.isNull()) {
+            RECT rc{0, 0, 0, 0};
+            GetClientRect(dc->hwnd, &rc);
+            dc->layer = QImage(std::max<int>(rc.right, 1), std::max<int>(rc.bottom, 1), QImage::Format_ARGB32_Premultiplied);
+            dc->layer.fill(Qt::transparent);
+        }
+        dc->painter = new QPainter(&dc->layer);
+        dc->ownsPainter = true;
     } else {
-        // Measuring only (a DC of a window outside painting): a scratch image keeps the calls harmless.
+        // Measuring only (the screen's DC): a scratch image keeps the calls harmless.
         if (dc->scratch.isNull()) dc->scratch = QImage(1, 1, QImage::Format_ARGB32);
         dc->painter = new QPainter(&dc->scratch);
         dc->ownsPainter = true;
@@ -240,7 +259,78 @@ void Record(HDC dc, const std::string& line) {
     if (g_record) g_record->emplace_back(dc ? dc->hwnd : nullptr, line);
 }
 
+// What a program draws through a window's DC outside painting stays on the window, over what the window paints
+// itself, until the program invalidates that part of it (as on a Windows screen, where it stays until repainted).
+// It lives with the window's widget and is only touched on the GUI thread.
+class SurfaceLayer : public QObject {
+public:
+    explicit SurfaceLayer(QWidget* widget) : QObject(widget), m_widget(widget) { widget->installEventFilter(this); }
+
+    static SurfaceLayer* Of(QWidget* w, bool create) {
+        if (!w) return nullptr;
+        for (QObject* child : w->children())
+            if (auto* layer = dynamic_cast<SurfaceLayer*>(child)) return layer;
+        return create ? new SurfaceLayer(w) : nullptr;
+    }
+
+    void Merge(const QImage& drawn) {
+        QSize size = m_image.size().expandedTo(drawn.size()).expandedTo(m_widget->size());
+        if (size != m_image.size()) {
+            QImage bigger(size, QImage::Format_ARGB32_Premultiplied);
+            bigger.fill(Qt::transparent);
+            if (!m_image.isNull()) QPainter(&bigger).drawImage(0, 0, m_image);
+            m_image = bigger;
+        }
+        QPainter(&m_image).drawImage(0, 0, drawn);
+        m_widget->update();
+    }
+
+    void Clear(const QRect* area) {
+        if (m_image.isNull()) return;
+        if (!area) {
+            m_image = QImage();
+            return;
+        }
+        QPainter p(&m_image);
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+        p.fillRect(*area, Qt::transparent);
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o != m_widget || e->type() != QEvent::Paint || m_image.isNull() || m_painting) return false;
+        // The window paints itself first, then the layer goes on top.
+        m_painting = true;
+        static_cast<QObject*>(m_widget)->event(e);
+        m_painting = false;
+        QPainter p(m_widget);
+        p.setClipRegion(static_cast<QPaintEvent*>(e)->region());
+        p.drawImage(0, 0, m_image);
+        return true;
+    }
+
+private:
+    QWidget* m_widget;
+    QImage m_image;
+    bool m_painting = false;
+};
+
+void MergeLayer(HWND hwnd, const QImage& drawn) {
+    if (SurfaceLayer* layer = SurfaceLayer::Of(WidgetOf(hwnd), true)) layer->Merge(drawn);
+}
+
 }  // namespace
+
+void ClearSurfaceLayer(HWND hwnd, const RECT* rect) {
+    SurfaceLayer* layer = SurfaceLayer::Of(WidgetOf(hwnd), false);
+    if (!layer) return;
+    if (rect) {
+        QRect area(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+        layer->Clear(&area);
+    } else {
+        layer->Clear(nullptr);
+    }
+}
 
 QFont DefaultFont() { return InterfaceFont("MS Shell Dlg", 11); }
 
@@ -407,6 +497,11 @@ int ReleaseDC(HWND hwnd, HDC dc) {
     if (it != t_paintDcs.end() && it->second == dc) return 1;
     if (!dc) return 0;
     EndPainter(dc);
+    if (!dc->layer.isNull() && dc->hwnd) {
+        // The drawing joins the window on its own thread; a worker's drawing follows there in order.
+        if (zs::host::IsHostThread()) MergeLayer(dc->hwnd, dc->layer);
+        else zs::host::PostTask([h = dc->hwnd, image = dc->layer] { if (IsWindow(h)) MergeLayer(h, image); });
+    }
     delete dc;
     return 1;
 }

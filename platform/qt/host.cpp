@@ -539,6 +539,8 @@ void SetRedraw(HWND hwnd, bool on) {
 void Invalidate(HWND hwnd, const RECT* rect) {
     QWidget* w = WidgetOf(hwnd);
     if (!w) return;
+    // The invalidated part is painted anew: drawing made through a window DC there is gone, as on Windows.
+    zs::qt::ClearSurfaceLayer(hwnd, rect);
     if (rect) w->update(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
     else w->update();
 }

@@ -76,6 +76,8 @@ QImage* ImageOf(HBITMAP bitmap);
 HBITMAP BitmapFromImage(const QImage& image);
 // Runs the window's WM_PAINT with this painter as the paint DC.
 void PaintWindow(HWND hwnd, QPainter* painter, const QRect& rect);
+// Forgets what was drawn through the window's DC outside painting, in rect (null: all of it).
+void ClearSurfaceLayer(HWND hwnd, const RECT* rect);
 
 // The colours a parent chooses for a control through WM_CTLCOLOR* (wParam the DC, lParam the control).
 struct CtlColor {

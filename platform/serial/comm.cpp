@@ -1,5 +1,6 @@
 #include "platform/serial/comm.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -23,7 +24,7 @@
 
 namespace {
 
-constexpr int kWriteStallMs = 10000;          // a device that takes no byte for this long fails the write
+constexpr int kWriteStallMs = 10000;          // without write time-outs, a device that takes no byte this long fails the write
 constexpr unsigned kPtyMajorFirst = 136, kPtyMajorLast = 143;
 
 std::mutex g_lock;            // the set below
@@ -244,6 +245,14 @@ BOOL WriteFile(HANDLE h, LPCVOID buffer, DWORD count, LPDWORD written, LPOVERLAP
     if (written) *written = 0;
     auto port = PortOf(h);
     if (!port) return FALSE;
+    COMMTIMEOUTS t;
+    {
+        std::lock_guard<std::mutex> lock(port->lock);
+        t = port->timeouts;
+    }
+    // With a total time-out the write ends when it runs out, successfully, with what was written by then.
+    const uint64_t total = static_cast<uint64_t>(t.WriteTotalTimeoutMultiplier) * count + t.WriteTotalTimeoutConstant;
+    const auto start = std::chrono::steady_clock::now();
     const int fd = port->fd;
     const auto* in = static_cast<const char*>(buffer);
     DWORD done = 0;
@@ -260,8 +269,14 @@ BOOL WriteFile(HANDLE h, LPCVOID buffer, DWORD count, LPDWORD written, LPOVERLAP
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN) {
+            int waitMs = kWriteStallMs;
+            if (total > 0) {
+                auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+                if (static_cast<uint64_t>(spent) >= total) break;
+                waitMs = static_cast<int>(std::min<uint64_t>(total - static_cast<uint64_t>(spent), kWriteStallMs));
+            }
             bool ready = false;
-            if (!PollPort(*port, POLLOUT, kWriteStallMs, &ready) || ready) continue;
+            if (!PollPort(*port, POLLOUT, waitMs, &ready) || ready || total > 0) continue;
         }
         SetLastError(ERROR_INVALID_HANDLE);   // all bytes or a failure: never a silent short write
         if (written) *written = done;

@@ -8,7 +8,6 @@
 
 #include "platform/serial/comm.h"
 #include "platform/sys/clock.h"
-#include "platform/win/winnls.h"
 #include "receiver/nmea/NmeaParsers.h"
 #include "receiver/nmea/NmeaText.h"
 #include "receiver/nmea/SentenceDispatch.h"
@@ -31,32 +30,6 @@ bool ParseBaudText(std::string_view text, int32_t* baud) {
     int32_t v = 0;
     if (!rx::StrToIntStrict(text, &v) || v <= 0) return false;
     *baud = v;
-    return true;
-}
-
-bool WideToNarrow(std::wstring_view wide, std::string* out, size_t size) {
-    std::u16string units;
-    for (wchar_t c : wide) {
-        if (static_cast<uint32_t>(c) > 0xFFFF) {
-            uint32_t v = static_cast<uint32_t>(c) - 0x10000;
-            units.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
-            units.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
-        } else {
-            units.push_back(static_cast<char16_t>(c));
-        }
-    }
-    if (units.empty()) {
-        if (size < 1) return false;
-        out->clear();
-        return true;
-    }
-    int n = WideCharToMultiByte(CP_OEMCP, 0, reinterpret_cast<LPCWSTR>(units.data()), static_cast<int>(units.size()),
-                                nullptr, 0, nullptr, nullptr);
-    if (n <= 0 || static_cast<size_t>(n) + 1 > size) return false;
-    std::string narrow(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_OEMCP, 0, reinterpret_cast<LPCWSTR>(units.data()), static_cast<int>(units.size()),
-                        narrow.data(), n, nullptr, nullptr);
-    *out = std::move(narrow);
     return true;
 }
 
@@ -104,6 +77,7 @@ void CeLink::StartReaderThread() {
         m_stop = false;
         m_held = false;
     }
+    m_lost = false;
     try {
         m_thread = std::thread([this] { ReaderThreadProc(); });
     } catch (const std::system_error&) {
@@ -135,7 +109,8 @@ void CeLink::Close() {
 }
 
 bool CeLink::HoldReader() {
-    if (!m_thread.joinable()) return true;
+    // A reader that ended on a lost port holds nothing any more.
+    if (!m_thread.joinable() || m_lost) return true;
     std::unique_lock<std::mutex> g(m_control);
     m_holdRequested = true;
     m_wake.notify_all();
@@ -244,10 +219,15 @@ void CeLink::ReaderThreadProc() {
         }
         DWORD got = 0;
         if (!ReadFile(m_port, piece, static_cast<DWORD>(kReadPiece), &got, nullptr)) {
-            // A failed read (a vanished device) fails at once: wait a poll period, woken by a stop or hold.
-            std::unique_lock<std::mutex> g(m_control);
-            m_wake.wait_for(g, std::chrono::milliseconds(kReadPollMs), [&] { return m_stop || m_holdRequested; });
-            continue;
+            // A failed read is a device that went or hung up: it fails at once, for ever. The reader ends and
+            // the interface closes the link.
+            {
+                std::lock_guard<std::mutex> g(m_control);
+                if (m_stop) return;
+            }
+            m_lost = true;
+            m_view.LinkLost();
+            return;
         }
         if (got == 0) continue;
         HandlePiece(piece, got);
@@ -257,7 +237,11 @@ void CeLink::ReaderThreadProc() {
 void CeLink::HandlePiece(const char* piece, size_t count) {
     {
         std::lock_guard<std::mutex> g(m_logLock);
-        if (m_log) std::fwrite(piece, 1, count, m_log);
+        // Flushed piece by piece: whatever ends the program, every byte read is in the file.
+        if (m_log) {
+            std::fwrite(piece, 1, count, m_log);
+            std::fflush(m_log);
+        }
     }
     // The parsers see the piece as text: up to its first zero byte.
     size_t textLength = strnlen(piece, count);

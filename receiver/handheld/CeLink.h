@@ -58,14 +58,12 @@ public:
     virtual void QueueFrame(DisplayFrame frame) = 0;
     // The reader could not be started: the program is to quit.
     virtual void QuitProgram() {}
+    // On the reader thread, which then ends: the port failed under it (the device went or hung up).
+    virtual void LinkLost() {}
 };
 
 // A baud text the pages accept: a positive decimal integer, nothing else (blanks around it allowed).
 bool ParseBaudText(std::string_view text, int32_t* baud);
-
-// The dialogs' text narrowed for the wire. False, out untouched, when the text with its terminating zero
-// needs more than `size` bytes.
-bool WideToNarrow(std::wstring_view wide, std::string* out, size_t size);
 
 class CeLink {
 public:
@@ -83,6 +81,8 @@ public:
     // Ends the reader at the top of its loop (within one read time-out) and waits for it.
     void StopReaderThread();
     bool ReaderRunning() const { return m_thread.joinable(); }
+    // The reader ended because the port failed under it (reset when a reader starts).
+    bool Lost() const { return m_lost; }
     // Writes the text unchanged with the reader held, then pauses 500 ms before letting it go on.
     // "Com Port No Open!" and false without a port; "Command Send Fail!" and false on a short write.
     bool SendCommand(std::string_view text);
@@ -136,6 +136,7 @@ private:
     rx::TSentenceState m_state{};
     ReplyValues m_replies;
     std::atomic<uint64_t> m_pieces{0};
+    std::atomic<bool> m_lost{false};
 };
 
 }  // namespace orvexce

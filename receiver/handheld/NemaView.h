@@ -36,6 +36,8 @@ public:
     void OnButtonStopLog();
     void OnButtonClearLog();
     LRESULT OnUpdateNmea(WPARAM, LPARAM);
+    // The port closed under the page, and the log with it: the page returns to not logging.
+    void LogClosed() { ShowLogging(false); }
 
 private:
     void ShowLogging(bool logging);

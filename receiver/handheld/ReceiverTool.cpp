@@ -1,5 +1,7 @@
 #include "receiver/handheld/ReceiverTool.h"
 
+#include <algorithm>
+
 #include "receiver/handheld/AboutView.h"
 #include "receiver/handheld/StatusView.h"
 #include "receiver/handheld/StpView.h"
@@ -12,33 +14,62 @@ orvexce::NmeaViewText theNmeaText;
 
 void CeLinkView::ShowMessage(const std::string& text) { AfxMessageBox(text.c_str()); }
 
+namespace {
+// Folds a newer frame into the one still waiting: the state shown is the newest, the NMEA text keeps the lines it
+// can show, and each kind of reply keeps its newest (the pages show only the last value of each).
+void Coalesce(orvexce::DisplayFrame& waiting, orvexce::DisplayFrame&& newer) {
+    waiting.state = newer.state;
+    auto& lines = waiting.nmeaLines;
+    for (std::string& line : newer.nmeaLines) lines.push_back(std::move(line));
+    if (lines.size() > orvexce::kNmeaViewLines)
+        lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(orvexce::kNmeaViewLines));
+    for (rx::ProprietaryReply& r : newer.replies) {
+        auto& replies = waiting.replies;
+        replies.erase(std::remove_if(replies.begin(), replies.end(),
+                                     [&](const rx::ProprietaryReply& old) { return old.kind == r.kind; }),
+                      replies.end());
+        replies.push_back(std::move(r));
+    }
+}
+}  // namespace
+
 void CeLinkView::QueueFrame(orvexce::DisplayFrame frame) {
+    bool post = false;
     {
         std::lock_guard<std::mutex> g(m_lock);
-        m_frames.push_back(std::move(frame));
+        // One frame waits at most: a stream faster than the screen is shown at the screen's pace, in bounded
+        // memory, and one message carries it.
+        if (m_frame) Coalesce(*m_frame, std::move(frame));
+        else m_frame = std::move(frame);
+        post = !m_posted;
+        m_posted = true;
     }
-    // One message per frame; the handler shows whatever is queued, so late messages find nothing to do.
-    if (theStatusView.m_hWnd) ::PostMessage(theStatusView.m_hWnd, WM_DISPLAY_FRAME, 0, 0);
+    if (post && !(theStatusView.m_hWnd && ::PostMessage(theStatusView.m_hWnd, WM_DISPLAY_FRAME, 0, 0))) {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_posted = false;
+    }
 }
 
 void CeLinkView::QuitProgram() { PostQuitMessage(0); }
 
+void CeLinkView::LinkLost() {
+    if (theStatusView.m_hWnd) ::PostMessage(theStatusView.m_hWnd, WM_LINK_LOST, 0, 0);
+}
+
 size_t CeLinkView::QueuedFrames() {
     std::lock_guard<std::mutex> g(m_lock);
-    return m_frames.size();
+    return m_frame ? 1 : 0;
 }
 
 void CeLinkView::ShowQueuedFrames() {
-    for (;;) {
-        orvexce::DisplayFrame frame;
-        {
-            std::lock_guard<std::mutex> g(m_lock);
-            if (m_frames.empty()) return;
-            frame = std::move(m_frames.front());
-            m_frames.pop_front();
-        }
-        ShowFrame(frame);
+    std::optional<orvexce::DisplayFrame> frame;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        frame.swap(m_frame);
+        m_posted = false;
     }
+    // Frames the reader queues meanwhile wait for the next message: the loop serves the user in between.
+    if (frame) ShowFrame(*frame);
 }
 
 void ShowFrame(const orvexce::DisplayFrame& frame) {
@@ -73,7 +104,7 @@ void ShowFrame(const orvexce::DisplayFrame& frame) {
             if (theTestView.m_hWnd) theTestView.ShowTcxo(frame.state.FPosition.FixType, r.fraction);
             break;
         case rx::ReplyKind::FlashRemain:
-            if (theTestView.m_hWnd) theTestView.ShowFlashRemain(r.value);
+            if (theTestView.m_hWnd) theTestView.ShowFlashRemain(r.text);
             break;
         default:
             // Pages that do not exist change nothing: their values are kept by the link.

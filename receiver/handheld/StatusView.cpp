@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "receiver/handheld/NemaView.h"
 #include "receiver/handheld/ReceiverTool.h"
 #include "receiver/handheld/TestView.h"
 #include "receiver/handheld/res/resource.h"
@@ -25,57 +26,8 @@ BEGIN_MESSAGE_MAP(CStatusView, CHVScrollDlg)
     ON_BN_CLICKED(IDC_SNR_GROUP, &CStatusView::OnClickedSnrGroup)
     ON_WM_CTLCOLOR()
     ON_MESSAGE(WM_DISPLAY_FRAME, &CStatusView::OnDisplayFrame)
+    ON_MESSAGE(WM_LINK_LOST, &CStatusView::OnLinkLost)
 END_MESSAGE_MAP()
-
-namespace {
-std::string Format(const char* format, double v) {
-    char b[64];
-    std::snprintf(b, sizeof b, format, v);
-    return b;
-}
-}  // namespace
-
-std::string DateText(const rx::TPositionInfo& p) {
-    char b[64];
-    std::snprintf(b, sizeof b, "%u/%d/%d", static_cast<unsigned>(p.Year), static_cast<int>(p.Month), static_cast<int>(p.Day));
-    return b;
-}
-
-std::string TimeText(const rx::TPositionInfo& p) {
-    char b[80];
-    std::snprintf(b, sizeof b, "%d:%d:%2.3f", static_cast<int>(p.Hour), static_cast<int>(p.Minute), static_cast<double>(p.Second));
-    return b;
-}
-
-std::string LatitudeText(float latitude) {
-    return (latitude > 0 ? "N  " : "S  ") + Format("%3.5f", latitude);
-}
-
-std::string LongitudeText(float longitude) {
-    return (longitude > 0 ? "E " : "W ") + Format("%3.5f", longitude);
-}
-
-std::string AltitudeText(float altitude) { return Format("%3.1f", altitude); }
-
-std::string FixText(uint8_t fixType, uint8_t mode) {
-    if (fixType == 0) return "NoFix ";
-    std::string t = fixType == 1 ? "2D " : fixType == 2 ? "3D " : "";
-    if (mode == 1) t += "SPS";
-    else if (mode == 2) t += "DGPS";
-    else if (mode == 6) t += "Est";
-    return t;
-}
-
-POINT SkyPlotPoint(int w, int h, int elevation, int azimuth) {
-    int cx = w / 2, cy = h / 2;
-    double sx = static_cast<double>(w / 2) / 90, sy = static_cast<double>(h / 2) / 90;
-    double a = azimuth * 3.14 / 180;
-    double r = 90 - elevation;
-    POINT p;
-    p.x = cx + static_cast<int>(0.8 * r * std::sin(a) * sx);
-    p.y = cy - static_cast<int>(0.8 * r * std::cos(a) * sy);
-    return p;
-}
 
 BOOL CStatusView::OnInitDialog() {
     m_excludeId = IDC_SKYPLOT;
@@ -131,6 +83,7 @@ void CStatusView::OnButtonOpen() {
 
 void CStatusView::OnButtonClose() {
     theLink.Close();
+    if (theNemaView.m_hWnd) theNemaView.LogClosed();
     // Frames the reader queued before it stopped belong to the closed link.
     theLinkView.ShowQueuedFrames();
     GetDlgItem(IDC_PORT)->EnableWindow(TRUE);
@@ -178,6 +131,14 @@ LRESULT CStatusView::OnDisplayFrame(WPARAM, LPARAM) {
     return 0;
 }
 
+LRESULT CStatusView::OnLinkLost(WPARAM, LPARAM) {
+    // A link closed or reopened since is not the one that was lost.
+    if (!theLink.IsOpen() || !theLink.Lost()) return 0;
+    OnButtonClose();
+    AfxMessageBox(IDS_LINK_LOST);
+    return 0;
+}
+
 void CStatusView::InvalidateSnrArea() {
     RECT r;
     ::GetWindowRect(::GetDlgItem(m_hWnd, IDC_SNR_GROUP), &r);
@@ -199,7 +160,7 @@ void CStatusView::UpdateDisplay(rx::TSentenceState& state) {
     SetDlgItemText(IDC_DATE, DateText(p).c_str());
     SetDlgItemText(IDC_TIME, TimeText(p).c_str());
     if (m_ttffArmed) {
-        int whole = static_cast<int>(p.Second);
+        int whole = WholeSecond(p.Second);
         if (whole != m_lastSecond) {
             ++m_ttffSeconds;
             SetDlgItemText(IDC_TTFF, std::to_string(m_ttffSeconds).c_str());
@@ -267,14 +228,23 @@ void CStatusView::DrawSnrChart(rx::TSentenceState& state, bool channels, bool fi
     }
     CClientDC dc(this);
     CBrush blue(RGB(0, 0, 250)), grey(RGB(200, 200, 200)), red(RGB(250, 0, 0)), teal(RGB(0, 200, 200));
+    // The channel bars are narrower: their labels take a copy of the surface's font 10 pixels high.
+    CFont small;
+    CFont* oldFont = nullptr;
+    if (channels) {
+        LOGFONT lf{};
+        if (CFont* font = GetFont()) font->GetLogFont(&lf);
+        lf.lfHeight = -10;
+        lf.lfWidth = 0;
+        if (small.CreateFontIndirect(&lf)) oldFont = dc.SelectObject(&small);
+    }
     dc.SetBkMode(TRANSPARENT);
-    double scale = (area.bottom - area.top) / 60.0;
     RECT erase{area.left, area.top - 10, area.right, area.bottom + 15};
     dc.FillSolidRect(&erase, GetSysColor(COLOR_BTNFACE));
     m_bars.clear();
     auto bar = [&](int k, int w, int prn, int snr, CBrush& brush) {
-        int x = area.left + 2 * k * w;
-        RECT r{x, static_cast<LONG>(area.bottom - snr * scale), x + w, area.bottom};
+        RECT r = SnrBarRect(area, k, w, snr);
+        int x = r.left;
         dc.FillRect(&r, &brush);
         m_bars.push_back(r);
         std::string t = std::to_string(prn);
@@ -303,4 +273,5 @@ void CStatusView::DrawSnrChart(rx::TSentenceState& state, bool channels, bool fi
         }
         m_skyCycleDone = false;
     }
+    if (oldFont) dc.SelectObject(oldFont);
 }

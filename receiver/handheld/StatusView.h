@@ -4,17 +4,8 @@
 #include <string>
 
 #include "receiver/handheld/HVScrollDlg.h"
+#include "receiver/handheld/StatusValues.h"
 #include "receiver/nmea/ReceiverState.h"
-
-// The texts of the display for one state.
-std::string DateText(const rx::TPositionInfo& p);
-std::string TimeText(const rx::TPositionInfo& p);
-std::string LatitudeText(float latitude);
-std::string LongitudeText(float longitude);
-std::string AltitudeText(float altitude);
-std::string FixText(uint8_t fixType, uint8_t mode);
-// Where a satellite is drawn on a w x h sky plot.
-POINT SkyPlotPoint(int w, int h, int elevation, int azimuth);
 
 class CStatusView : public CHVScrollDlg {
     DECLARE_MESSAGE_MAP()
@@ -37,6 +28,8 @@ public:
     void OnClickedSnrGroup();
     HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor);
     LRESULT OnDisplayFrame(WPARAM, LPARAM);
+    // The reader ended on a lost port: the page closes the link and says so.
+    LRESULT OnLinkLost(WPARAM, LPARAM);
 
     // After each piece, on the interface thread, with the state the piece left.
     void UpdateDisplay(rx::TSentenceState& state);

@@ -216,8 +216,9 @@ void CTestView::ShowStartTiming() {
 
 void CTestView::ShowAcknowledgement() {
     // Each number is taken (set back to 0) before its message, so a tick inside the message's own loop
-    // does not show it again.
-    int32_t done = theLink.TakeAckDone();
+    // does not show it again. The problem report (-1) has no message: it holds, and shows on every tick.
+    int32_t done = theLink.Replies().ackDone;
+    if (done != -1) done = theLink.TakeAckDone();
     auto dgpsText = [] {
         if (theStpView.m_hWnd && theStpView.IsDlgButtonChecked(IDC_STP_SBAS)) return "WAAS Enable!!";
         if (theStpView.m_hWnd && theStpView.IsDlgButtonChecked(IDC_STP_RTCM)) return "RTCM Enable!!";
@@ -276,6 +277,6 @@ void CTestView::ShowTcxo(uint8_t fixType, double fraction) {
     SetDlgItemText(IDC_TST_TCXO, orvexce::TcxoAccuracyText(fixType, fraction).c_str());
 }
 
-void CTestView::ShowFlashRemain(int32_t count) {
-    SetDlgItemText(IDC_TST_REMAIN, ("Remain " + std::to_string(count) + " times").c_str());
+void CTestView::ShowFlashRemain(const std::string& count) {
+    SetDlgItemText(IDC_TST_REMAIN, ("Remain " + count + " times").c_str());
 }

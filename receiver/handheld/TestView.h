@@ -43,7 +43,7 @@ public:
     // Replies of the receiver, on the interface thread.
     void ShowSbasMode(int32_t mode);
     void ShowTcxo(uint8_t fixType, double fraction);
-    void ShowFlashRemain(int32_t count);
+    void ShowFlashRemain(const std::string& count);   // the reply's field as it came
 
     // Sets the interval the timer's counts use and the timer's period together.
     void SetTickPeriod(UINT ms);

@@ -75,8 +75,13 @@ bool ParseProprietaryReply(std::string_view s, ProprietaryReply* r) {
     case ReplyKind::Correction:
     case ReplyKind::SbasMode:
     case ReplyKind::Datum:
-    case ReplyKind::FlashRemain:
         return ReadIntField(s, 1, &r->value);
+    case ReplyKind::FlashRemain: {
+        // The handheld tool shows the field as it came, the desktop tool its number.
+        char f[kFieldSize];
+        if (ReadField(s, 1, f, sizeof f)) r->text = f;
+        return ReadIntField(s, 1, &r->value);
+    }
     case ReplyKind::RtcmPort:
         r->rtcmFixedFields = s.compare(0, 13, "$PQZR702,1,0,") == 0;
         return ReadIntField(s, 3, &r->value);

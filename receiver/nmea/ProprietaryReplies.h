@@ -29,7 +29,7 @@ struct ProprietaryReply {
     int32_t value = 0;          // the number the reply carries (Ack: the command number)
     int32_t result = 0;         // Ack: 3 done, 2 failed
     double fraction = 0;        // Tcxo
-    std::string text;           // NmeaRates: everything after the first "," (checksum included)
+    std::string text;           // NmeaRates: everything after the first "," (checksum included); FlashRemain: its field
     std::array<int32_t, kRateCount> rates{};
     size_t rateCount = 0;       // NmeaRates: fields present
     bool rtcmFixedFields = false;   // RtcmPort: the reply begins with the fields 1,0

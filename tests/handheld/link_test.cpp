@@ -254,6 +254,31 @@ TEST_F(HandheldLinkTest, TheLogGetsExactlyTheBytesReadAndClosesSafelyUnderTheRea
     EXPECT_FALSE(link.NmeaLogOpen());
 }
 
+// Every piece is in the file as soon as it is handled, with the log still open: a program that ends in any
+// way loses nothing it read.
+TEST_F(HandheldLinkTest, EveryPieceIsInTheLogFileWhileTheLogIsOpen) {
+    std::string path = m_ports->Dir() + "/open.nma";
+    FakeView view;
+    orvexce::CeLink link(view);
+    ASSERT_TRUE(link.OpenComPort("COM6", "38400"));
+    ASSERT_TRUE(link.OpenNmeaLog(path));
+    link.StartReaderThread();
+    std::string sent;
+    for (int i = 0; i < 3; ++i) {
+        std::string s = S("$GPZDA,08050" + std::to_string(i) + ".000,29,12,2026,,");
+        sent += s;
+        Send(s);
+        // The piece is logged before its frame is queued; a sentence may come in more than one piece.
+        ASSERT_TRUE(view.WaitFor([&] { return std::filesystem::file_size(path) >= sent.size(); }));
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream got;
+        got << in.rdbuf();
+        EXPECT_EQ(got.str(), sent);
+    }
+    EXPECT_TRUE(link.NmeaLogOpen());
+    link.Close();
+}
+
 TEST_F(HandheldLinkTest, AVanishedDeviceNeitherSpinsNorBlocksTheStop) {
     FakeView view;
     orvexce::CeLink link(view);
@@ -365,16 +390,6 @@ TEST_F(HandheldLinkTest, AnHourOfStreamKeepsTheNmeaTextUnderItsCap) {
     EXPECT_EQ(view.most, orvexce::kNmeaViewLines);
     EXPECT_EQ(view.text.LineCount(), orvexce::kNmeaViewLines);
     EXPECT_EQ(view.text.Text().substr(0, lastZda.size()), lastZda);
-}
-
-TEST(WideToNarrow, RefusesATextThatDoesNotFit) {
-    std::string out = "keep";
-    EXPECT_FALSE(orvexce::WideToNarrow(L"$PQZR605", &out, 8));
-    EXPECT_EQ(out, "keep");
-    EXPECT_TRUE(orvexce::WideToNarrow(L"$PQZR605", &out, 9));
-    EXPECT_EQ(out, "$PQZR605");
-    EXPECT_TRUE(orvexce::WideToNarrow(L"", &out, 1));
-    EXPECT_EQ(out, "");
 }
 
 }  // namespace

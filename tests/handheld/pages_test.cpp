@@ -641,6 +641,29 @@ TEST_F(HandheldPages, ProblemReportBlinksAndDisablesTheStarts) {
     EXPECT_TRUE(Boxes().empty());
 }
 
+// One problem report holds: every tick shows it (blank on every third), a timed start's texts included, until
+// another acknowledgement replaces it.
+TEST_F(HandheldPages, AProblemReportHoldsOnEveryTick) {
+    CreateTestPage();
+    OpenLink();
+    zs::test::Click(Ctl(theTestView, IDC_TST_HOT));
+    Received(S("$PQZR101").size());
+    Reply("$PQZR001,-1,3");
+    int blank = 0;
+    for (int i = 0; i < 6; ++i) {
+        Tick();
+        std::string bar = BarText(0) + "|" + BarText(1);
+        if (bar == "|") ++blank;
+        else EXPECT_EQ(bar, "Problem   IC|Please   Contact   QZR") << i;
+    }
+    EXPECT_EQ(blank, 2);
+    EXPECT_EQ(theLink.Replies().ackDone, -1);
+    Reply("$PQZR001,330,3");
+    Tick();
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Datum Change!!"});
+    EXPECT_EQ(theLink.Replies().ackDone, 0);
+}
+
 TEST_F(HandheldPages, TestModeRepeatsOncePerSecondUntilAcknowledged) {
     CreateTestPage();
     OpenLink();
@@ -708,6 +731,9 @@ TEST_F(HandheldPages, TestPageCommandsAndReplies) {
     EXPECT_TRUE(theTestView.IsDlgButtonChecked(IDC_TST_INTEGRITY));
     Reply("$PQZR590,3");
     EXPECT_EQ(Item(theTestView, IDC_TST_REMAIN), "Remain 3 times");
+    // The field as the receiver wrote it.
+    Reply("$PQZR590,007");
+    EXPECT_EQ(Item(theTestView, IDC_TST_REMAIN), "Remain 007 times");
     Reply("$PQZR556,1,0.0000025");
     EXPECT_EQ(Item(theTestView, IDC_TST_TCXO), "No Fix");
     SendAndShow(S("$GPRMC,080520.000,A,2503.0000,N,12130.0000,E,0.0,0.0,291226,,,A"));
@@ -828,6 +854,31 @@ TEST_F(NmeaPage, StartLogRefusals) {
     // Closing the port closes the log.
     zs::test::Click(Ctl(theStatusView, IDC_CLOSE));
     EXPECT_FALSE(theLink.NmeaLogOpen());
+}
+
+// The log closed under the page (the status page's Close, the reopen after a baud change): the page says it no
+// longer logs, and its Start Log starts a new one.
+TEST_F(NmeaPage, ThePageStopsLoggingWhenThePortClosesUnderIt) {
+    OpenLink();
+    std::string name = m_ports->Dir() + "/closed.nma";
+    StartLog(name.c_str());
+    ASSERT_TRUE(Logging());
+    zs::test::Click(Ctl(theStatusView, IDC_CLOSE));
+    EXPECT_FALSE(theLink.NmeaLogOpen());
+    EXPECT_TRUE(NotLogging());
+    OpenLink();
+    StartLog(name.c_str());
+    ASSERT_TRUE(Logging());
+    CreateSetupPage();
+    CreateTestPage();
+    Type(theStpView, IDC_STP_BAUD, "38400");
+    zs::test::Click(Ctl(theStpView, IDC_STP_BAUD_SET));
+    EXPECT_EQ(Received(S("$PQZR251,38400").size()), S("$PQZR251,38400"));
+    for (int i = 0; i < 4; ++i) Tick();
+    ASSERT_TRUE(theLink.IsOpen());
+    EXPECT_FALSE(theLink.NmeaLogOpen());
+    EXPECT_TRUE(NotLogging());
+    EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(NmeaPage, StopLogWhileTheReaderWritesIsSafe) {

@@ -29,6 +29,7 @@
 #include "receiver/handheld/res/resource.h"
 #include "receiver/nmea/NmeaText.h"
 #include "tests/support/PrivatePorts.h"
+#include "tools/receiver_sim/ReceiverSim.h"
 
 namespace {
 
@@ -232,6 +233,121 @@ TEST_F(HandheldTool, SkyPlotAndBarsFromACompleteCycle) {
     EXPECT_EQ(theStatusView.m_bars.size(), 16u);
 }
 
+// A receiver that hangs up: the page closes the link (Open shown, the port free) and says the link was lost.
+TEST_F(HandheldTool, AHungUpReceiverShowsThePageClosed) {
+    OpenStatusPage();
+    OpenLink();
+    Send(S("$GPZDA,080503.000,29,12,2026,,") + S("$GPZDA,080504.000,29,12,2026,,"));
+    ASSERT_TRUE(zs::test::WaitUntil([&] { return Item(theStatusView, IDC_TIME) == "8:5:3.000"; }));
+    close(m_master);
+    m_master = -1;
+    ASSERT_TRUE(zs::test::WaitUntil([&] { return !theLink.IsOpen(); }));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Connection to the receiver lost!!"});
+    EXPECT_TRUE(zs::test::WidgetVisible(::GetDlgItem(theStatusView.m_hWnd, IDC_OPEN)));
+    EXPECT_FALSE(zs::test::WidgetVisible(::GetDlgItem(theStatusView.m_hWnd, IDC_CLOSE)));
+    EXPECT_TRUE(zs::test::WidgetEnabled(::GetDlgItem(theStatusView.m_hWnd, IDC_PORT)));
+    EXPECT_FALSE(zs::test::WidgetEnabled(::GetDlgItem(theStatusView.m_hWnd, IDC_COLD)));
+    EXPECT_EQ(Item(theStatusView, IDC_TIME), "");
+}
+
+// The status page against receiver-sim, as the screen shows it: the sky plot holds the satellites' marks and
+// the bar area their bars, in each of the three bar modes, where the frame before the first sentence had none.
+TEST_F(HandheldTool, SkyPlotMarksAndSignalBarsShowOnTheScreenInEveryBarMode) {
+    zs::sim::PortOptions port;
+    zs::sim::ReceiverOptions receiver;
+    std::vector<zs::sim::Fault> faults;
+    std::string error;
+    ASSERT_TRUE(zs::sim::ParseReceiverArgs({"--baud", "9600", "--in-view", "24", "--fix-after", "0", "--period", "250",
+                                            "--rates", "1,1,1,1,1,1,0,0,0,0,0,0,0,0,0,0,0,1,1"},
+                                           &port, &receiver, &faults, &error)) << error;
+    m_ports->Place(&port, 7);
+    port.bridge = false;
+    zs::sim::ReceiverSim sim(port, receiver, faults);
+    ASSERT_TRUE(sim.Start(&error)) << error;
+    OpenStatusPage();
+    zs::test::ProcessEvents();
+    auto area = [](int id) {
+        RECT r;
+        ::GetWindowRect(::GetDlgItem(theStatusView.m_hWnd, id), &r);
+        ::MapWindowPoints(nullptr, theStatusView.m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    const RECT plot = area(IDC_SKYPLOT);
+    const RECT bars = area(IDC_SNR_GROUP);
+    const COLORREF heard = RGB(0, 0, 250), grey = RGB(200, 200, 200), teal = RGB(0, 200, 200), red = RGB(250, 0, 0);
+    auto count = [](const zs::test::Pixels& px, const RECT& r, std::initializer_list<COLORREF> colours) {
+        int n = 0;
+        for (COLORREF c : colours) n += px.Count(c, r);
+        return n;
+    };
+    zs::test::Pixels before = zs::test::Grab(theStatusView.m_hWnd);
+    EXPECT_EQ(count(before, plot, {heard}), 0);
+    EXPECT_EQ(count(before, bars, {heard, grey, teal, red}), 0);
+    ::SetDlgItemText(theStatusView.m_hWnd, IDC_PORT, "COM7");
+    zs::test::Click(::GetDlgItem(theStatusView.m_hWnd, IDC_OPEN));
+    ASSERT_TRUE(theLink.IsOpen()) << ::testing::PrintToString(Boxes());
+    // Satellite bars: one per satellite heard, blue where used in the fix; each mark a filled circle of 16 pixels.
+    ASSERT_TRUE(zs::test::WaitUntil([&] {
+        zs::test::Pixels px = zs::test::Grab(theStatusView.m_hWnd);
+        return count(px, plot, {heard}) > 5 * 100 && count(px, bars, {heard}) > 0 && count(px, bars, {grey}) > 0;
+    }));
+    // Channels 1 to 16 (16 tracked), then 17 to 32 (8 tracked): red bars, as many as the mode has.
+    zs::test::Click(::GetDlgItem(theStatusView.m_hWnd, IDC_CH_LOW));
+    ASSERT_TRUE(theStatusView.IsDlgButtonChecked(IDC_CH_LOW));
+    int low = 0;
+    ASSERT_TRUE(zs::test::WaitUntil([&] {
+        zs::test::Pixels px = zs::test::Grab(theStatusView.m_hWnd);
+        low = count(px, bars, {red});
+        return low > 0 && count(px, bars, {heard}) == 0;
+    }));
+    zs::test::Click(::GetDlgItem(theStatusView.m_hWnd, IDC_CH_HIGH));
+    ASSERT_TRUE(theStatusView.IsDlgButtonChecked(IDC_CH_HIGH));
+    ASSERT_TRUE(zs::test::WaitUntil([&] {
+        int high = count(zs::test::Grab(theStatusView.m_hWnd), bars, {red});
+        return high > 0 && high < low * 3 / 4;
+    }));
+    // Back to the satellites.
+    zs::test::Click(::GetDlgItem(theStatusView.m_hWnd, IDC_VALID_SV));
+    ASSERT_TRUE(zs::test::WaitUntil([&] { return count(zs::test::Grab(theStatusView.m_hWnd), bars, {heard}) > 0; }));
+    std::string shot = m_ports->Dir() + "/sky.png";
+    EXPECT_TRUE(zs::test::SaveScreenshot(theStatusView.m_hWnd, shot));
+    theLink.Close();
+    sim.Stop();
+}
+
+// A stream far faster than the screen: however many pieces the reader handles before the interface runs, one
+// frame waits (the newest state, the NMEA text's lines up to its cap) and one message carries it.
+TEST_F(HandheldTool, AFloodLeavesOneFrameWaitingWithTheNewestState) {
+    OpenStatusPage();
+    theNmeaText.SetPageExists(true);
+    constexpr int kPieces = 20000;
+    for (int i = 0; i < kPieces; ++i) {
+        char t[16];
+        std::snprintf(t, sizeof t, "%02d%02d%02d.000", i / 3600 % 24, i / 60 % 60, i % 60);
+        std::string piece = S(std::string("$GPZDA,") + t + ",29,12,2026,,");
+        theLink.HandlePiece(piece.data(), piece.size());
+        EXPECT_LE(theLinkView.QueuedFrames(), 1u);
+    }
+    EXPECT_EQ(theLinkView.QueuedFrames(), 1u);
+    // The message posted with the first piece shows it all.
+    zs::test::ProcessEvents();
+    EXPECT_EQ(theLinkView.QueuedFrames(), 0u);
+    // The newest complete sentence is the last but one (a sentence is parsed once the next one has begun).
+    char t[16];
+    int i = kPieces - 2;
+    std::snprintf(t, sizeof t, "%d:%d:%d.000", i / 3600 % 24, i / 60 % 60, i % 60);
+    EXPECT_EQ(Item(theStatusView, IDC_TIME), std::string(t));
+    EXPECT_EQ(theNmeaText.LineCount(), orvexce::kNmeaViewLines);
+    std::snprintf(t, sizeof t, "%02d%02d%02d.000", i / 3600 % 24, i / 60 % 60, i % 60);
+    EXPECT_EQ(theNmeaText.Text().rfind(S(std::string("$GPZDA,") + t + ",29,12,2026,,"), 0), 0u);
+    // The next pieces are posted again.
+    std::string piece = S("$GPZDA,235959.000,29,12,2026,,") + S("$GPZDA,000000.000,30,12,2026,,");
+    theLink.HandlePiece(piece.data(), piece.size());
+    EXPECT_EQ(theLinkView.QueuedFrames(), 1u);
+    ASSERT_TRUE(zs::test::WaitUntil([&] { return Item(theStatusView, IDC_TIME) == "23:59:59.000"; }));
+    EXPECT_EQ(theLinkView.QueuedFrames(), 0u);
+}
+
 TEST_F(HandheldTool, AboutQueryAndItsReplyAlsoWhileHidden) {
     OpenStatusPage();
     ASSERT_TRUE(theAboutView.Create(IDD_ABOUT, nullptr));
@@ -372,12 +488,14 @@ TEST_F(HandheldTool, CommandPageSendsTheTypedCommandFramedAndReportsFailures) {
             EXPECT_EQ(BoxesWithIcons(), std::vector<std::string>{"Send Command Sucess.|information"}) << c.typed.size();
         }
     }
-    // The device gone: the write falls short and the page says the send failed.
+    // The device gone: the link closes as lost, and a send then finds no port.
     close(m_master);
     m_master = -1;
+    ASSERT_TRUE(zs::test::WaitUntil([&] { return !theLink.IsOpen(); }));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Connection to the receiver lost!!"});
     type("$PQZR605*3A");
     zs::test::Click(send);
-    EXPECT_EQ(Boxes(), (std::vector<std::string>{"Command Send Fail!", "Send Command Fail!"}));
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"Com Port No Open!", "Send Command Fail!"}));
 }
 
 TEST_F(HandheldTool, CommandPageKeepsNamedCommandsSortedAndADoubleClickPutsOneBack) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <functional>
+#include <string>
 #include <vector>
 #include "platform/win/testing.h"
 #include "platform/win/windows.h"
@@ -391,6 +392,33 @@ TEST_F(Controls, ListLinesAreAsTallAsTheFacesThatDrawThem) {
         for (int i = 0; i < 3; ++i)
             EXPECT_GE(zs::test::ListLineHeight(list, i), zs::test::TextLineHeight(list, lines[i]))
                 << "extent " << extent << ": " << lines[i];
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A list box draws an item on one line whatever it holds: a kept line end takes no second line, and the program
+// gets its text back unchanged.
+TEST_F(Controls, ListItemWithLineEndsStaysOnOneLine) {
+    HWND list = Item(209);
+    const char* items[] = {"$GPGGA,123519,2502.0380,N*00", "$GPGGA,123519,2502.0380,N*00\n", "$GPRMC\r\n,A\r", "a\tb"};
+    for (int extent : {0, 400}) {
+        SendMessage(list, LB_RESETCONTENT, 0, 0);
+        SendMessage(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(extent), 0);
+        for (const char* item : items) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+        zs::test::ProcessEvents();
+        const int plain = zs::test::ListLineHeight(list, 0);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(plain, zs::test::ListLineHeight(list, i)) << "extent " << extent << ": item " << i;
+            char text[64] = {};
+            EXPECT_EQ(static_cast<LRESULT>(std::string(items[i]).size()), SendMessage(list, LB_GETTEXTLEN, i, 0));
+            SendMessage(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+            EXPECT_STREQ(items[i], text);
+        }
+        EXPECT_EQ(1, SendMessage(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                 reinterpret_cast<LPARAM>("$GPGGA,123519,2502.0380,N*00\n")));
     }
 }
 

@@ -273,4 +273,35 @@ TEST(Messages, LongChosenPathsComeBackWhole) {
     }
 }
 
+// A modal dialog ended by EndDialog (here by the window manager's close) is destroyed through its own
+// DestroyWindow before DoModal returns, so what a dialog shuts down there is down when the program goes on.
+class ShutdownDialog : public CDialog {
+public:
+    ShutdownDialog() : CDialog(220) {}
+    BOOL DestroyWindow() override {
+        ++shutdowns;
+        windowAtShutdown = IsWindow(m_hWnd);
+        return CDialog::DestroyWindow();
+    }
+    int shutdowns = 0;
+    bool windowAtShutdown = false;
+};
+
+TEST(Messages, ModalDialogEndsThroughItsOwnDestroyWindow) {
+    for (UINT close : {static_cast<UINT>(WM_CLOSE), static_cast<UINT>(WM_COMMAND)}) {
+        ShutdownDialog dlg;
+        HWND seen = nullptr;
+        zs::test::OnNextModalLoop([&](HWND h) {
+            seen = h;
+            if (close == WM_CLOSE) PostMessage(h, WM_CLOSE, 0, 0);
+            else PostMessage(h, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        });
+        EXPECT_EQ(dlg.DoModal(), close == WM_CLOSE ? IDCANCEL : IDOK);
+        EXPECT_EQ(dlg.shutdowns, 1);
+        EXPECT_TRUE(dlg.windowAtShutdown);
+        EXPECT_FALSE(IsWindow(seen));
+        EXPECT_EQ(dlg.m_hWnd, nullptr);
+    }
+}
+
 }  // namespace

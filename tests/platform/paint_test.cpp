@@ -2,6 +2,7 @@
 // WM_CTLCOLORDLG, and windows found by their object names.
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 #include "platform/win/objectname.h"
 #include "platform/win/testing.h"
@@ -218,5 +219,63 @@ TEST(SetRedraw, PaintingWaitsWhileRedrawingIsOff) {
     UpdateWindow(w);
     zs::test::ProcessEvents();
     EXPECT_FALSE(rec.Lines(w).empty());
+    DestroyWindow(w);
+}
+
+// What a program draws through a window's DC outside painting is on the window at once (its pixels), on a
+// control as on a program's own window, from the GUI thread or a worker; it stays through repaints the program
+// did not ask for and goes where the program invalidates the window.
+TEST(WindowDc, DrawingOutsidePaintingStaysOnTheWindowUntilInvalidated) {
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASS wc;
+        wc.lpfnWndProc = DefWindowProc;
+        wc.lpszClassName = "PaintTestPlain";
+        RegisterClass(&wc);
+        registered = true;
+    }
+    HWND w = CreateWindowEx(0, "PaintTestPlain", "Plain", WS_OVERLAPPED, 0, 0, 160, 120, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    HWND child = CreateWindowEx(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 100, 60, 40, 40, w, nullptr, nullptr, nullptr);
+    ASSERT_NE(child, nullptr);
+    ShowWindow(w, SW_SHOW);
+    zs::test::ProcessEvents();
+    const COLORREF red = RGB(255, 0, 0), blue = RGB(0, 0, 255), green = RGB(0, 160, 0);
+    auto fill = [](HWND h, RECT r, COLORREF c) {
+        HDC dc = GetDC(h);
+        HBRUSH b = CreateSolidBrush(c);
+        FillRect(dc, &r, b);
+        DeleteObject(b);
+        ReleaseDC(h, dc);
+    };
+    const RECT left{10, 10, 40, 40}, right{50, 10, 80, 40}, inChild{0, 0, 20, 20};
+    EXPECT_EQ(zs::test::Grab(w).Count(red, left), 0);
+    fill(w, left, red);
+    fill(w, right, red);
+    fill(child, inChild, green);
+    std::thread worker([&] { fill(w, RECT{10, 50, 40, 80}, blue); });
+    worker.join();
+    ASSERT_TRUE(zs::test::WaitUntil([&] { return zs::test::Grab(w).Count(blue, RECT{10, 50, 40, 80}) == 900; }));
+    zs::test::Pixels px = zs::test::Grab(w);
+    EXPECT_EQ(px.Count(red, left), 900);
+    EXPECT_EQ(px.Count(red, right), 900);
+    EXPECT_EQ(px.Count(green, RECT{100, 60, 120, 80}), 400);   // the child's drawing, at the child's place
+    // A repaint the program did not ask for (the child's text changes) keeps the drawing.
+    SetWindowText(child, "x");
+    zs::test::ProcessEvents();
+    EXPECT_EQ(zs::test::Grab(w).Count(red, left), 900);
+    // Invalidating a part repaints that part only.
+    InvalidateRect(w, &left, TRUE);
+    UpdateWindow(w);
+    px = zs::test::Grab(w);
+    EXPECT_EQ(px.Count(red, left), 0);
+    EXPECT_EQ(px.Count(red, right), 900);
+    InvalidateRect(w, nullptr, TRUE);
+    InvalidateRect(child, nullptr, TRUE);
+    zs::test::ProcessEvents();
+    px = zs::test::Grab(w);
+    EXPECT_EQ(px.Count(red, right), 0);
+    EXPECT_EQ(px.Count(blue, RECT{10, 50, 40, 80}), 0);
+    EXPECT_EQ(px.Count(green, RECT{100, 60, 120, 80}), 0);
     DestroyWindow(w);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -180,6 +181,31 @@ TEST(SerialClose, AnUnsharedPortCanBeOpenedAgainRightAfterItsClose) {
         reader.join();
         if (again != INVALID_HANDLE_VALUE) CloseHandle(again);
     }
+}
+
+// A write to a device that takes nothing more ends after its total time-out (multiplier x bytes + constant), as
+// a success that reports the bytes written by then; a caller sees a short write, not a wait of its own length.
+TEST(SerialWrite, TotalTimeOutsEndAWriteTheDeviceDoesNotTake) {
+    Pty pty;   // nobody reads the master: the line's buffer fills and stays full
+    HANDLE h = OpenPort(pty.Path());
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DCB dcb{};
+    ASSERT_TRUE(GetCommState(h, &dcb));
+    ASSERT_TRUE(SetCommState(h, &dcb));
+    const std::string big(1 << 20, 'x');
+    struct Case { DWORD multiplier, constant, count; };
+    const Case cases[] = {{0, 150, static_cast<DWORD>(big.size())}, {1, 0, 150}, {1, 50, 100}};
+    for (const Case& c : cases) {
+        COMMTIMEOUTS t{0, 0, 0, c.multiplier, c.constant};
+        ASSERT_TRUE(SetCommTimeouts(h, &t));
+        auto start = std::chrono::steady_clock::now();
+        DWORD n = 12345;
+        EXPECT_TRUE(WriteFile(h, big.data(), c.count, &n, nullptr)) << c.multiplier << " " << c.constant;
+        auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        EXPECT_LT(n, c.count);
+        EXPECT_GE(spent.count(), static_cast<long long>(c.multiplier) * c.count + c.constant);
+    }
+    EXPECT_TRUE(CloseHandle(h));
 }
 
 TEST(SerialModeText, BuildCommDcbReadsBothFormsOfTheModeCommand) {

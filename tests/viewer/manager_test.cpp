@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "viewer/gps/GpsManager.h"
@@ -80,6 +81,33 @@ INSTANTIATE_TEST_SUITE_P(Knots, SpeedTable,
                                          SpeedCase{6, true, 11, true}),
                          [](const testing::TestParamInfo<SpeedCase>& info) { return "case" + std::to_string(info.index); });
 
+// A received RMC as the manager takes it: a minus sign in the speed or the course reads as 0, so the
+// fix is kept and a course of "-5" gives the heading of course 0.
+TEST_F(GpsManagerTest, SignedSpeedOrCourseKeepsTheFix) {
+    struct Case {
+        const char* sentence;
+        int speed, heading;
+    };
+    const Case cases[] = {
+        {"$GPRMC,123519,A,2500.0000,N,12100.0000,E,-1.0,084.4,230394,,*00\r", 0, 0},
+        {"$GPRMC,123519,A,2500.0000,N,12100.0000,E,022.4,-5,230394,,*00\r", 41, 360},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sentence);
+        GpsManager m;
+        Counter seen;
+        m.SetPositionCallback(&Counter::Callback, &seen);
+        GpsNmeaParser parser;
+        GpsFix fix;
+        parser.Parse(c.sentence, static_cast<int>(std::strlen(c.sentence)), &fix);
+        EXPECT_EQ(1, m.OnFix(fix));
+        EXPECT_EQ(1, seen.notified);
+        EXPECT_EQ(GPS_STATE_FIX, m.Position().state);
+        EXPECT_EQ(c.speed, m.Position().speed);
+        EXPECT_EQ(c.heading, m.Position().heading);
+    }
+}
+
 TEST_F(GpsManagerTest, FixOutsideTheGridRegionIsShownButNotStored) {
     manager.OnFix(ValidFix(0, 0, 25, 0, 118, 0));  // easting -53751
     EXPECT_EQ(1, counter.notified);
@@ -149,6 +177,28 @@ TEST(GpsManagerTrack, StoresAtMost28800PointsWhileOpen) {
     EXPECT_EQ(GPS_STATE_CLOSED, counter.lastState);
     EXPECT_EQ(0, m.SubscriberCount());
     EXPECT_FALSE(m.IsOpen());
+    close(master);
+    close(slave);
+}
+
+// A fix already waiting on the line when the port opens is taken after the opening was announced, never alongside.
+TEST(GpsManagerOpen, WaitingFixFollowsTheOpening) {
+    int master = -1, slave = -1;
+    char name[64] = {};
+    termios raw{};
+    cfmakeraw(&raw);
+    ASSERT_EQ(0, openpty(&master, &slave, name, &raw, nullptr));
+    const std::string rmc = "$GPRMC,123519,A,2502.0380,N,12133.0000,E,022.4,084.4,230394,,*00\r\n";
+    ASSERT_EQ(ssize_t(rmc.size()), write(master, rmc.data(), rmc.size()));
+    GpsManager m;
+    ASSERT_EQ(1, m.Open(name, 4800, 0));
+    GpsUpdate u;
+    for (int i = 0; i < 4000 && !m.GetUpdate(2, &u); ++i) usleep(5000);
+    ASSERT_TRUE(m.GetUpdate(2, &u));
+    EXPECT_EQ(GPS_STATE_FIX, u.position.state);
+    ASSERT_TRUE(m.GetUpdate(1, &u));
+    EXPECT_EQ(GPS_STATE_OPENED, u.position.state);
+    m.Close();
     close(master);
     close(slave);
 }

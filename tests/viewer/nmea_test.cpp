@@ -143,9 +143,48 @@ TEST_P(ParseDecimalTable, Reads) { EXPECT_DOUBLE_EQ(GetParam().value, ParseDecim
 INSTANTIATE_TEST_SUITE_P(Values, ParseDecimalTable,
                          testing::Values(DecimalCase{"022.4", 22.4}, DecimalCase{"0.5.3", 0.53},
                                          DecimalCase{"", 0}, DecimalCase{"12a", 0}, DecimalCase{" 1", 0},
-                                         DecimalCase{"+5", 0}, DecimalCase{"-12.5", -12.5},
+                                         DecimalCase{"+5", 0}, DecimalCase{"-12.5", 0},
                                          DecimalCase{"1-2", 0}),
                          [](const testing::TestParamInfo<DecimalCase>& info) { return "case" + std::to_string(info.index); });
+
+class ParseSignedDecimalTable : public testing::TestWithParam<DecimalCase> {};
+
+TEST_P(ParseSignedDecimalTable, Reads) { EXPECT_DOUBLE_EQ(GetParam().value, ParseSignedDecimal(GetParam().text)); }
+
+INSTANTIATE_TEST_SUITE_P(Values, ParseSignedDecimalTable,
+                         testing::Values(DecimalCase{"-12.5", -12.5}, DecimalCase{"545.4", 545.4},
+                                         DecimalCase{"-", 0}, DecimalCase{"--5", 0}, DecimalCase{"+5", 0},
+                                         DecimalCase{"-1-2", 0}, DecimalCase{"", 0}),
+                         [](const testing::TestParamInfo<DecimalCase>& info) { return "case" + std::to_string(info.index); });
+
+// Where the sign is read: the altitude only. A negative speed or course reads as 0, as it always did.
+struct SignCase {
+    const char* sentence;
+    double knots, altitude;
+    int course;
+};
+
+class SignTable : public testing::TestWithParam<SignCase> {};
+
+TEST_P(SignTable, SignReadOnlyWhereItMeansSomething) {
+    GpsNmeaParser parser;
+    GpsFix fix;
+    fix.knots = 99;
+    fix.course = 99;
+    fix.altitude = 99;
+    Feed(parser, fix, GetParam().sentence);
+    EXPECT_DOUBLE_EQ(GetParam().knots, fix.knots);
+    EXPECT_EQ(GetParam().course, fix.course);
+    EXPECT_DOUBLE_EQ(GetParam().altitude, fix.altitude);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, SignTable,
+    testing::Values(SignCase{"$GPRMC,123519,A,2502.0380,N,12133.0000,E,-1.0,084.4,230394,,*00\r", 0, 99, 84},
+                    SignCase{"$GPRMC,123519,A,2502.0380,N,12133.0000,E,022.4,-5,230394,,*00\r", 22.4, 99, 0},
+                    SignCase{"$GPGGA,123519,2502.0380,N,12133.0000,E,1,08,0.9,-12.5,M,46.9,M,,*00\r", 99, -12.5, 99},
+                    SignCase{"$GPGGA,123519,2502.0380,N,12133.0000,E,1,08,0.9,-0.5,M,-46.9,M,,*00\r", 99, -0.5, 99}),
+    [](const testing::TestParamInfo<SignCase>& info) { return "case" + std::to_string(info.index); });
 
 TEST(GpsNmeaParser, NegativeAltitudeIsKept) {
     GpsNmeaParser parser;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -136,6 +137,28 @@ TEST_F(GpsPortTest, HungUpDeviceEndsTheReader) {
     for (int i = 0; i < 2000 && port.IsReading(); ++i) usleep(5000);
     EXPECT_FALSE(port.IsReading());
     port.Close();
+}
+
+// The reader says so when the receiver went away, and only then: a close of our own is no loss.
+std::atomic<int> g_lost{0};
+void CountLost(void*) { ++g_lost; }
+
+TEST_F(GpsPortTest, HangUpIsReportedAndCloseIsNot) {
+    g_lost = 0;
+    {
+        GpsSerialPort port;
+        port.SetName(pty.Path().c_str());
+        port.SetLostCallback(&CountLost);
+        ASSERT_EQ(1, port.Open());
+        port.Close();
+        EXPECT_EQ(0, g_lost.load());
+        ASSERT_EQ(1, port.Open());
+        pty.HangUp();
+        for (int i = 0; i < 2000 && port.IsReading(); ++i) usleep(5000);
+        EXPECT_FALSE(port.IsReading());
+        port.Close();
+    }
+    EXPECT_EQ(1, g_lost.load());
 }
 
 TEST_F(GpsPortTest, MissingPortFails) {

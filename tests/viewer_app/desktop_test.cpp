@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -21,6 +22,59 @@ using zs::test::Contains;
 using zs::test::Joined;
 
 using zs::test::GdiRecording;
+
+// A child's rectangle in its parent's client coordinates.
+RECT ChildRect(HWND child) {
+    RECT r{};
+    GetWindowRect(child, &r);
+    MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+bool Inside(const RECT& outer, const RECT& inner) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right && inner.bottom <= outer.bottom;
+}
+
+bool Overlap(const RECT& a, const RECT& b) {
+    RECT common{};
+    return IntersectRect(&common, &a, &b) != 0;
+}
+
+std::string Show(const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+}
+
+// The width of `text` in `font` (nullptr: the window's own) as the platform lays it out in `window`.
+int TextWidth(HWND window, HFONT font, const std::string& text) {
+    HDC dc = GetDC(window);
+    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+    SIZE size{};
+    GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    if (font) SelectObject(dc, old);
+    ReleaseDC(window, dc);
+    return size.cx;
+}
+
+// The texts drawn with DrawText in a draw log: rectangle and text.
+struct DrawnText {
+    RECT rect;
+    std::string text;
+};
+std::vector<DrawnText> DrawnTexts(const std::vector<std::string>& lines) {
+    std::vector<DrawnText> out;
+    for (const std::string& l : lines) {
+        DrawnText d{};
+        int n = 0;
+        if (std::sscanf(l.c_str(), "DrawText %d,%d,%d,%d \"%n", &d.rect.left, &d.rect.top, &d.rect.right,
+                        &d.rect.bottom, &n) != 4 || n == 0)
+            continue;
+        const size_t end = l.rfind("\" format=");
+        d.text = l.substr(static_cast<size_t>(n), end - static_cast<size_t>(n));
+        out.push_back(d);
+    }
+    return out;
+}
 
 GpsFix AcceptanceFix() {
     GpsNmeaParser parser;
@@ -158,6 +212,23 @@ TEST_F(ViewerWindowTest, AbsentPortSaysSoAndStaysClosed) {
     EXPECT_FALSE(g_gpsManager->IsOpen());
 }
 
+// After a failed open the panel is turned off; whatever repaints it then, it shows the look of a closed port: the
+// picture it showed at start, not a white square.
+TEST_F(ViewerWindowTest, PanelKeepsItsClosedLookAfterAFailedOpen) {
+    HWND status = viewer_.Status().GetHwnd();
+    zs::test::ProcessEvents();
+    const zs::test::Pixels before = zs::test::Grab(status);
+    RECT all{0, 0, before.width, before.height};
+    ASSERT_GT(before.width * before.height - before.Count(RGB(255, 255, 255), all), 5000) << "the globe shows";
+    zs::win::ScriptedDialogs dialogs;
+    zs::test::Click(Control(IDC_OPEN));
+    ASSERT_EQ(1u, dialogs.Requests().size());
+    zs::test::ProcessEvents();
+    InvalidateRect(status, nullptr, TRUE);
+    UpdateWindow(status);
+    EXPECT_TRUE(zs::test::Grab(status).data == before.data);
+}
+
 TEST_F(ViewerWindowTest, AboutFromTheMenuShowsTitleAndBuild) {
     std::vector<std::string> drawn;
     zs::test::OnNextModalLoop([&](HWND about) {
@@ -174,6 +245,72 @@ TEST_F(ViewerWindowTest, AboutFromTheMenuShowsTitleAndBuild) {
     EXPECT_TRUE(Contains(drawn, "DrawText 60,10,240,35 \"Orvex viewer V1.0 \"")) << Joined(drawn);
     EXPECT_TRUE(Contains(drawn, "DrawText 60,35,240,55 \"(Build 0829)\"")) << Joined(drawn);
     EXPECT_TRUE(Contains(drawn, "FillRect 0,61,240,62 brush=#000000")) << Joined(drawn);
+}
+
+// About's painted lines lie inside the dialog, each text fits its line in the font it is drawn in, and OK lies
+// clear of them.
+TEST_F(ViewerWindowTest, AboutHoldsEveryLineWholeAndOkApart) {
+    std::vector<std::string> drawn;
+    RECT client{}, ok{};
+    std::vector<std::pair<std::string, int>> widths;
+    zs::test::OnNextModalLoop([&](HWND about) {
+        zs::test::GdiRecording rec;
+        InvalidateRect(about, nullptr, TRUE);
+        UpdateWindow(about);
+        zs::test::ProcessEvents();
+        drawn = rec.Lines(about);
+        GetClientRect(about, &client);
+        ok = ChildRect(GetDlgItem(about, IDOK));
+        EXPECT_TRUE(zs::test::MeasureTextFit(GetDlgItem(about, IDOK), "OK").Fits());
+        HDC dc = GetDC(about);
+        HFONT title = MakeFont(dc, 14, false), small = MakeFont(dc, 10, false);
+        ReleaseDC(about, dc);
+        // A blank cut off at the end shows nothing: the glyphs up to the last one must fit.
+        for (const DrawnText& t : DrawnTexts(drawn))
+            widths.emplace_back(t.text, TextWidth(about, t.rect.top == 10 ? title : small,
+                                                  t.text.substr(0, t.text.find_last_not_of(' ') + 1)));
+        DeleteObject(title);
+        DeleteObject(small);
+        zs::test::Click(GetDlgItem(about, IDOK));
+    });
+    ASSERT_TRUE(zs::test::ChooseMenuItem(viewer_.GetHwnd(), IDM_ABOUT));
+    ASSERT_TRUE(zs::test::WaitUntil([&] { return !drawn.empty(); }));
+    const std::vector<DrawnText> texts = DrawnTexts(drawn);
+    ASSERT_EQ(8u, texts.size()) << Joined(drawn);
+    EXPECT_TRUE(Inside(client, ok)) << Show(ok) << " in " << Show(client);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(texts[i].text);
+        EXPECT_TRUE(Inside(client, texts[i].rect)) << Show(texts[i].rect) << " in " << Show(client);
+        EXPECT_FALSE(Overlap(ok, texts[i].rect)) << Show(ok) << " and " << Show(texts[i].rect);
+        EXPECT_LE(widths[i].second, texts[i].rect.right - texts[i].rect.left);
+    }
+    EXPECT_TRUE(Contains(drawn, "FillRect 0,61,240,62")) << Joined(drawn);
+    EXPECT_LE(240, client.right);
+}
+
+// The scan dialog holds its list, its progress line (at its longest) and OK, none over another.
+TEST_F(ViewerWindowTest, ScanDialogHoldsListProgressLineAndOk) {
+    bool checked = false;
+    zs::test::OnNextModalLoop([&](HWND scan) {
+        RECT client{};
+        GetClientRect(scan, &client);
+        const RECT list = ChildRect(GetDlgItem(scan, IDC_SCAN_LIST));
+        const RECT ok = ChildRect(GetDlgItem(scan, IDOK));
+        const RECT progress{10, 220, 240, 240};
+        EXPECT_EQ(230, list.right - list.left);
+        EXPECT_EQ(205, list.bottom - list.top);
+        for (const RECT& r : {list, ok, progress}) EXPECT_TRUE(Inside(client, r)) << Show(r) << " in " << Show(client);
+        EXPECT_FALSE(Overlap(ok, list)) << Show(ok);
+        EXPECT_FALSE(Overlap(ok, progress)) << Show(ok);
+        EXPECT_FALSE(Overlap(list, progress)) << Show(list);
+        EXPECT_TRUE(zs::test::MeasureTextFit(GetDlgItem(scan, IDOK), "OK").Fits());
+        for (const char* line : {"Baudrate 115200 Scanning COM9...", "Scanning finished"})
+            EXPECT_LE(TextWidth(scan, nullptr, line), progress.right - progress.left) << line;
+        checked = true;
+        zs::test::Click(GetDlgItem(scan, IDOK));
+    });
+    zs::test::Click(Control(IDC_SCAN));
+    EXPECT_TRUE(checked);
 }
 
 TEST(ViewerProgram, AltQuestionMarkOpensAboutAndExitEndsTheProgram) {

@@ -130,6 +130,42 @@ TEST_F(ViewerStreamTest, StreamReachesTheStatusPanelAndTheLog) {
     for (const std::string& text : texts) EXPECT_TRUE(Contains(drawn, text)) << text << "\n" << Joined(drawn);
 }
 
+// The receiver hangs up after its third fix: the port is closed for the user as by "Close GPS", the log says why
+// and shows its newest line, and the status panel is drawn closed.
+TEST_F(ViewerStreamTest, HangUpShowsThePortClosed) {
+    StartReceiver(3, {"--baud", "4800", "--period", "100", "--fault", "GPRMC#3:hangup"});
+    HWND status = viewer_.Status().GetHwnd();
+    const zs::test::Pixels closedLook = zs::test::Grab(status);
+    OpenCom(2);
+    // The panel showed the live fix before the line went.
+    ASSERT_TRUE(zs::test::WaitUntil([&] {
+        zs::test::GdiRecording rec;
+        InvalidateRect(status, nullptr, FALSE);
+        UpdateWindow(status);
+        return Contains(rec.Lines(), "km/hr");
+    }));
+    ASSERT_TRUE(zs::test::WaitUntil([&] { return zs::test::Text(Control(IDC_OPEN)) == "Open GPS"; }));
+    EXPECT_FALSE(g_gpsManager->IsOpen());
+    const std::vector<std::string> log = LogLines();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ("GPS Lost.. (port closed)", log.back()) << Joined(log);
+    HWND list = Control(IDC_LOG);
+    // The newest line is in view: the list is scrolled as far as it goes.
+    const LRESULT top = SendMessage(list, LB_GETTOPINDEX, 0, 0);
+    RECT box{};
+    GetClientRect(list, &box);
+    EXPECT_LE(static_cast<int>(log.size() - static_cast<size_t>(top)) * zs::test::ListLineHeight(list, 0),
+              box.bottom - box.top);
+    // The commands are off again and the panel shows the closed look, repainted or not.
+    EXPECT_FALSE(IsWindowEnabled(Control(IDC_HOT)));
+    EXPECT_TRUE(IsWindowEnabled(Control(IDC_SCAN)));
+    ASSERT_TRUE(zs::test::WaitUntil([&] {
+        InvalidateRect(status, nullptr, FALSE);
+        UpdateWindow(status);
+        return zs::test::Grab(status).data == closedLook.data;
+    }));
+}
+
 // Each button of the setup panel: the exact bytes on the line, and the log's lines for it.
 TEST_F(ViewerStreamTest, EachButtonSendsItsCommandAndLogsItsEnd) {
     zs::sim::ReceiverSim* sim = StartReceiver(3, {"--baud", "4800", "--silent"});

@@ -4,6 +4,7 @@
 
 #include "viewer/app/GpsScanDlg.h"
 #include "viewer/app/GpsStatus.h"
+#include "viewer/app/resource.h"
 
 const int GpsSetupPanel::kBaudRates[9] = {1200, 2400, 4800, 9600, 14400, 19200, 38400, 57600, 115200};
 
@@ -15,6 +16,7 @@ constexpr int kPortCount = 10;
 constexpr int kPortCount = 25;
 #endif
 const char* const kDone = "           ...Done";
+constexpr int kLostTextSize = 100;
 
 HWND MakeControl(HWND parent, const char* cls, const char* text, DWORD style, int l, int t, int r, int b, int id) {
     return CreateWindowEx(0, cls, text, WS_CHILD | WS_VISIBLE | style, l, t, r - l, b - t, parent,
@@ -113,7 +115,10 @@ void GpsSetupPanel::OnPaint() {
     EndPaint(hwnd_, &ps);
 }
 
-void GpsSetupPanel::Log(const char* text) { SendMessage(log_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text)); }
+void GpsSetupPanel::Log(const char* text) {
+    SendMessage(log_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    ScrollToNewest(log_);
+}
 
 int GpsSetupPanel::OpenGps() {
     if (!g_gpsManager) return 0;
@@ -126,6 +131,7 @@ int GpsSetupPanel::OpenGps() {
         SendMessage(port, CB_GETLBTEXT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(name));
     LRESULT b = SendMessage(GetDlgItem(hwnd_, IDC_BAUD), CB_GETCURSEL, 0, 0);
     if (b == CB_ERR || b < 0 || b >= 9) b = kDefaultItem;
+    g_gpsManager->SetLostWindow(hwnd_);
     switch (g_gpsManager->Open(name, static_cast<DWORD>(kBaudRates[b]), 0)) {
     case 1: g_gpsManager->SetLogListBox(log_); return 1;
     case 0: return 1;
@@ -191,15 +197,12 @@ void GpsSetupPanel::OnCommand(int id) {
         return;
     }
     case IDC_OPEN: {
-        UINT notice;
         if (!g_gpsManager || g_gpsManager->IsOpen()) {
-            CloseGps();
-            sender_.Stop();
-            followUp_.clear();
-            SetDlgItemText(hwnd_, IDC_OPEN, "Open GPS");
-            Log("GPS Close..");
-            notice = WM_GPS_CLOSED;
-        } else if (OpenGps()) {
+            ShowClosed("GPS Close..");
+            return;
+        }
+        UINT notice;
+        if (OpenGps()) {
             SetDlgItemText(hwnd_, IDC_OPEN, "Close GPS");
             Log("GPS Open...");
             notice = WM_GPS_OPENED;
@@ -232,6 +235,26 @@ void GpsSetupPanel::OnCommand(int id) {
     }
 }
 
+void GpsSetupPanel::ShowClosed(const char* logText) {
+    CloseGps();
+    sender_.Stop();
+    followUp_.clear();
+    SetDlgItemText(hwnd_, IDC_OPEN, "Open GPS");
+    Log(logText);
+#ifndef GPS_HANDHELD
+    PostMessage(GetParent(hwnd_), WM_GPS_CLOSED, 0, 0);
+#endif
+    UpdateControlStates();
+}
+
+// The receiver went away under an open port: closed as if the user had closed it, and said so.
+void GpsSetupPanel::OnLost(WPARAM connection) {
+    if (!g_gpsManager || !g_gpsManager->IsOpen() || connection != g_gpsManager->Connection()) return;
+    char text[kLostTextSize] = {};
+    LoadString(g_hInstance, IDS_GPS_LOST, text, sizeof text);
+    ShowClosed(text);
+}
+
 LRESULT GpsSetupPanel::MsgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_CREATE: return OnCreate() ? 0 : -1;
@@ -239,6 +262,7 @@ LRESULT GpsSetupPanel::MsgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     case WM_PAINT: OnPaint(); return 0;
     case WM_COMMAND: OnCommand(LOWORD(wParam)); return 0;
     case WM_GPS_SENT: OnSent(static_cast<DWORD>(wParam)); return 0;
+    case WM_GPS_LOST: OnLost(wParam); return 0;
     case WM_GPS_LOG:
         if (g_gpsManager) g_gpsManager->DrainLog();
         return 0;

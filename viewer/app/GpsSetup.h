@@ -54,6 +54,9 @@ private:
     void OnDestroy();
     void OnPaint();
     void OnCommand(int id);
+    void OnLost(WPARAM connection);
+    // The panel after the port was closed: the button, the log line `logText`, the status panel told.
+    void ShowClosed(const char* logText);
     void CreateControls();
     void UpdateControlStates();
     int OpenGps();

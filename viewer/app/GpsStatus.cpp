@@ -19,6 +19,9 @@ constexpr double kSkyScale = 0.7;  // pixels per degree below the zenith
 constexpr int kBarBase = 185;
 constexpr int kBarWidth = 20;
 constexpr int kFontPoints = 10;
+// The texts' rectangles are narrow (80 pixels for a position such as E 121'59'59.9"): a narrow face
+// at the usual size shows the longest values whole.
+constexpr char kNarrowFace[] = "Arial Narrow";
 constexpr COLORREF kUsedSky = RGB(0, 0, 255);
 constexpr COLORREF kUnusedSky = RGB(255, 0, 0);
 constexpr COLORREF kUsedBar = RGB(0, 0, 200);
@@ -94,11 +97,7 @@ void GpsStatusRenderer::Render() {
     HGDIOBJ oldBitmap = SelectObject(dc, backBuffer_);
     DrawBackground(dc);
     const int oldMode = SetBkMode(dc, TRANSPARENT);
-#ifdef GPS_HANDHELD
-    HFONT font = nullptr;
-#else
-    HFONT font = MakeFont(dc, kFontPoints, false);
-#endif
+    HFONT font = MakeStatusFont(dc);
     HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
     DrawStatus(dc);
     if (font) {
@@ -108,6 +107,19 @@ void GpsStatusRenderer::Render() {
     SetBkMode(dc, oldMode);
     SelectObject(dc, oldBitmap);
     DeleteDC(dc);
+}
+
+HFONT GpsStatusRenderer::MakeStatusFont(HDC dc) {
+#ifdef GPS_HANDHELD
+    // The size of the context's own font, in the narrow face.
+    (void)dc;
+    LOGFONT lf{};
+    GetObject(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
+    std::strncpy(lf.lfFaceName, kNarrowFace, LF_FACESIZE - 1);
+    return CreateFontIndirect(&lf);
+#else
+    return MakeFont(dc, kFontPoints, false, kNarrowFace);
+#endif
 }
 
 void GpsStatusRenderer::Blit(HDC dc) {
@@ -125,11 +137,9 @@ void GpsStatusRenderer::DrawBackground(HDC dc) {
     HBRUSH white = CreateSolidBrush(kWhite);
     FillRect(dc, &client, white);
     DeleteObject(white);
-#ifdef GPS_HANDHELD
-    HBITMAP picture = LoadBitmap(instance_, MAKEINTRESOURCE(kBackgroundBitmap));
-#else
-    HBITMAP picture = background_;
-#endif
+    // The handheld loads the picture for each paint; the desktop holds it while turned on.
+    const bool loaded = background_ == nullptr;
+    HBITMAP picture = loaded ? LoadBitmap(instance_, MAKEINTRESOURCE(kBackgroundBitmap)) : background_;
     if (picture) {
         BITMAP info{};
         GetObject(picture, sizeof info, &info);
@@ -139,9 +149,7 @@ void GpsStatusRenderer::DrawBackground(HDC dc) {
         SelectObject(source, old);
         DeleteDC(source);
     }
-#ifdef GPS_HANDHELD
-    if (picture) DeleteObject(picture);
-#endif
+    if (loaded && picture) DeleteObject(picture);
 }
 
 void GpsStatusRenderer::DrawStatus(HDC dc) {
@@ -205,7 +213,8 @@ void GpsStatusRenderer::DrawSatellites(HDC dc) {
         GetTextExtentPoint32(dc, label, static_cast<int>(std::strlen(label)), &extent);
 
         const double angle = sat.azimuth * 6.2832 / 360;
-        const double radius = (90 - sat.elevation) * kSkyScale;
+        // A receiver's noise can name any elevation; the plot holds -90 to 90 degrees.
+        const double radius = (90.0 - std::clamp(sat.elevation, -90, 90)) * kSkyScale;
         const int x = TruncInt(std::sin(angle) * radius + kSkyCentreX);
         const int y = TruncInt(kSkyCentreY - std::cos(angle) * radius);
         HBRUSH brush = CreateSolidBrush(used ? kUsedSky : kUnusedSky);
@@ -296,10 +305,8 @@ void GpsStatusPanel::OnPaint() {
         renderer_.Render();
         renderer_.Blit(dc);
     } else {
-        // Turned off: a plain white panel until it is turned on again.
-        RECT client{};
-        GetClientRect(hwnd_, &client);
-        FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        // Turned off after a close or a failed open: the closed look, whatever asked for the paint.
+        renderer_.DrawClosed(dc);
     }
     EndPaint(hwnd_, &ps);
 }

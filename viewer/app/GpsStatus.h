@@ -18,8 +18,12 @@ public:
     void SetState(uint8_t state) { state_ = state; }
     void Render();
     void Blit(HDC dc);
+    // The look of a closed port (the background picture alone) straight onto `dc`, also after Release.
+    void DrawClosed(HDC dc) { DrawBackground(dc); }
 
     bool HasBackBuffer() const { return backBuffer_ != nullptr; }
+    // The font the texts are drawn in; the caller deletes it.
+    static HFONT MakeStatusFont(HDC dc);
 
 private:
     void DrawBackground(HDC dc);

@@ -1,5 +1,7 @@
 #include "viewer/app/GpsWnd.h"
 
+#include <cstring>
+
 HINSTANCE g_hInstance = nullptr;
 
 namespace {
@@ -59,12 +61,13 @@ int CreatePanel(GpsWndObject* object, HINSTANCE instance, HWND parent, const REC
     return hwnd ? 1 : 0;
 }
 
-HFONT MakeFont(HDC dc, int points, bool bold) {
+HFONT MakeFont(HDC dc, int points, bool bold, const char* face) {
     if (points == 0) return nullptr;
     g_logFont = LOGFONT{};
     g_logFont.lfHeight = -MulDiv(points, GetDeviceCaps(dc, LOGPIXELSY), 72);
     g_logFont.lfWeight = bold ? 600 : 400;
     g_logFont.lfCharSet = kBig5Charset;
+    if (face) std::strncpy(g_logFont.lfFaceName, face, LF_FACESIZE - 1);
     return CreateFontIndirect(&g_logFont);
 }
 

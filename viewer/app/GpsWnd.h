@@ -31,8 +31,8 @@ int CreatePanel(GpsWndObject* object, HINSTANCE instance, HWND parent, const REC
                 LPCSTR windowName);
 
 // A font of `points` at the device context's resolution; nullptr for 0 points. The caller
-// selects and deletes it.
-HFONT MakeFont(HDC dc, int points, bool bold);
+// selects and deletes it. Without a face the system picks one for the character set.
+HFONT MakeFont(HDC dc, int points, bool bold, const char* face = nullptr);
 
 // Dialog base with unpacked handlers; offered by the framework, not used by the viewer itself.
 class GpsDlgBase : public GpsWndObject {

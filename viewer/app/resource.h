@@ -27,6 +27,9 @@
 #define IDM_QUIT_PPC 40004
 #define IDM_EXIT_PPC 40005
 
+// Both builds
+#define IDS_GPS_LOST 111
+
 // Controls and private messages
 #define IDC_SCAN_LIST 131
 #define IDC_SCAN_LIST_PPC 11120

@@ -18,7 +18,13 @@ GpsDevice::~GpsDevice() { GpsSerialPort::Close(); }
 
 int GpsDevice::Open() {
     SetLineCallback(&GpsDevice::LineCallback);
+    GpsSerialPort::SetLostCallback(&GpsDevice::PortLost);
     return GpsSerialPort::Open();
+}
+
+void GpsDevice::PortLost(void* owner) {
+    auto* device = static_cast<GpsDevice*>(owner);
+    if (device->lost_) device->lost_(device->lostUser_);
 }
 
 void GpsDevice::LineCallback(const char* line, int length, void* owner) {
@@ -68,6 +74,13 @@ int GpsDevice::OnLine(const char* line, int length) {
     return 1;
 }
 
+void ScrollToNewest(HWND list) {
+    // Asking for the last line as the top one scrolls as far as the list goes: its newest line shows
+    // at the bottom, however many lines fit the box.
+    const LRESULT n = SendMessage(list, LB_GETCOUNT, 0, 0);
+    if (n > 0) SendMessage(list, LB_SETTOPINDEX, static_cast<WPARAM>(n - 1), 0);
+}
+
 void GpsDevice::DrainLog() {
     std::deque<std::string> lines;
     {
@@ -81,7 +94,6 @@ void GpsDevice::DrainLog() {
         while (SendMessage(list, LB_GETCOUNT, 0, 0) >= kMaxLogLines) SendMessage(list, LB_DELETESTRING, 0, 0);
         SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
     }
-    const LRESULT n = SendMessage(list, LB_GETCOUNT, 0, 0);
-    SendMessage(list, LB_SETTOPINDEX, n > 5 ? WPARAM(n - 5) : 0, 0);
     SendMessage(list, WM_SETREDRAW, 1, 0);
+    ScrollToNewest(list);
 }

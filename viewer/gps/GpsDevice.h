@@ -12,6 +12,8 @@
 
 // Called on the reader thread with a copy of the record taken under the record's lock.
 typedef int (*GpsFixCallback)(const GpsFix* fix, void* user);
+// Called on the reader thread when it ends because the receiver went away.
+typedef void (*GpsDeviceLostCallback)(void* user);
 
 class GpsDevice : public GpsSerialPort, public GpsNmeaParser {
 public:
@@ -26,6 +28,11 @@ public:
     void SetFixCallback(GpsFixCallback callback, void* user) {
         callback_ = callback;
         user_ = user;
+    }
+    // Set before Open: the reader reads it.
+    void SetLostCallback(GpsDeviceLostCallback callback, void* user) {
+        lost_ = callback;
+        lostUser_ = user;
     }
     int Open();
     int Close() { return GpsSerialPort::Close(); }
@@ -43,6 +50,7 @@ public:
 
 protected:
     static void LineCallback(const char* line, int length, void* owner);
+    static void PortLost(void* owner);
 
 private:
     HWND logList_ = nullptr;
@@ -50,9 +58,14 @@ private:
     GpsFix fix_;
     GpsFixCallback callback_ = nullptr;
     void* user_ = nullptr;
+    GpsDeviceLostCallback lost_ = nullptr;
+    void* lostUser_ = nullptr;
     std::mutex logMutex_;
     std::deque<std::string> logQueue_;
 };
+
+// Scrolls a log list box so that its newest line is in view.
+void ScrollToNewest(HWND list);
 
 // Posted to the log list box's parent when lines wait; its handler calls GpsDevice::DrainLog.
 constexpr UINT WM_GPS_LOG = 0x80FD;

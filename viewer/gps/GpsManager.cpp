@@ -39,10 +39,14 @@ int GpsManager::Open(const char* portName, DWORD baud, uint16_t headingRef) {
     device->SetPortName(portName);
     device->SetBaudRate(baud);
     device->SetFixCallback(&GpsManager::FixCallback, this);
+    device->SetLostCallback(&GpsManager::LostCallback, this);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         ++connection_;
     }
+    // Held until the opening is announced: a sentence already waiting makes the reader's first fix
+    // wait here instead of writing the block alongside.
+    std::lock_guard<std::mutex> hold(positionMutex_);
     if (!device->Open()) {
         device_ = std::move(device);  // freed on the next open, as a failed device always was
         return -1;
@@ -123,7 +127,18 @@ int GpsManager::FixCallback(const GpsFix* fix, void* user) {
     return static_cast<GpsManager*>(user)->OnFix(*fix);
 }
 
+void GpsManager::LostCallback(void* user) {
+    auto* manager = static_cast<GpsManager*>(user);
+    uint32_t connection = 0;
+    {
+        std::lock_guard<std::mutex> lock(manager->mutex_);
+        connection = manager->connection_;
+    }
+    if (HWND window = manager->lostWindow_.load()) PostMessage(window, WM_GPS_LOST, connection, 0);
+}
+
 int GpsManager::OnFix(const GpsFix& fix) {
+    std::lock_guard<std::mutex> hold(positionMutex_);
     if (!IsSpeedPlausible(fix.knots)) return 0;
     if (fix.status != 'A') {
         position_.state = GPS_STATE_NOFIX;

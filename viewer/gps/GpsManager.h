@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,9 @@
 #include "viewer/gps/GpsDevice.h"
 
 constexpr UINT WM_GPS_UPDATE = 0x80FC;
+// Posted to the manager's lost window when the open connection's reader ended because the receiver
+// went away; wParam is the connection's number (GpsManager::Connection).
+constexpr UINT WM_GPS_LOST = 0x80FE;
 
 enum : uint8_t {
     GPS_STATE_OPENED = 0,
@@ -83,6 +87,8 @@ public:
     bool GetFix(GpsFix* fix) const;
     HANDLE GetPortHandle() const;
     void SetLogListBox(HWND listBox);
+    // The window told with WM_GPS_LOST; set before Open.
+    void SetLostWindow(HWND window) { lostWindow_ = window; }
     void DrainLog();
 
     int Subscribe(HWND window);
@@ -95,6 +101,7 @@ public:
     uint32_t Connection() const { return connection_; }
 
     static int FixCallback(const GpsFix* fix, void* user);
+    static void LostCallback(void* user);
     int OnFix(const GpsFix& fix);
 
     // Offered for track playback and analysis; the viewer itself calls only ClearTrack.
@@ -133,6 +140,10 @@ private:
     GpsPositionCallback positionCallback_ = nullptr;
     void* positionUser_ = nullptr;
     std::unique_ptr<GpsDevice> device_;
+    // The position block and the device pointer as the reader sees them: a fix waiting at open is
+    // taken only once Open has finished with both.
+    std::mutex positionMutex_;
+    std::atomic<HWND> lostWindow_{nullptr};
     int32_t jitterX_ = 0, jitterY_ = 0;
 
     mutable std::mutex mutex_;  // subscribers and the update ring

@@ -111,14 +111,11 @@ int GpsNmeaTokenizer::GetFieldLength(int index) const {
 
 double ParseDecimal(const char* text) {
     double value = 0;
-    bool negative = false;
     bool fraction = false;
     double scale = 1;
     for (const char* p = text; p && *p; ++p) {
         const char c = *p;
-        if (c == '-' && p == text) {
-            negative = true;  // a receiver below sea level reports a negative altitude
-        } else if (c == '.') {
+        if (c == '.') {
             fraction = true;
         } else if (c >= '0' && c <= '9') {
             if (!fraction) {
@@ -131,7 +128,12 @@ double ParseDecimal(const char* text) {
             return 0;
         }
     }
-    return negative ? -value : value;
+    return value;
+}
+
+double ParseSignedDecimal(const char* text) {
+    if (text && text[0] == '-') return -ParseDecimal(text + 1);
+    return ParseDecimal(text);
 }
 
 void ParseDegMinSec(const char* text, double& degrees, double& minutes, double& seconds) {
@@ -197,7 +199,8 @@ int GpsGsvParser::ParseGsv(const GpsNmeaTokenizer* t, GpsFix* fix) {
 int GpsGgaParser::ParseGga(const GpsNmeaTokenizer* t, GpsFix* fix) {
     if (!t || !fix) return 0;
     fix->hdop = ParseDecimal(FieldText(t, 8).text);
-    fix->altitude = ParseDecimal(FieldText(t, 9).text);
+    // Below sea level the altitude is negative; the viewer's other numbers keep reading a sign as 0.
+    fix->altitude = ParseSignedDecimal(FieldText(t, 9).text);
     return 1;
 }
 

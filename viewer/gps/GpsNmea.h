@@ -75,7 +75,11 @@ private:
     GpsNmeaField fields_[kFieldSlots];
 };
 
+// A plain decimal number; anything else, a sign too, reads as 0.
 double ParseDecimal(const char* text);
+// The same with a leading "-" read as a negative sign, for the fields where a negative value means
+// something (the altitude).
+double ParseSignedDecimal(const char* text);
 void ParseDegMinSec(const char* text, double& degrees, double& minutes, double& seconds);
 
 class GpsRmcParser {

@@ -68,11 +68,12 @@ void GpsSerialPort::Configure() {
 }
 
 void GpsSerialPort::ReaderThreadProc(GpsSerialPort* port) {
-    port->ReadLoop();
+    const bool lost = port->ReadLoop();
     port->reading_ = false;
+    if (lost && port->lostCallback_) port->lostCallback_(port);
 }
 
-void GpsSerialPort::ReadLoop() {
+bool GpsSerialPort::ReadLoop() {
     while (!stop_.load()) {
         std::memset(line_, 0, sizeof line_);
         int count = 0;
@@ -81,9 +82,9 @@ void GpsSerialPort::ReadLoop() {
             char byte = 0;
             DWORD got = 0;
             const BOOL ok = ReadFile(handle_, &byte, 1, &got, nullptr);
-            if (stop_.load()) return;
+            if (stop_.load()) return false;
             // A failed read means the line is gone (a hung-up device): the stream has ended.
-            if (!ok) return;
+            if (!ok) return true;
             if (got == 1) {
                 line_[count++] = byte;
                 complete = byte == '\r' || byte == '\n';
@@ -91,20 +92,21 @@ void GpsSerialPort::ReadLoop() {
         }
         if (line_[0] == '$' && callback_) callback_(line_, count, this);
     }
+    return false;
 }
 
 int GpsSerialPort::Close() {
     open_ = 0;
     stop_ = 1;
+    // Closing the handle wakes a read that is waiting for a byte; the reader sees the stop request
+    // as soon as that read returns. The member keeps its value until the reader is gone.
+    if (handle_) CloseHandle(handle_);
     if (reader_.joinable()) {
         if (reader_.get_id() == std::this_thread::get_id())
             reader_.detach();  // closing from a line callback: the loop ends right after it
         else
             reader_.join();
     }
-    if (handle_) {
-        CloseHandle(handle_);
-        handle_ = nullptr;
-    }
+    handle_ = nullptr;
     return 1;
 }

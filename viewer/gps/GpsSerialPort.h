@@ -9,6 +9,8 @@
 #include "platform/win/windef.h"
 
 typedef void (*GpsLineCallback)(const char* line, int length, void* owner);
+// Called on the reader thread as it ends because a read failed (the device went away), never after Close.
+typedef void (*GpsLostCallback)(void* owner);
 
 #ifdef GPS_HANDHELD
 constexpr int kGpsPortNameSize = 10;  // characters, terminator included
@@ -28,8 +30,10 @@ public:
     GpsSerialPort& operator=(const GpsSerialPort&) = delete;
 
     void SetLineCallback(GpsLineCallback callback) { callback_ = callback; }
+    void SetLostCallback(GpsLostCallback callback) { lostCallback_ = callback; }
     int Open();
-    // Stops and joins the reader before the handle goes, so no read outlives the port.
+    // Closes the handle first, which ends a pending read at once, then joins the reader, so no read
+    // outlives the port and nobody waits out a read time-out.
     int Close();
     bool IsOpen() const { return open_.load() != 0; }
     HANDLE GetHandle() const { return handle_; }
@@ -47,13 +51,15 @@ public:
 
 protected:
     void Configure();
-    void ReadLoop();
+    // True when the loop ended on a failed read rather than on a stop request.
+    bool ReadLoop();
     static void ReaderThreadProc(GpsSerialPort* port);
 
 private:
     std::atomic<int> open_{0};
     HANDLE handle_ = nullptr;
     GpsLineCallback callback_ = nullptr;
+    GpsLostCallback lostCallback_ = nullptr;
     char line_[kLineBufferSize] = {};
     char name_[kGpsPortNameSize] = "COM1:";
     DWORD baud_ = 4800;

@@ -20,6 +20,9 @@
 #define IDD_COMMAND_LANDSCAPE 142
 #define IDD_LOG_NAME 140
 
+// Texts of the string table.
+#define IDS_LINK_LOST 150
+
 #define IDC_TAB 1000
 #define IDC_QUERY 1001
 #define IDC_OPEN 1006

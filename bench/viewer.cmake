@@ -1,0 +1,6 @@
+# viewer_cpu_bench: the desktop viewer's CPU use for a 1 Hz, a 10 Hz and a full 115200-baud stream.
+add_executable(viewer_cpu_bench ${CMAKE_CURRENT_LIST_DIR}/viewer_cpu_bench.cpp)
+target_link_libraries(viewer_cpu_bench PRIVATE viewer_app)
+zs_add_resources(viewer_cpu_bench ${CMAKE_SOURCE_DIR}/viewer/res)
+target_compile_definitions(viewer_cpu_bench PRIVATE RECEIVER_SIM_EXE="$<TARGET_FILE:receiver-sim>")
+add_dependencies(viewer_cpu_bench receiver-sim)

@@ -1,0 +1,348 @@
+// The real OrvexCE as a user closes it: started as its own process on an X display with a window manager, its
+// port opened with the Open button while receiver-sim streams, then closed by the window manager (Alt+F4 sends
+// the close the title bar's button sends). The process ends by itself with status 0 and the port is free again.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <termios.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/serial/comm.h"
+#include "platform/win/screen.h"
+#include "platform/win/testing.h"
+#include "receiver/handheld/ReceiverToolDlg.h"
+#include "receiver/handheld/StatusView.h"
+#include "receiver/handheld/res/resource.h"
+#include "receiver/nmea/NmeaText.h"
+#include "tests/support/PrivatePorts.h"
+#include "tools/receiver_sim/ReceiverSim.h"
+
+extern char** environ;
+
+namespace {
+
+// Bounds that only end a broken run; the times a user waits are measured by bench/handheld_exit_bench.sh.
+constexpr auto kStartBound = std::chrono::seconds(60);
+constexpr auto kExitBound = std::chrono::seconds(60);
+
+// A process the test started, ended (SIGTERM, then SIGKILL) and reaped when the test is done with it.
+class Child {
+public:
+    Child(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+        // The test's environment with `env` in place of the same names (the test itself runs offscreen).
+        std::vector<std::string> envAll = env;
+        auto overridden = [&](const std::string& entry) {
+            for (const auto& own : env)
+                if (entry.compare(0, own.find('=') + 1, own, 0, own.find('=') + 1) == 0) return true;
+            return false;
+        };
+        for (char** e = environ; *e; ++e)
+            if (!overridden(*e)) envAll.emplace_back(*e);
+        std::vector<char*> a, e;
+        for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+        a.push_back(nullptr);
+        for (const auto& s : envAll) e.push_back(const_cast<char*>(s.c_str()));
+        e.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp(&m_pid, a[0], &actions, nullptr, a.data(), e.data()) != 0) m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Child() { Stop(); }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    pid_t Pid() const { return m_pid; }
+    // Waits for the process to end by itself; true with its wait status when it did within the bound.
+    bool WaitExit(std::chrono::milliseconds bound, int* status, std::chrono::milliseconds* took) {
+        auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < bound) {
+            pid_t r = waitpid(m_pid, status, WNOHANG);
+            if (r == m_pid) {
+                m_pid = -1;
+                *took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+    void Stop() {
+        if (m_pid <= 0) return;
+        kill(m_pid, SIGTERM);
+        int status = 0;
+        std::chrono::milliseconds took{};
+        if (!WaitExit(std::chrono::seconds(10), &status, &took)) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, &status, 0);
+        }
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+};
+
+// The program's environment on the display. On a real display the toolkit talks to the session bus, whose library
+// keeps allocations for the life of the process that the leak checker cannot name; the program's own leaks are
+// checked by the offscreen tests, and memory errors still end it here.
+std::vector<std::string> ProgramEnv(const std::string& display, const std::string& portMap) {
+    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    return {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "ZS_PORT_MAP=" + portMap,
+            "ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") + "detect_leaks=0"};
+}
+
+// Runs a command line through the shell on the test's display; its standard output, trimmed.
+std::string RunOn(const std::string& display, const std::string& command, int* status = nullptr) {
+    std::string line = "DISPLAY=" + display + " " + command + " 2>/dev/null";
+    FILE* f = popen(line.c_str(), "r");
+    if (!f) return "";
+    std::string out;
+    char b[256];
+    while (fgets(b, sizeof b, f)) out += b;
+    int s = pclose(f);
+    if (status) *status = s;
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+}
+
+// A private X display: Xvfb names its free display number on a pipe when it is ready.
+class Display {
+public:
+    Display() {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return;
+        // The write end goes to the server without close-on-exec, as its -displayfd.
+        int keep = dup(fds[1]);
+        m_server = std::make_unique<Child>(
+            std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(keep), "-screen", "0", "800x600x24",
+                                     "-nolisten", "tcp"},
+            std::vector<std::string>{});
+        close(keep);
+        close(fds[1]);
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        char c;
+        while (poll(&p, 1, 30000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (!number.empty()) m_name = ":" + number;
+    }
+    const std::string& Name() const { return m_name; }
+
+private:
+    std::unique_ptr<Child> m_server;
+    std::string m_name;
+};
+
+// Where the status page's Open button is on the device screen, from the program's own templates.
+POINT OpenButtonOnTheScreen() {
+    zs::win::UseScreenProfile(zs::sys::ScreenProfile::kHandheld);
+    POINT centre{0, 0};
+    {
+        CReceiverToolDlg dlg;
+        if (dlg.Create(CReceiverToolDlg::IDD, nullptr)) {
+            dlg.ShowWindow(SW_SHOW);
+            zs::test::ProcessEvents();
+            RECT r;
+            ::GetWindowRect(::GetDlgItem(theStatusView.m_hWnd, IDC_OPEN), &r);
+            centre = POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+            dlg.DestroyWindow();
+        }
+    }
+    zs::win::UseScreenProfile(zs::sys::ScreenProfile::kDesktop);
+    return centre;
+}
+
+bool PortTaken(const char* name) {
+    HANDLE h = CreateFile(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return true;
+    CloseHandle(h);
+    return false;
+}
+
+template <class Pred>
+bool WaitFor(Pred pred, std::chrono::seconds bound) {
+    auto start = std::chrono::steady_clock::now();
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() - start > bound) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST(ProgramExit, ClosedByTheWindowManagerWhileStreamingItEndsWithStatusZeroAndFreesThePort) {
+    const POINT open = OpenButtonOnTheScreen();
+    ASSERT_GT(open.x, 0);
+    zs::test::PrivatePorts ports("zs-hhexit");
+    zs::sim::PortOptions port;
+    zs::sim::ReceiverOptions receiver;
+    std::vector<zs::sim::Fault> faults;
+    std::string error;
+    ASSERT_TRUE(zs::sim::ParseReceiverArgs({"--baud", "9600", "--period", "100", "--fix-after", "0"}, &port,
+                                           &receiver, &faults, &error)) << error;
+    ports.Place(&port, 1);
+    port.bridge = false;
+    zs::sim::ReceiverSim sim(port, receiver, faults);
+    ASSERT_TRUE(sim.Start(&error)) << error;
+
+    Display display;
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+    const std::string& d = display.Name();
+    Child wm({"openbox"}, {"DISPLAY=" + d});
+    ASSERT_TRUE(WaitFor([&] { return RunOn(d, "xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
+                        std::chrono::duration_cast<std::chrono::seconds>(kStartBound)))
+        << "the window manager did not start";
+
+    Child program({ZS_ORVEXCE}, ProgramEnv(d, ports.MapFile()));
+    ASSERT_GT(program.Pid(), 0);
+    std::string window;
+    ASSERT_TRUE(WaitFor([&] {
+        window = RunOn(d, "xdotool search --onlyvisible --name '^Pocket PC$'");
+        return !window.empty() && window.find('\n') == std::string::npos;
+    }, std::chrono::duration_cast<std::chrono::seconds>(kStartBound))) << "no device screen";
+    // The device screen's client origin on the display, then a click on Open.
+    std::string info = RunOn(d, "xwininfo -id " + window);
+    int x = 0, y = 0;
+    for (const char* key : {"Absolute upper-left X:", "Absolute upper-left Y:"}) {
+        size_t at = info.find(key);
+        ASSERT_NE(at, std::string::npos) << info;
+        (key[20] == 'X' ? x : y) = std::atoi(info.c_str() + at + std::strlen(key));
+    }
+    ASSERT_TRUE(WaitFor([&] {
+        RunOn(d, "xdotool mousemove " + std::to_string(x + open.x) + " " + std::to_string(y + open.y) + " click 1");
+        return WaitFor([&] { return PortTaken("COM1"); }, std::chrono::seconds(2));
+    }, std::chrono::duration_cast<std::chrono::seconds>(kStartBound))) << "the port did not open";
+    // Streaming into the open port for a while (a few bursts).
+    size_t sent = sim.Sent().size();
+    ASSERT_TRUE(WaitFor([&] { return sim.Sent().size() > sent + 2000; }, std::chrono::seconds(60)));
+
+    int status = 0;
+    RunOn(d, "xdotool windowactivate --sync " + window + " key alt+F4", &status);
+    EXPECT_EQ(status, 0);
+    std::chrono::milliseconds took{};
+    ASSERT_TRUE(program.WaitExit(kExitBound, &status, &took)) << "still running after the close";
+    std::printf("OrvexCE ended %lld ms after the close\n", static_cast<long long>(took.count()));
+    EXPECT_TRUE(WIFEXITED(status)) << (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "");
+    if (WIFEXITED(status)) EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(PortTaken("COM1"));
+    sim.Stop();
+}
+
+namespace {
+
+long RssKb(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string key;
+    long value = 0;
+    while (in >> key) {
+        if (key == "VmRSS:") {
+            in >> value;
+            return value;
+        }
+        std::getline(in, key);
+    }
+    return 0;
+}
+
+}  // namespace
+
+// The benchmark's flood (bench/handheld_flood_bench.sh runs it; ZS_FLOOD_SECONDS sets its length): a pty writes
+// a receiver's sentences as fast as the line takes them into OrvexCE's open port; memory is sampled each second,
+// then Close is clicked and the time until the port is free again is printed.
+TEST(ProgramExit, DISABLED_FloodKeepsMemoryFlatAndCloseActs) {
+    const POINT open = OpenButtonOnTheScreen();
+    ASSERT_GT(open.x, 0);
+    const char* env = std::getenv("ZS_FLOOD_SECONDS");
+    const int seconds = env ? std::atoi(env) : 20;
+    zs::test::PrivatePorts ports("zs-hhflood");
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    grantpt(master);
+    unlockpt(master);
+    termios t{};
+    tcgetattr(master, &t);
+    cfmakeraw(&t);
+    tcsetattr(master, TCSANOW, &t);
+    std::ofstream(ports.MapFile()) << "COM1 " << ptsname(master) << " uart\n";
+
+    Display display;
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+    const std::string& d = display.Name();
+    Child wm({"openbox"}, {"DISPLAY=" + d});
+    ASSERT_TRUE(WaitFor([&] { return RunOn(d, "xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
+                        std::chrono::duration_cast<std::chrono::seconds>(kStartBound)));
+    Child program({ZS_ORVEXCE}, ProgramEnv(d, ports.MapFile()));
+    std::string window;
+    ASSERT_TRUE(WaitFor([&] {
+        window = RunOn(d, "xdotool search --onlyvisible --name '^Pocket PC$'");
+        return !window.empty() && window.find('\n') == std::string::npos;
+    }, std::chrono::duration_cast<std::chrono::seconds>(kStartBound)));
+    std::string info = RunOn(d, "xwininfo -id " + window);
+    int x = std::atoi(info.c_str() + info.find("Absolute upper-left X:") + 22) + open.x;
+    int y = std::atoi(info.c_str() + info.find("Absolute upper-left Y:") + 22) + open.y;
+    const std::string click = "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1";
+    ASSERT_TRUE(WaitFor([&] {
+        RunOn(d, click);
+        return WaitFor([&] { return PortTaken("COM1"); }, std::chrono::seconds(2));
+    }, std::chrono::duration_cast<std::chrono::seconds>(kStartBound)));
+
+    std::string burst;
+    for (int i = 0; i < 50; ++i)
+        burst += rx::FrameCommand("GPGSV,3,1,12,01,40,083,46,02,17,308,41,12,07,344,39,14,22,228,45") +
+                 rx::FrameCommand("GPGGA,080503.000,2503.1234,N,12134.5678,E,1,08,0.9,100.0,M,15.5,M,,0000") +
+                 rx::FrameCommand("GPZDA,080503.000,29,12,2026,,");
+    std::atomic<bool> stop{false};
+    std::atomic<uint64_t> written{0};
+    std::thread writer([&] {
+        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+        char drain[4096];
+        while (!stop) {
+            ssize_t n = write(master, burst.data(), burst.size());
+            if (n > 0) written += static_cast<uint64_t>(n);
+            else {
+                pollfd p{master, POLLOUT, 0};
+                poll(&p, 1, 10);
+            }
+            while (read(master, drain, sizeof drain) > 0) {
+            }
+        }
+    });
+    const long startKb = RssKb(program.Pid());
+    long peakKb = startKb;
+    for (int s = 0; s < seconds; ++s) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        peakKb = std::max(peakKb, RssKb(program.Pid()));
+    }
+    const double mb = static_cast<double>(written.load()) / 1e6;
+    auto clicked = std::chrono::steady_clock::now();
+    RunOn(d, click);
+    bool closed = WaitFor([&] { return !PortTaken("COM1"); }, std::chrono::seconds(60));
+    auto closeMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - clicked).count();
+    stop = true;
+    writer.join();
+    std::printf("flood %d s, %.1f MB (%.2f MB/s); memory %ld MB at the start, %ld MB at most (+%ld MB); "
+                "Close acted %s after %lld ms\n",
+                seconds, mb, mb / seconds, startKb / 1024, peakKb / 1024, (peakKb - startKb) / 1024,
+                closed ? "" : "NOT", static_cast<long long>(closeMs));
+    EXPECT_TRUE(closed);
+    close(master);
+}

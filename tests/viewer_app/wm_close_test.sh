@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# wm_close_test.sh VIEWER RECEIVER_SIM: the real viewer program under a window manager (openbox on Xvfb), its GPS
+# opened by a click on "Open GPS" while receiver-sim streams on COM1, then one close from the window manager
+# (Alt+F4): the program must end by itself with exit status 0. Every wait is bounded; the time from the close to
+# the end is printed.
+set -euo pipefail
+viewer=$1
+sim=$2
+dir=$(mktemp -d /tmp/zs-viewer-close-XXXXXX)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+# Polls `cmd` every 50 ms for at most `seconds`; false when it never held.
+wait_for() {
+  local seconds=$1; shift
+  local rounds=$((seconds * 20))
+  for ((i = 0; i < rounds; i++)); do
+    if "$@" >/dev/null 2>&1; then return 0; fi
+    sleep 0.05
+  done
+  return 1
+}
+
+exec 3>"$dir/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 &
+pids+=($!)
+exec 3>&-
+wait_for 60 test -s "$dir/display" || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$dir/display")"
+openbox --sm-disable >"$dir/openbox.log" 2>&1 &
+pids+=($!)
+wait_for 60 xdotool get_desktop || fail "openbox did not start"
+
+mkdir -p "$dir/run" "$dir/sys/class/tty"
+chmod 700 "$dir/run"
+export ZS_PORT_MAP="$dir/ports" ZS_SYSFS_ROOT="$dir/sys" XDG_RUNTIME_DIR="$dir/run" QT_QPA_PLATFORM=xcb
+"$sim" --map "$ZS_PORT_MAP" --com 1 --plain --baud 4800 --period 100 >"$dir/sim.out" 2>"$dir/sim.err" &
+pids+=($!)
+wait_for 60 test -s "$dir/sim.out" || fail "receiver-sim did not start"
+pty=$(awk 'NR == 1 {print $2}' "$dir/sim.out")   # "COM1 /dev/pts/N"
+
+"$viewer" >"$dir/viewer.log" 2>&1 &
+viewer_pid=$!
+window=$(timeout 60 xdotool search --sync --name '^Orvex viewer$' | head -n1) || fail "no viewer window"
+# "Open GPS" lies at (130..220, 60..80) in the setup panel, which starts at x = 1 of the client area, below the
+# 20-pixel menu bar.
+opened() { for fd in /proc/"$viewer_pid"/fd/*; do [ "$(readlink "$fd")" = "$pty" ] && return 0; done; return 1; }
+xdotool mousemove --window "$window" 176 90 click 1
+wait_for 60 opened || fail "the viewer did not open COM1 ($pty)"
+
+xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+start=$(date +%s%N)
+xdotool key --clearmodifiers alt+F4
+ended=0
+for ((i = 0; i < 600; i++)); do
+  # Ended: gone, or a zombie waiting for this shell to collect its status.
+  state=$(awk '{print $3}' /proc/"$viewer_pid"/stat 2>/dev/null || echo Z)
+  if [ "$state" = Z ]; then ended=1; break; fi
+  sleep 0.05
+done
+if [ $ended = 0 ]; then
+  kill -9 "$viewer_pid" 2>/dev/null || true
+  wait "$viewer_pid" 2>/dev/null || true
+  fail "one close did not end the viewer within 30 s"
+fi
+status=0
+wait "$viewer_pid" || status=$?
+echo "the viewer ended $(( ($(date +%s%N) - start) / 1000000 )) ms after the close, status $status"
+[ "$status" = 0 ] || { cat "$dir/viewer.log" >&2; fail "exit status $status"; }
