@@ -1,11 +1,13 @@
 // Full log-memory download against the paced logger simulator at 921600 baud: prints the time of the
 // sector loop against the wire time of 2 MB (45.8 s), once clean and once with bad checksums on 1 % of
-// the replies, with the process's CPU use. Run by hand: build/normal/bench/download_bench [clean|bad]
+// the replies, with the process's CPU use, and whether both runs wrote the same files. Run by hand:
+// build/normal/bench/download_bench [clean|bad]
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <random>
 #include <set>
 #include "tests/download/DownloadHarness.h"
@@ -39,13 +41,15 @@ public:
     }
 };
 
-int Run(bool badReplies) {
+using Files = std::map<std::string, std::string>;
+
+int Run(bool badReplies, uint32_t start, Files* files) {
     dltest::Harness h;
     TimedView view;
     view.options = h.view.options;
     const uint32_t slots = 32 * 4064;
     h.sim.memoryScript = {"log " + std::to_string(slots - 1) + " from 0x200 start " +
-                          std::to_string(static_cast<uint32_t>(std::time(nullptr)) - 86400 * 10) + " step 5"};
+                          std::to_string(start) + " step 5"};
     int injected = 0;
     if (badReplies) {
         std::mt19937 random(1234);
@@ -78,6 +82,7 @@ int Run(bool badReplies) {
                 badReplies ? "1% bad checksums" : "clean", loop, loop / kWireSeconds, total, h.download->ResumedPasses(),
                 injected, view.Status().c_str(), cpu, 100.0 * cpu / total);
     h.download->SetView(&h.view);
+    for (const std::string& name : h.Files()) (*files)[name] = h.Read(name);
     return view.Status() == "Upload Succeed!" ? 0 : 1;
 }
 
@@ -87,8 +92,16 @@ int main(int argc, char** argv) {
     setenv("TZ", "UTC", 1);
     bool clean = argc < 2 || std::strcmp(argv[1], "bad") != 0;
     bool bad = argc < 2 || std::strcmp(argv[1], "clean") != 0;
+    // One start time for both runs, so that both name their track files alike.
+    const uint32_t start = static_cast<uint32_t>(std::time(nullptr)) - 86400 * 10;
+    Files cleanFiles, badFiles;
     int rc = 0;
-    if (clean) rc |= Run(false);
-    if (bad) rc |= Run(true);
+    if (clean) rc |= Run(false, start, &cleanFiles);
+    if (bad) rc |= Run(true, start, &badFiles);
+    if (clean && bad) {
+        const bool same = cleanFiles == badFiles && !cleanFiles.empty();
+        std::printf("files: %zu written, %s in both runs\n", cleanFiles.size(), same ? "the same" : "NOT the same");
+        if (!same) rc |= 1;
+    }
     return rc;
 }

@@ -6,3 +6,9 @@ target_compile_definitions(receiver_bench PRIVATE ZS_NMEA_FIXTURES="${CMAKE_SOUR
 # receiver_idle_bench: CPU use of the reader on a silent link and after the device vanished (20 s).
 add_executable(receiver_idle_bench ${CMAKE_CURRENT_LIST_DIR}/receiver_idle_bench.cpp)
 target_link_libraries(receiver_idle_bench PRIVATE orvex_core)
+
+# receiver_stream_bench: Orvex's CPU at receiver-sim's 1 Hz and 10 Hz streams (the goal: 10 Hz under 3 % of a core).
+add_executable(receiver_stream_bench ${CMAKE_CURRENT_LIST_DIR}/receiver_stream_bench.cpp)
+target_link_libraries(receiver_stream_bench PRIVATE orvex_ui)
+target_compile_definitions(receiver_stream_bench PRIVATE ZS_RECEIVER_SIM="$<TARGET_FILE:receiver-sim>")
+add_dependencies(receiver_stream_bench receiver-sim)

@@ -1,12 +1,14 @@
 #include "launcher/SetupApp.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <vector>
 
 #include "launcher/res/resource.h"
 #include "platform/win/shellapi.h"
+#include "platform/win/winbase.h"
 
 const char* const CSetupDlg::kUtilityInstaller = "Data/ZarvoLoggerUtilitySetup.exe";
 const char* const CSetupDlg::kDriverInstaller = "Data/CP210x_VCP_Win2K_XP.exe";
@@ -34,6 +36,8 @@ BEGIN_MESSAGE_MAP(CSetupDlg, CDialog)
     ON_BN_CLICKED(IDC_BTN_UTILITY, &CSetupDlg::OnButtonUtility)
     ON_BN_CLICKED(IDC_BTN_DRIVER, &CSetupDlg::OnButtonDriver)
     ON_WM_CLOSE()
+    ON_WM_TIMER()
+    ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CSetupDlg::CSetupDlg(CWnd* parent) : CDialog(IDD, parent) {
@@ -101,20 +105,68 @@ std::string CSetupDlg::InstallerPath(const char* name) {
 bool CSetupDlg::StartInstaller(const char* name) {
     const std::string path = InstallerPath(name);
     struct stat st {};
-    UINT message = 0;
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        message = IDS_INSTALLER_MISSING;
-    } else {
-        HINSTANCE result = ShellExecute(m_hWnd, "open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-        if (reinterpret_cast<INT_PTR>(result) <= 32) message = IDS_INSTALLER_FAILED;
+        Complain(IDS_INSTALLER_MISSING, path);
+        return false;
     }
-    if (!message) return true;
+    // A program of its own starts or fails here and now; any other file is handed to the desktop's
+    // handler, which fails only after the click has returned, so its process is kept to be watched.
+    const bool handedOn = ::access(path.c_str(), X_OK) != 0;
+    SHELLEXECUTEINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = handedOn ? SEE_MASK_NOCLOSEPROCESS : 0;
+    info.hwnd = m_hWnd;
+    info.lpVerb = "open";
+    info.lpFile = path.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    if (!ShellExecuteEx(&info)) {
+        Complain(IDS_INSTALLER_FAILED, path);
+        return false;
+    }
+    if (info.hProcess) {
+        m_handedOn.push_back({info.hProcess, path});
+        SetTimer(kWatchTimer, kWatchMs);
+    }
+    return true;
+}
+
+void CSetupDlg::Complain(UINT message, const std::string& path) {
     CString format;
     format.LoadString(message);
     CString text;
     text.Format(format, path.c_str());
     AfxMessageBox(text, MB_ICONSTOP);
-    return false;
+}
+
+// The handler's exit status says whether it took the installer: anything but 0 means the user saw nothing.
+void CSetupDlg::OnTimer(UINT_PTR id) {
+    if (id != kWatchTimer) {
+        CDialog::OnTimer(id);
+        return;
+    }
+    std::vector<std::string> failed;
+    for (auto it = m_handedOn.begin(); it != m_handedOn.end();) {
+        DWORD code = 0;
+        if (!GetExitCodeProcess(it->process, &code)) code = 0;   // nothing known: nothing to tell
+        if (code == STILL_ACTIVE) {
+            ++it;
+            continue;
+        }
+        if (code != 0) failed.push_back(it->path);
+        CloseHandle(it->process);
+        it = m_handedOn.erase(it);
+    }
+    if (m_handedOn.empty()) KillTimer(kWatchTimer);
+    // Told after the list is settled: the message box's own loop runs this timer again meanwhile.
+    for (const std::string& path : failed) Complain(IDS_INSTALLER_FAILED, path);
+}
+
+// Closing does not wait for a handler still busy: its process is let go.
+void CSetupDlg::OnDestroy() {
+    KillTimer(kWatchTimer);
+    for (const HandedOn& h : m_handedOn) CloseHandle(h.process);
+    m_handedOn.clear();
+    CDialog::OnDestroy();
 }
 
 void CSetupDlg::OnButtonUtility() { StartInstaller(kUtilityInstaller); }

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/mfc/afxext.h"
 #include "platform/mfc/afxwin.h"
@@ -33,8 +34,12 @@ public:
 
     // The installer's path: the Data folder beside the launcher itself.
     static std::string InstallerPath(const char* name);
-    // Starts it; false (after telling the user) when it is missing or cannot be started.
+    // Starts it; false (after telling the user) when it is missing or cannot be started. An installer that
+    // is no program of its own goes to the desktop's handler, whose answer comes later: the launcher watches
+    // it on a timer and tells the user then when no handler took the installer.
     bool StartInstaller(const char* name);
+    static constexpr UINT_PTR kWatchTimer = 1;
+    static constexpr UINT kWatchMs = 100;
 
 protected:
     BOOL OnInitDialog() override;
@@ -45,8 +50,17 @@ protected:
     void OnButtonUtility();
     void OnButtonDriver();
     void OnClose();
+    void OnTimer(UINT_PTR id);
+    void OnDestroy();
 
 private:
+    // A start handed to the desktop's handler, until that says whether it took the installer.
+    struct HandedOn {
+        HANDLE process;
+        std::string path;
+    };
+    void Complain(UINT message, const std::string& path);
+    std::vector<HandedOn> m_handedOn;
     void AddPictureButton(CBitmapButton& button, UINT id, const RECT& rect, UINT normal, UINT pressed, UINT focus,
                           const char* name);
     HICON m_hIcon = nullptr;

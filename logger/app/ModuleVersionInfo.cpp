@@ -12,7 +12,8 @@ const char* const CModuleVersionInfo::kNames[kNameCount] = {
     "ProductName", "ProductVersion", "Comments",     "LegalTrademarks", "PrivateBuild", "SpecialBuild"};
 
 namespace {
-constexpr int kModulePathChars = 260;   // the module's file path the reader takes
+constexpr size_t kModulePathChars = 260;       // the first buffer for the module's file path
+constexpr size_t kModulePathLimit = 64 * 1024; // far beyond any path the system hands out
 }  // namespace
 
 CModuleVersionInfo::CModuleVersionInfo() { std::memset(&m_fixed, 0, sizeof m_fixed); }
@@ -24,10 +25,17 @@ void CModuleVersionInfo::Clear() {
     for (CString& s : m_strings) s.Empty();
 }
 
+// A program in a deep folder has a longer path than the first buffer: the buffer grows until the
+// whole path fits, since a cut path names no file.
 BOOL CModuleVersionInfo::ReadModule(HMODULE module) {
-    char path[kModulePathChars + 1] = {};
-    if (GetModuleFileName(module, path, kModulePathChars) == 0) return FALSE;
-    return ReadFile(path);
+    std::vector<char> path(kModulePathChars);
+    for (;;) {
+        const DWORD n = GetModuleFileName(module, path.data(), static_cast<DWORD>(path.size()));
+        if (n == 0) return FALSE;
+        if (n < path.size()) return ReadFile(path.data());
+        if (path.size() >= kModulePathLimit) return FALSE;
+        path.resize(path.size() * 2);
+    }
 }
 
 int CModuleVersionInfo::FindLanguage(const DWORD* entries, int count, LANGID language) {

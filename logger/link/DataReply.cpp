@@ -63,7 +63,12 @@ Examined ExamineDataReply(const char* text, size_t available, DWORD expected) {
     Examined e = Make(Verdict::Expected, kLength);
     e.address = HexToInt(text + kHeadLength);
     if (e.address < expected) e.verdict = Verdict::Stale;
-    else if (e.address > expected) e = Make(Verdict::Bad, 0, "a later chunk: one was lost");
+    else if (e.address > expected) {
+        const DWORD address = e.address;
+        e = Make(Verdict::Bad, 0, "a later chunk: one was lost");
+        e.address = address;
+        e.later = true;
+    }
     return e;
 }
 

@@ -34,6 +34,7 @@ struct Examined {
     size_t length = 0;      // bytes to skip past this sentence (NotData, Stale, Expected)
     DWORD address = 0;
     const char* why = "";   // for Bad: what was wrong
+    bool later = false;     // Bad only because it is the whole good reply of a later chunk (one was lost)
 };
 
 // XOR of the characters after "$" up to the first "*" within `length`, compared with the two

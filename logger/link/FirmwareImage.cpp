@@ -83,7 +83,8 @@ ImageCheck CheckImageFile(const std::string& imagePath, const std::string& tempP
     const auto size = static_cast<unsigned long long>(st.st_size);
     ImageCheck result = ImageCheck::Good;
     if (size > kMaxFirmwareBody + kFirmwareCrcSize) result = ImageCheck::TooLarge;
-    else if (size < kFirmwareCrcSize) result = ImageCheck::TooSmall;
+    // A CRC alone is no image: its empty body would check out (CRC 0) and reach the flash library.
+    else if (size <= kFirmwareCrcSize) result = ImageCheck::TooSmall;
     const size_t bodySize = result == ImageCheck::Good ? static_cast<size_t>(size) - kFirmwareCrcSize : 0;
     BYTE stored[kFirmwareCrcSize] = {};
     if (result == ImageCheck::Good && (!ReadAll(image.fd, body, bodySize) || !ReadAll(image.fd, stored, sizeof stored)))

@@ -17,7 +17,7 @@ enum class ImageCheck {
     Good,                  // the body is in the temporary image
     CannotOpen,            // missing, unreadable or not a plain file
     TooLarge,              // more than kMaxFirmwareBody + 4 bytes
-    TooSmall,              // less than the 4 bytes of the CRC
+    TooSmall,              // no body: at most the 4 bytes of the CRC
     Mismatch,              // the stored CRC is not the CRC of the body
     IsTemporary,           // the chosen file is the temporary image itself
     CannotWriteTemporary,

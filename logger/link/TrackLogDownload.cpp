@@ -187,19 +187,29 @@ TrackLogDownload::Outcome TrackLogDownload::ReadSectors() {
 
 TrackLogDownload::Outcome TrackLogDownload::ReadSector(DWORD sector) {
     std::memset(m_sector.get(), 0, kSectorSize);
-    m_chunksDone = 0;
+    m_chunksHeld = 0;
+    m_highestChunk = 0;
     m_resume = false;
+    m_passCut = false;
     m_resumesWithoutProgress = 0;
     for (;;) {
-        if (m_resume) DrainBeforeResume();
+        // Only a pass cut short can leave replies on the line; a pass whose every reply came ended with the last.
+        if (m_resume && m_passCut) DrainBeforeResume();
+        else if (m_resume) DisableReader();
         if (Stopping() || !PortIsOpen()) return Outcome::EarlyEnd;
         SendZarvoCommand(6, "");   // keep-alive; its reply is not used
         if (m_onBridge && !m_watchdogRunning) StartWatchdog(kWatchdogMs, kWatchdogTimerId);
-        DWORD first = m_resume ? m_chunksDone * kChunkSize : 0;
-        if (!RequestChunks(sector + first, kSectorSize - first)) return Stopping() ? Outcome::EarlyEnd : Outcome::Aborted;
+        // A resumed pass asks from the first missing chunk to the last missing one: the good chunks that came
+        // after a damaged reply are kept, so one damaged reply costs one chunk again, not the rest of the sector.
+        DWORD first = 0, end = kSectorSize;
+        if (m_resume) {
+            while (HaveChunk(first)) first += kChunkSize;
+            while (HaveChunk(end - kChunkSize)) end -= kChunkSize;
+        }
+        if (!RequestChunks(sector + first, end - first)) return Stopping() ? Outcome::EarlyEnd : Outcome::Aborted;
         m_resume = false;
         EnableReader();
-        PassResult result = ReceiveChunks(sector, first);
+        PassResult result = ReceiveChunks(sector, first, end);
         if (result == PassResult::Resume) {
             m_resume = true;
             ++m_resumedPasses;
@@ -207,7 +217,7 @@ TrackLogDownload::Outcome TrackLogDownload::ReadSector(DWORD sector) {
                 DisableReader();
                 return Outcome::Aborted;
             }
-            continue;   // the reader stays on while the line drains
+            continue;   // the reader stays on while a line cut short drains
         }
         DisableReader();
         if (result == PassResult::EarlyEnd) return Outcome::EarlyEnd;
@@ -229,26 +239,34 @@ bool TrackLogDownload::RequestChunks(DWORD address, DWORD size) {
     return false;
 }
 
-TrackLogDownload::PassResult TrackLogDownload::ReceiveChunks(DWORD sector, DWORD first) {
+TrackLogDownload::PassResult TrackLogDownload::ReceiveChunks(DWORD sector, DWORD first, DWORD end) {
     size_t search = 0;
-    for (DWORD chunk = first; chunk < kSectorSize; chunk += kChunkSize) {
+    m_passCut = false;
+    for (DWORD chunk = first; chunk < end; chunk += kChunkSize) {
         const char* data = WaitDataReply(&search, sector + chunk, chunk > first);
         if (Stopping() || !PortIsOpen()) return PassResult::EarlyEnd;
         if (m_abort) return PassResult::Aborted;
-        if (!data) {
-            if (!m_replyChecksumGood) return PassResult::Resume;
-            return PortIsOpen() ? PassResult::Aborted : PassResult::EarlyEnd;
+        if (data) {
+            StoreChunk(sector, chunk, data);
+            continue;
         }
-        StoreChunk(sector, chunk, data);
+        if (m_replyChecksumGood) return PortIsOpen() ? PassResult::Aborted : PassResult::EarlyEnd;
+        // A damaged reply: the replies after it are still coming and are taken; the chunk is asked for again.
+        if (m_replyDamaged) continue;
+        m_passCut = true;   // stopped short, or the buffer ran full
+        break;
     }
-    return PassResult::Complete;
+    return m_chunksHeld == ~uint32_t{0} ? PassResult::Complete : PassResult::Resume;
 }
 
 void TrackLogDownload::StoreChunk(DWORD sector, DWORD chunk, const char* data) {
     for (int i = 0; i < kTimerStopTries && m_watchdogRunning; ++i) StopWatchdog(kWatchdogTimerId);
+    if (HaveChunk(chunk)) return;   // asked for again only as part of a span; the data is the same
     HexToBytes(data, m_sector.get() + chunk, static_cast<int>(kChunkSize));
-    if (!m_abort) m_view->SetProgress(ProgressPercent(sector, chunk, m_amount));
-    m_chunksDone = chunk / kChunkSize + 1;
+    m_chunksHeld |= 1u << (chunk / kChunkSize);
+    m_highestChunk = std::max(m_highestChunk, chunk);
+    // The bar does not step back when a chunk asked for again comes after later ones.
+    if (!m_abort) m_view->SetProgress(ProgressPercent(sector, m_highestChunk, m_amount));
     m_resumesWithoutProgress = 0;
 }
 
@@ -292,6 +310,7 @@ bool TrackLogDownload::LineQuietFor(uint64_t ms) {
 const char* TrackLogDownload::WaitDataReply(size_t* search, DWORD expected, bool repliesBegan) {
     using data_reply::Verdict;
     m_replyChecksumGood = 1;
+    m_replyDamaged = false;
     std::unique_lock<std::mutex> lock(m_bufferLock);
     m_lastWaitingMs = 0;
     size_t consumed = *search;   // everything before this was a whole sentence
@@ -319,7 +338,11 @@ const char* TrackLogDownload::WaitDataReply(size_t* search, DWORD expected, bool
                 waitMore = false;
                 break;
             case Verdict::Bad:
+                // The next search starts after this sentence's "$" (it is damaged), or at it (it is the whole
+                // reply of a later chunk, the expected one being lost).
+                if (!e.later) *search += 1;
                 m_replyChecksumGood = 0;
+                m_replyDamaged = true;
                 return nullptr;
             case Verdict::Incomplete:
                 break;
@@ -455,7 +478,8 @@ void TrackLogDownload::ResetRecordBuffers() {
     m_records->Reset();
     m_names.Clear();
     m_resume = false;
-    m_chunksDone = 0;
+    m_chunksHeld = 0;
+    m_highestChunk = 0;
     m_replyChecksumGood = 1;
     m_resumesWithoutProgress = 0;
     m_resumedPasses = 0;

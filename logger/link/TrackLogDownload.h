@@ -24,6 +24,7 @@ public:
     static constexpr DWORD kSectorSize = 0x10000;
     static constexpr DWORD kChunkSize = 2048;
     static constexpr DWORD kChunksPerSector = kSectorSize / kChunkSize;
+    static_assert(kChunksPerSector == 32, "one bit a chunk in a 32-bit mask");
     static constexpr DWORD kReaderReadSize = 4096;
     static constexpr UINT kWatchdogTimerId = 1324;
     static constexpr UINT kWatchdogMs = 15000;
@@ -64,7 +65,10 @@ public:
     // Reader thread.
     void ReadSerialLoop();
     // The data of the reply of `expected` at or after *search (which moves past what was examined), or null.
+    // Null after a damaged reply leaves *search at the next sentence (the rest of the pass still comes);
+    // ReplyDamaged() tells it from a pass that stopped short.
     const char* WaitDataReply(size_t* search, DWORD expected, bool repliesBegan);
+    bool ReplyDamaged() const { return m_replyDamaged; }
     // Nothing read and nothing waiting at the port for `ms` (the caller holds m_bufferLock).
     bool LineQuietFor(uint64_t ms);
     int CheckDataReply(const char* reply, int* result);
@@ -96,8 +100,9 @@ private:
     Outcome ReadSectors();
     Outcome ReadSector(DWORD sector);
     bool RequestChunks(DWORD address, DWORD size);
-    PassResult ReceiveChunks(DWORD sector, DWORD first);
+    PassResult ReceiveChunks(DWORD sector, DWORD first, DWORD end);
     void StoreChunk(DWORD sector, DWORD chunk, const char* data);
+    bool HaveChunk(DWORD chunk) const { return (m_chunksHeld >> (chunk / kChunkSize)) & 1u; }
     void DrainBeforeResume();
     void FinishCompleted();
     void FinishAborted();
@@ -127,8 +132,12 @@ private:
     bool m_onBridge = false;
     bool m_speedRestored = false;
     DWORD m_amount = 0;
-    DWORD m_chunksDone = 0;
+    // Good chunks of the current sector, one bit each; a resumed pass asks for the span of the missing ones.
+    uint32_t m_chunksHeld = 0;
+    DWORD m_highestChunk = 0;
     bool m_resume = false;
+    bool m_passCut = false;        // the pass ended before all its replies came: the line may still carry them
+    bool m_replyDamaged = false;
     int m_replyChecksumGood = 1;
     int m_resumesWithoutProgress = 0;
     int m_resumedPasses = 0;

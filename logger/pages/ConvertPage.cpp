@@ -28,6 +28,15 @@ bool SameFile(const std::string& a, const std::string& b) {
     return std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
+// A text of the string table with its one "%s" filled in: 445 the track file cannot be read, 446 the
+// output cannot be written, 447 the output would replace the source.
+std::string Filled(UINT id, const std::string& path) {
+    std::string text = LoadText(id).str();
+    const size_t at = text.find("%s");
+    if (at != std::string::npos) text.replace(at, 2, path);
+    return text;
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CConvertPage, CDialog)
@@ -173,18 +182,18 @@ bool CConvertPage::ConvertOne(int kind) {
     const std::string output = MakeOutputName(source, kind);
     // An output named like its source would empty the source before it is read.
     if (SameFile(output, source)) {
-        Complain("The output file would replace the source file, so it was not written:\n" + output);
+        Complain(Filled(447, output));
         return false;
     }
     FILE* in = std::fopen(source.c_str(), "rb");
     if (!in) {
-        Complain("Cannot read the track log file:\n" + source);
+        Complain(Filled(445, source));
         return false;
     }
     zs::sys::OutputFile out;
     if (!out.Open(output, zs::sys::FileMode::Text)) {
         std::fclose(in);
-        Complain("Cannot write the file:\n" + output);
+        Complain(Filled(446, output));
         return false;
     }
     m_writerIndex = kind;
@@ -193,7 +202,7 @@ bool CConvertPage::ConvertOne(int kind) {
     std::fclose(in);
     if (written && out.Close()) return true;
     out.Discard();
-    Complain(readFailed ? "Cannot read the track log file:\n" + source : "Cannot write the file:\n" + output);
+    Complain(readFailed ? Filled(445, source) : Filled(446, output));
     return false;
 }
 
@@ -213,7 +222,7 @@ void CConvertPage::OnConvert() {
         const bool readable = ReadTrackRecords(probe, &records) && !records.empty();
         std::fclose(probe);
         if (!readable) {
-            Complain("Cannot read the track log file:\n" + m_sourcePath.str());
+            Complain(Filled(445, m_sourcePath.str()));
             allWritten = false;
         }
         // A format that fails is told and skipped; the others carry on.
@@ -221,11 +230,11 @@ void CConvertPage::OnConvert() {
             if (flags[kind] == 1 && !ConvertOne(kind)) allWritten = false;
     } else {
         // One message for a source that cannot be read, not one per format.
-        Complain("Cannot read the track log file:\n" + m_sourcePath.str());
+        Complain(Filled(445, m_sourcePath.str()));
         allWritten = false;
     }
     if (!allWritten) {
-        m_statusText = "Convert Failed!";
+        m_statusText = LoadText(443);
         SetDlgItemText(IDC_CONV_STATUS, m_statusText);
         return;
     }

@@ -18,6 +18,18 @@ bool SameFile(const std::string& a, const std::string& b) {
     return std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
+// A text of the string table with its one "%s" or "%d" filled in.
+std::string Filled(UINT id, const std::string& value) {
+    std::string text = LoadText(id).str();
+    for (const char* mark : {"%s", "%d"}) {
+        const size_t at = text.find(mark);
+        if (at == std::string::npos) continue;
+        text.replace(at, 2, value);
+        break;
+    }
+    return text;
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CPhotoLinkPage, CDialog)
@@ -119,8 +131,8 @@ void CPhotoLinkPage::OnConvert() {
     m_kmlPath = dlg.GetPathName();
     // Writing the KML over the track file would destroy the track before it is read.
     if (SameFile(m_kmlPath.str(), m_trackPath.str())) {
-        Complain("The output file would replace the source file, so it was not written:\n" + m_kmlPath.str());
-        SetDlgItemText(IDC_PHOTO_STATUS, "Convert Failed!");
+        Complain(Filled(zs::photos::kIdsOutputIsSource, m_kmlPath.str()));
+        SetDlgItemText(IDC_PHOTO_STATUS, LoadText(zs::photos::kIdsConvertFailed));
         return;
     }
     SetDlgItemText(IDC_PHOTO_STATUS, LoadText(360));
@@ -130,18 +142,23 @@ void CPhotoLinkPage::OnConvert() {
     request.photoFolder = m_photoFolder.str();
     request.kmlPath = m_kmlPath.str();
     request.settings = Settings();
-    switch (zs::photos::LinkPhotos(request, *this)) {
+    size_t copiesFailed = 0;
+    switch (zs::photos::LinkPhotos(request, *this, &copiesFailed)) {
     case zs::photos::PhotoLinkOutcome::Done:
-        SetDlgItemText(IDC_PHOTO_STATUS, LoadText(361));
+        // A GPS copy that was not written is a failure the status must not hide behind success.
+        if (copiesFailed > 0)
+            SetDlgItemText(IDC_PHOTO_STATUS, Filled(zs::photos::kIdsConvertedCopiesFailed, std::to_string(copiesFailed)).c_str());
+        else
+            SetDlgItemText(IDC_PHOTO_STATUS, LoadText(361));
         return;
     case zs::photos::PhotoLinkOutcome::TrackUnreadable:
-        Complain("Cannot read the track log file:\n" + request.trackPath);
+        Complain(Filled(zs::photos::kIdsCannotReadTrack, request.trackPath));
         break;
     case zs::photos::PhotoLinkOutcome::KmlUnwritable:
-        Complain("Cannot write the file:\n" + request.kmlPath);
+        Complain(Filled(zs::photos::kIdsCannotWriteFile, request.kmlPath));
         break;
     }
-    SetDlgItemText(IDC_PHOTO_STATUS, "Convert Failed!");
+    SetDlgItemText(IDC_PHOTO_STATUS, LoadText(zs::photos::kIdsConvertFailed));
 }
 
 zs::photos::PhotoLinkOutcome CPhotoLinkPage::CombineTrackWithPhotos(const std::string& trackPath,

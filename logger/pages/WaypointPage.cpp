@@ -1,9 +1,10 @@
 #include "logger/pages/WaypointPage.h"
 
+#include <cerrno>
 #include <ctime>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "logger/link/AppSettings.h"
 #include "logger/pages/ConnectPage.h"
@@ -19,7 +20,43 @@ END_MESSAGE_MAP()
 
 namespace {
 constexpr const char* kSuccessText = "Download Successfully. Please power off and then power on device.";
+// The largest total length the transfer header can announce.
+constexpr uint64_t kMaxAnnouncedLength = 0xFFFFFFFFull;
+constexpr UINT kIdsInsufficientSpace = 106;
+constexpr UINT kIdsCannotReadWaypoints = 452;  // "%s": the chosen file
+
+bool ReadAll(int fd, BYTE* out, size_t n) {
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t r = ::read(fd, out + done, n - done);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        done += static_cast<size_t>(r);
+    }
+    return true;
+}
 }  // namespace
+
+// Only a plain file is read, and only once its length is known to fit the transfer header: a larger
+// one is refused before its bytes fill the memory.
+CWaypointPage::FileRead CWaypointPage::ReadWaypointFile(const std::string& path, std::vector<BYTE>* file) {
+    file->clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return FileRead::Unreadable;
+    struct stat st {};
+    FileRead result = FileRead::Good;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) result = FileRead::Unreadable;
+    else if (PaddedLength(static_cast<uint64_t>(st.st_size)) > kMaxAnnouncedLength) result = FileRead::TooLarge;
+    if (result == FileRead::Good) {
+        file->resize(static_cast<size_t>(st.st_size));
+        BYTE extra = 0;
+        // A file that changed its length while it was read is not sent half.
+        if (!ReadAll(fd, file->data(), file->size()) || ::read(fd, &extra, 1) != 0) result = FileRead::Unreadable;
+    }
+    ::close(fd);
+    if (result != FileRead::Good) file->clear();
+    return result;
+}
 
 CWaypointPage::CWaypointPage(CWnd* parent) : CDialog(IDD, parent) {}
 
@@ -83,12 +120,21 @@ void CWaypointPage::SendWaypointFile() {
     m_fileTitle = dialog.GetFileName().str();
     SetText(IDC_WPT_NAME, m_fileTitle);
     SetText(IDC_WPT_DATE, FileDateText(path));
-    std::ifstream in(path, std::ios::binary);
-    std::vector<BYTE> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        ShowTransferMessage(LoadText(105).str(), false);
-    } else {
+    std::vector<BYTE> file;
+    switch (ReadWaypointFile(path, &file)) {
+    case FileRead::Good:
         RunSend(file);
+        break;
+    case FileRead::TooLarge:
+        ShowTransferMessage(LoadText(kIdsInsufficientSpace).str(), true);
+        break;
+    case FileRead::Unreadable: {
+        std::string text = LoadText(kIdsCannotReadWaypoints).str();
+        const size_t at = text.find("%s");
+        if (at != std::string::npos) text.replace(at, 2, path);
+        ShowTransferMessage(text, true);
+        break;
+    }
     }
     EnableDownload(TRUE);
 }

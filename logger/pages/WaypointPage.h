@@ -22,6 +22,9 @@ public:
     static uint64_t PaddedLength(uint64_t length) { return OldBlockTransfer::PaddedLength(length); }
     // A file's last-write time as the page shows it (local time); empty when it cannot be read.
     static std::string FileDateText(const std::string& path);
+    enum class FileRead { Good, Unreadable, TooLarge };
+    // The whole file, when it is a plain file that can be read and whose padded length fits the header.
+    static FileRead ReadWaypointFile(const std::string& path, std::vector<BYTE>* file);
 
     // The program is closing: a running transfer stops and its thread is joined, without a message.
     bool EndTransferForClose(DWORD milliseconds = COldPageWorker::kCloseJoinMs);

@@ -1,5 +1,6 @@
 #include "logger/photos/ExifJpeg.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -187,14 +188,16 @@ ExifTimeResult ReadExifDateTime(std::span<const uint8_t> file, LocalToUtcFn loca
         }
     if (!original) return result;
 
-    // Twenty bytes of text; what lies beyond the block reads as zero bytes.
+    // Twenty bytes of text at most. A text that does not lie inside the EXIF block is a broken block,
+    // as the GPS tag writer sees it too, not a badly written date.
     char text[kDateTextSize + 1] = {};
     const size_t at = original->Outside() ? original->value : original->position + 8;
-    const size_t length = original->Outside() ? kDateTextSize : 4;
-    if (tiff.Has(at, 0)) {
-        const size_t available = tiff.Size() - at;
-        std::memcpy(text, tiff.Data() + at, length < available ? length : available);
+    const size_t length = original->Outside() ? std::min<uint64_t>(original->size, kDateTextSize) : 4;
+    if (!tiff.Has(at, length)) {
+        result.status = ExifTimeStatus::NotExif;
+        return result;
     }
+    std::memcpy(text, tiff.Data() + at, length);
     result.camera.year = NumberAt(text, 4);
     result.camera.month = NumberAt(text + 5, 2);
     result.camera.day = NumberAt(text + 8, 2);

@@ -177,14 +177,16 @@ bool GpsRewriter::PlanStrips(const TiffEntry& strips) {
 GpsTagStatus GpsRewriter::Plan() {
     m_ifd0 = m_t.U32(4);
     if (m_ifd0 < 8 || !m_t.Has(m_ifd0, 2)) return GpsTagStatus::NotExif;
+    // Some cameras write a zero count before the real one; the capture-time reader reads them the same way.
+    if (m_t.U16(m_ifd0) == 0) m_ifd0 += 2;
+    if (!m_t.Has(m_ifd0, 2)) return GpsTagStatus::NotExif;
     m_count0 = m_t.U16(m_ifd0);
     m_tableEnd = m_ifd0 + 2 + 12 * m_count0 + 4;
-    if (m_count0 == 0 || !m_t.Has(m_ifd0, m_tableEnd - m_ifd0)) return GpsTagStatus::NotExif;
+    if (!m_t.Has(m_ifd0, m_tableEnd - m_ifd0)) return GpsTagStatus::NotExif;
     m_directories.insert(m_ifd0);
 
     std::vector<TiffEntry> ifd0;
     ReadDirectory(m_t, m_ifd0, &ifd0);
-    if (!WalkEntries(ifd0)) return GpsTagStatus::NotExif;
     const TiffEntry* exif = nullptr;
     const TiffEntry* make = nullptr;
     m_insertIndex = ifd0.size();
@@ -198,12 +200,9 @@ GpsTagStatus GpsRewriter::Plan() {
         }
         if (e.tag > kTagGpsIfd && m_insertIndex == ifd0.size()) m_insertIndex = i;
     }
-    const uint32_t ifd1 = m_t.U32(m_tableEnd - 4);
-    if (ifd1 != 0 && (ifd1 < m_tableEnd || !m_t.Has(ifd1, 2))) return GpsTagStatus::NotExif;
-    m_insertAt = ifd1 != 0 ? ifd1 : m_t.Size();
-    if (ifd1 != 0) m_pointers.push_back({m_tableEnd - 4, 4});
     if (!exif) return GpsTagStatus::NoExifIfd;
 
+    // The maker decides before the layout: another maker's photo is never written, however it is laid out.
     char makeText[kMakeReadLimit + 1] = {};
     if (make) {
         const size_t at = make->Outside() ? make->value : make->position + 8;
@@ -213,6 +212,14 @@ GpsTagStatus GpsRewriter::Plan() {
     const bool canon = std::strncmp(makeText, "Canon", 5) == 0;
     const bool sony = std::strncmp(makeText, "SONY", 4) == 0;
     if (!canon && !sony) return GpsTagStatus::Unsupported;
+
+    if (!WalkEntries(ifd0)) return GpsTagStatus::NotExif;
+    // IFD1 may lie behind IFD0 or before it. The GPS block goes where IFD1 begins when that is behind
+    // IFD0's table, else at the end of the block; either way every offset moves by where its target lies.
+    const uint32_t ifd1 = m_t.U32(m_tableEnd - 4);
+    if (ifd1 != 0 && (ifd1 < 8 || !m_t.Has(ifd1, 2))) return GpsTagStatus::NotExif;
+    m_insertAt = ifd1 >= m_tableEnd ? ifd1 : m_t.Size();
+    if (ifd1 != 0) m_pointers.push_back({m_tableEnd - 4, 4});
 
     // The EXIF directory, its maker note and interoperability directory.
     if (!Record(exif->position + 8, 4, exif->value, 2)) return GpsTagStatus::NotExif;

@@ -79,14 +79,21 @@ void ReportMatches(const std::vector<PhotoEntry>& photos, const std::vector<Phot
     report.SetCountsText(report.CountsText() + "\n" + CountLine(kIdsPhotoCombined, matched, order.size() - matched));
 }
 
-void WriteCopy(const PhotoEntry& photo, const LinkPoint& point, PhotoLinkReport& report) {
+// True unless a copy that should have been written was not.
+bool WriteCopy(const PhotoEntry& photo, const LinkPoint& point, PhotoLinkReport& report) {
     const GpsWriteResult r = WriteGpsToPhoto(photo.path, {point.latitude, point.longitude, point.altitude, point.time});
-    if (r.detail == GpsTagStatus::Unsupported) report.AddListLine(Text(kIdsUnsupportedCamera) + photo.path);
-    else if (r.status != 0) report.AddListLine(Text(kIdsGpsCopyFailed) + photo.path);
+    if (r.detail == GpsTagStatus::Unsupported) {
+        report.AddListLine(Text(kIdsUnsupportedCamera) + photo.path);
+        return true;
+    }
+    if (r.status == 0) return true;
+    report.AddListLine(Text(kIdsGpsCopyFailed) + photo.path);
+    return false;
 }
 
 // The KML through the code-page text file, UTF-16 with a byte-order mark; removed when anything fails.
-bool WriteKml(const PhotoLinkRequest& request, const PhotoKmlInput& input, PhotoLinkReport& report) {
+bool WriteKml(const PhotoLinkRequest& request, const PhotoKmlInput& input, PhotoLinkReport& report,
+              size_t* copiesFailed) {
     CCodePageTextFile file;
     if (!file.Open(request.kmlPath.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::typeText |
                                                 CCodePageTextFile::modeWriteUtf16))
@@ -100,7 +107,7 @@ bool WriteKml(const PhotoLinkRequest& request, const PhotoKmlInput& input, Photo
                 return true;
             },
             [&](const PhotoEntry& photo, const LinkPoint& point) {
-                if (request.settings.writeGps) WriteCopy(photo, point, report);
+                if (request.settings.writeGps && !WriteCopy(photo, point, report)) ++*copiesFailed;
             });
         file.Close();
     } catch (CFileException* e) {
@@ -134,7 +141,10 @@ std::vector<std::string> ListPhotos(const std::string& folder, bool* capped) {
     return paths;
 }
 
-PhotoLinkOutcome LinkPhotos(const PhotoLinkRequest& request, PhotoLinkReport& report) {
+PhotoLinkOutcome LinkPhotos(const PhotoLinkRequest& request, PhotoLinkReport& report, size_t* copiesFailed) {
+    size_t failed = 0;
+    if (!copiesFailed) copiesFailed = &failed;
+    *copiesFailed = 0;
     // Local times of the capture times and of the KML follow the photo zone from here on.
     zs::sys::SetExportZone(request.settings.zoneHours);
     std::vector<LinkPoint> points;
@@ -151,7 +161,7 @@ PhotoLinkOutcome LinkPhotos(const PhotoLinkRequest& request, PhotoLinkReport& re
     if (!request.fromDownload) ReportMatches(photos, order, report);
 
     const PhotoKmlInput input{points, photos, order, request.settings.calibrationSeconds};
-    return WriteKml(request, input, report) ? PhotoLinkOutcome::Done : PhotoLinkOutcome::KmlUnwritable;
+    return WriteKml(request, input, report, copiesFailed) ? PhotoLinkOutcome::Done : PhotoLinkOutcome::KmlUnwritable;
 }
 
 }  // namespace zs::photos

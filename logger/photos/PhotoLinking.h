@@ -51,7 +51,9 @@ enum class PhotoLinkOutcome {
     KmlUnwritable,    // no KML left behind
 };
 
-PhotoLinkOutcome LinkPhotos(const PhotoLinkRequest& request, PhotoLinkReport& report);
+// `copiesFailed`, when given, receives how many GPS copies that should have been written were not
+// (a maker that is not supported is no failure of this kind: it has its own list line).
+PhotoLinkOutcome LinkPhotos(const PhotoLinkRequest& request, PhotoLinkReport& report, size_t* copiesFailed = nullptr);
 
 // The "*.jpg" files of a folder, matched without regard to case, in name order; at most kMaxLinkEntries.
 std::vector<std::string> ListPhotos(const std::string& folder, bool* capped);
@@ -69,5 +71,10 @@ inline constexpr unsigned kIdsUnsupportedCamera = 414;
 inline constexpr unsigned kIdsPointsCapped = 440;
 inline constexpr unsigned kIdsPhotosCapped = 441;
 inline constexpr unsigned kIdsGpsCopyFailed = 442;
+inline constexpr unsigned kIdsConvertFailed = 443;
+inline constexpr unsigned kIdsConvertedCopiesFailed = 444;  // "%d": how many GPS copies failed
+inline constexpr unsigned kIdsCannotReadTrack = 445;        // "%s": the track file
+inline constexpr unsigned kIdsCannotWriteFile = 446;        // "%s": the output file
+inline constexpr unsigned kIdsOutputIsSource = 447;         // "%s": the output file
 
 }  // namespace zs::photos

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 #include "logger/tracks/XmlDocument.h"
 
@@ -157,5 +158,12 @@ void OldTrackWriter::Close() {
     m_file = nullptr;
 }
 
-int MetresToFeet(int metres) { return static_cast<int>(metres * 3.28); }
+// From 654,720,625 m up the feet no longer fit an int (the page takes up to 999,999,999 m, the logger's
+// reply is not bounded): they stay at the largest feet value instead of wrapping.
+int MetresToFeet(int metres) {
+    const double feet = metres * 3.28;
+    if (feet >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    if (feet <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+    return static_cast<int>(feet);
+}
 int FeetToMetres(int feet) { return static_cast<int>(feet * 0.3048780487804878); }

@@ -64,6 +64,7 @@ private:
     std::string m_route;
 };
 
-// Distance conversions of the older loggers' page, truncated to whole numbers.
+// Distance conversions of the older loggers' page, truncated to whole numbers; feet beyond an int's
+// range stay at its limit.
 int MetresToFeet(int metres);
 int FeetToMetres(int feet);

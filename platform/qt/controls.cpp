@@ -531,6 +531,45 @@ private:
 
 const LONG_PTR kDefaultEditLimit = 30000;
 
+class MultiLineEdit : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+    bool programmatic = false;
+};
+
+// Text put at the end of a multi-line edit with nothing selected (a log view adding its next line) costs what the
+// text costs: the window's copy of the text grows by it instead of being rebuilt from the whole. False when the
+// caret is elsewhere or the text needs the full conversion; the caller then replaces the selection the plain way.
+bool AppendAtEnd(HWND hwnd, QPlainTextEdit* pe, const QString& t) {
+    auto* m = dynamic_cast<MultiLineEdit*>(pe);
+    if (!m) return false;
+    const int end = pe->document()->characterCount() - 1;
+    QTextCursor c = pe->textCursor();
+    if (c.hasSelection() || c.position() != end) return false;
+    // Plain ASCII only: its line ends are all the conversion it needs.
+    std::string added;
+    added.reserve(static_cast<size_t>(t.size()) + 8);
+    for (int i = 0; i < t.size(); ++i) {
+        ushort ch = t.at(i).unicode();
+        if (ch >= 0x80 || ch == 0) return false;
+        if (ch == '\r') {
+            if (i + 1 < t.size() && t.at(i + 1) == QLatin1Char('\n')) ++i;
+            added += "\r\n";
+        } else if (ch == '\n') {
+            added += "\r\n";
+        } else {
+            added += static_cast<char>(ch);
+        }
+    }
+    m->programmatic = true;
+    pe->insertPlainText(t);
+    m->programmatic = false;
+    zs::win::WithWindow(hwnd, [&](zs::win::Window& w) { w.text += added; });
+    NotifyParent(hwnd, EN_UPDATE);
+    NotifyParent(hwnd, EN_CHANGE);
+    return true;
+}
+
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     QWidget* w = WidgetOf(hwnd);
     auto* le = qobject_cast<QLineEdit*>(w);
@@ -565,7 +604,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         if (pe) {
             QTextCursor c = pe->textCursor();
-            int len = pe->toPlainText().size();
+            int len = pe->document()->characterCount() - 1;   // without copying the text
             if (start < 0) return 0;
             if (end < 0 || end > len) end = len;
             c.setPosition(std::min(start, len));
@@ -591,7 +630,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case EM_REPLACESEL: {
         QString t = Q(reinterpret_cast<const char*>(lParam));
         if (le) le->insert(t);
-        if (pe) pe->insertPlainText(t);
+        if (pe && !AppendAtEnd(hwnd, pe, t)) pe->insertPlainText(t);
         return 0;
     }
     case EM_GETLINECOUNT: return pe ? pe->document()->blockCount() : 1;
@@ -610,11 +649,6 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
-class MultiLineEdit : public QPlainTextEdit {
-public:
-    using QPlainTextEdit::QPlainTextEdit;
-    bool programmatic = false;
-};
 
 QWidget* CreateEdit(zs::win::Window& w, QWidget* parent) {
     HWND hwnd = w.handle;
@@ -777,6 +811,27 @@ LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         else c->hidePopup();
         return TRUE;
     case CB_GETDROPPEDSTATE: return c->view() && c->view()->isVisible();
+    case CB_GETDROPPEDCONTROLRECT: {
+        // Where the list is (screen coordinates): the dropped list itself, or where it drops to.
+        auto* r = reinterpret_cast<RECT*>(lParam);
+        if (!r || !c->view()) return FALSE;
+        QRect g;
+        if (c->view()->isVisible()) {
+            g = c->view()->window()->frameGeometry();
+        } else {
+            int rows = std::min(c->count(), c->maxVisibleItems());
+            int rowHeight = c->count() > 0 ? c->view()->sizeHintForRow(0) : 0;
+            g = QRect(c->mapToGlobal(QPoint(0, 0)),
+                      QSize(std::max(c->width(), c->view()->minimumWidth()), c->height() + rows * rowHeight));
+        }
+        *r = RECT{g.left(), g.top(), g.right() + 1, g.bottom() + 1};
+        return TRUE;
+    }
+    case CB_SETDROPPEDWIDTH:
+        if (!c->view()) return CB_ERR;
+        c->view()->setMinimumWidth(static_cast<int>(wParam));
+        return std::max(c->width(), c->view()->minimumWidth());
+    case CB_GETDROPPEDWIDTH: return std::max(c->width(), c->view() ? c->view()->minimumWidth() : 0);
     case CB_LIMITTEXT:
         if (c->lineEdit()) c->lineEdit()->setMaxLength(wParam ? static_cast<int>(wParam) : 32767);
         return TRUE;

@@ -15,6 +15,9 @@
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLabel>
+#include <QBoxLayout>
+#include <QDialogButtonBox>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -27,17 +30,20 @@
 #include <QScreen>
 #include <QThread>
 #include <QLibraryInfo>
+#include <QStyle>
 #include <QTimer>
 #include <QTranslator>
 #include <QWindow>
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <memory>
 #include "platform/win/app.h"
 #include "platform/win/dialogs.h"
 #include "platform/win/objectname.h"
 #include "platform/win/foreign.h"
 #include "platform/win/testing.h"
+#include "platform/sys/profile.h"
 
 namespace zs::qt {
 namespace {
@@ -327,6 +333,21 @@ void NotifyParent(HWND control, int code) {
 
 using namespace zs::qt;
 
+namespace {
+
+// The title bar offers what the style asks for: a fixed-size dialog has no maximise button. An owned window is a
+// dialog to the window manager: only then does it keep the window above its owner (WM_TRANSIENT_FOR) and give it a
+// dialog's frame.
+Qt::WindowFlags TopLevelFlags(DWORD style, bool owned) {
+    Qt::WindowFlags flags = (owned ? Qt::Dialog : Qt::Window) | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                            Qt::WindowCloseButtonHint;
+    if (style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
+    if ((style & WS_MAXIMIZEBOX) && (style & WS_THICKFRAME)) flags |= Qt::WindowMaximizeButtonHint;
+    return flags;
+}
+
+}  // namespace
+
 // ---- the backend calls of the core ----
 namespace zs::host {
 
@@ -343,11 +364,7 @@ void CreateWidget(zs::win::Window& w) {
     if (!widget) {
         widget = new WindowWidget(parent);
         if (!parent) {
-            // The title bar offers what the style asks for: a fixed-size dialog has no maximise button.
-            Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-            if (w.style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
-            if ((w.style & WS_MAXIMIZEBOX) && (w.style & WS_THICKFRAME)) flags |= Qt::WindowMaximizeButtonHint;
-            widget->setWindowFlags(flags);
+            widget->setWindowFlags(TopLevelFlags(w.style, w.owner != nullptr));
             widget->setWindowTitle(Q(w.text));
         }
     }
@@ -444,8 +461,15 @@ void SyncVisibleHere(HWND hwnd) {
     if (!w) return;
     if (visible && w->isWindow() && owner) {
         // An owned window stays above its owner: the window manager learns the owner before the window maps.
+        // (A window given its owner after it was made is a dialog from now on.)
         QWidget* o = WidgetOf(owner);
         if (o) o = o->window();
+        if (w->windowType() != Qt::Dialog && !MenuFrameOf(w) && dynamic_cast<WindowWidget*>(w)) {
+            DWORD style = 0;
+            zs::win::WithWindow(hwnd, [&](zs::win::Window& win) { style = win.style; });
+            w->setWindowFlags(TopLevelFlags(style, true));
+            SyncGeometryHere(hwnd);
+        }
         w->winId();
         if (o && o != w && w->windowHandle()) {
             o->winId();
@@ -632,6 +656,18 @@ POINT ClientOrigin(HWND hwnd) {
     return POINT{p.x(), p.y()};
 }
 
+// The system's own items speak the interface language, as the system's menu does on Windows; a program's own
+// items keep their text.
+QString SystemMenuText(UINT_PTR id, const std::string& text) {
+    static const struct {
+        UINT_PTR id;
+        const char* english;
+    } kOwn[] = {{SC_MOVE, "&Move"}, {SC_MINIMIZE, "Mi&nimize"}, {SC_CLOSE, "&Close"}};
+    for (const auto& own : kOwn)
+        if (own.id == id && text == own.english) return QCoreApplication::translate("QMdiSubWindow", own.english);
+    return Q(text);
+}
+
 void ShowSystemMenu(HWND hwnd, POINT screen) {
     HMENU menu = GetSystemMenu(hwnd, FALSE);
     auto items = zs::win::MenuItems(menu);
@@ -647,7 +683,7 @@ void ShowSystemMenu(HWND hwnd, POINT screen) {
                 qm.addSeparator();
                 continue;
             }
-            QAction* a = qm.addAction(Q(text));
+            QAction* a = qm.addAction(SystemMenuText(id, text));
             a->setData(QVariant::fromValue<qulonglong>(id));
             a->setEnabled(!(flags & (MF_GRAYED | MF_DISABLED)));
         }
@@ -677,6 +713,88 @@ static QString QtFilter(const std::string& filter) {
     return out.join(";;");
 }
 
+static QMessageBox::Icon BoxIcon(UINT type) {
+    switch (type & MB_ICONMASK) {
+    case MB_ICONHAND: return QMessageBox::Critical;
+    case MB_ICONQUESTION: return QMessageBox::Question;
+    case MB_ICONEXCLAMATION: return QMessageBox::Warning;
+    case MB_ICONASTERISK: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+// The buttons of a message box and the answer each gives, in the order they stand.
+static std::vector<std::pair<QMessageBox::StandardButton, int>> BoxButtons(UINT type) {
+    switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL: return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_ABORTRETRYIGNORE: return {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
+    case MB_YESNOCANCEL: return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_YESNO: return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+    case MB_RETRYCANCEL: return {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
+    default: return {{QMessageBox::Ok, IDOK}};
+    }
+}
+
+// On the device a message box is the device's own: across the screen's width and inside it, its caption on its top
+// line, with the rest of the screen shut off by a shade that takes every click meant for the windows beneath.
+static int RunDeviceMessageBox(const DialogRequest& r, QWidget* device) {
+    constexpr int kMargin = 6;
+    QWidget shade(device);
+    shade.setGeometry(device->rect());
+    QDialog box(&shade);
+    box.setWindowFlags(Qt::Widget);   // a part of the device's screen, not a window of the desktop
+    box.setObjectName(QStringLiteral("deviceMessageBox"));
+    box.setWindowTitle(Q(r.caption));
+    box.setAutoFillBackground(true);
+    box.setStyleSheet(QStringLiteral("QDialog#deviceMessageBox { border: 1px solid black; }"));
+    auto* layout = new QVBoxLayout(&box);
+    auto* caption = new QLabel(Q(r.caption));
+    QFont bold = caption->font();
+    bold.setBold(true);
+    caption->setFont(bold);
+    layout->addWidget(caption);
+    auto* row = new QHBoxLayout;
+    if (QMessageBox::Icon icon = BoxIcon(r.type); icon != QMessageBox::NoIcon) {
+        auto* picture = new QLabel;
+        const QStyle::StandardPixmap kinds[] = {QStyle::SP_MessageBoxInformation, QStyle::SP_MessageBoxInformation,
+                                                QStyle::SP_MessageBoxWarning, QStyle::SP_MessageBoxCritical,
+                                                QStyle::SP_MessageBoxQuestion};
+        picture->setPixmap(box.style()->standardIcon(kinds[icon]).pixmap(24, 24));
+        picture->setAlignment(Qt::AlignTop);
+        row->addWidget(picture);
+    }
+    auto* text = new QLabel(Q(r.text));
+    text->setObjectName(QStringLiteral("deviceMessageText"));
+    text->setWordWrap(true);
+    text->setTextFormat(Qt::PlainText);
+    row->addWidget(text, 1);
+    layout->addLayout(row);
+    auto* buttonBox = new QDialogButtonBox;
+    const auto buttons = BoxButtons(r.type);
+    int result = buttons.back().second;
+    for (auto [b, id] : buttons) {
+        QPushButton* button = buttonBox->addButton(static_cast<QDialogButtonBox::StandardButton>(b));
+        QObject::connect(button, &QPushButton::clicked, &box, [&result, &box, id = id] {
+            result = id;
+            box.accept();
+        });
+    }
+    layout->addWidget(buttonBox);
+    const int width = device->width() - 2 * kMargin;
+    const int height = std::min(layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height(),
+                                device->height() - zs::sys::kHandheldTaskBar - kMargin);
+    box.setFixedSize(width, height);
+    box.move(kMargin, std::max(zs::sys::kHandheldTaskBar, (device->height() - height) / 2));
+    shade.show();
+    shade.raise();
+    if (QPushButton* first = qobject_cast<QPushButton*>(buttonBox->buttons().value(0))) {
+        first->setDefault(true);
+        first->setFocus();
+    }
+    box.exec();
+    return result;
+}
+
 DialogAnswer HostRunDialog(const DialogRequest& r, HWND owner) {
     QWidget* parent = owner ? WidgetOf(owner) : nullptr;
     DialogAnswer a;
@@ -685,49 +803,47 @@ DialogAnswer HostRunDialog(const DialogRequest& r, HWND owner) {
     QApplication::setFont(DefaultFont());
     switch (r.kind) {
     case DialogRequest::kMessageBox: {
+        if (QWidget* device = DeviceScreen()) {
+            a.result = RunDeviceMessageBox(r, device);
+            return a;
+        }
         QMessageBox box(parent);
         box.setText(Q(r.text));
         box.setWindowTitle(Q(r.caption));
-        switch (r.type & MB_ICONMASK) {
-        case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
-        case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-        case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
-        case MB_ICONASTERISK: box.setIcon(QMessageBox::Information); break;
-        }
+        box.setIcon(BoxIcon(r.type));
         std::vector<std::pair<QAbstractButton*, int>> buttons;
-        auto add = [&](QMessageBox::StandardButton b, int id) { buttons.emplace_back(static_cast<QAbstractButton*>(box.addButton(b)), id); };
-        switch (r.type & MB_TYPEMASK) {
-        case MB_OKCANCEL: add(QMessageBox::Ok, IDOK); add(QMessageBox::Cancel, IDCANCEL); break;
-        case MB_ABORTRETRYIGNORE: add(QMessageBox::Abort, IDABORT); add(QMessageBox::Retry, IDRETRY); add(QMessageBox::Ignore, IDIGNORE); break;
-        case MB_YESNOCANCEL: add(QMessageBox::Yes, IDYES); add(QMessageBox::No, IDNO); add(QMessageBox::Cancel, IDCANCEL); break;
-        case MB_YESNO: add(QMessageBox::Yes, IDYES); add(QMessageBox::No, IDNO); break;
-        case MB_RETRYCANCEL: add(QMessageBox::Retry, IDRETRY); add(QMessageBox::Cancel, IDCANCEL); break;
-        default: add(QMessageBox::Ok, IDOK); break;
-        }
+        for (auto [b, id] : BoxButtons(r.type)) buttons.emplace_back(static_cast<QAbstractButton*>(box.addButton(b)), id);
         box.exec();
         a.result = buttons.back().second;
         for (auto& [b, id] : buttons)
             if (box.clickedButton() == b) a.result = id;
         return a;
     }
-    case DialogRequest::kOpenFile: {
-        if (r.multiSelect) {
-            QStringList files = QFileDialog::getOpenFileNames(parent, Q(r.caption), Q(r.initialDir), QtFilter(r.filter));
-            for (auto& f : files) a.paths.push_back(U(f));
-        } else {
-            QString f = QFileDialog::getOpenFileName(parent, Q(r.caption), Q(r.initialDir), QtFilter(r.filter));
-            if (!f.isEmpty()) a.paths.push_back(U(f));
-        }
-        break;
-    }
+    case DialogRequest::kOpenFile:
     case DialogRequest::kSaveFile: {
-        QString f = QFileDialog::getSaveFileName(parent, Q(r.caption), Q(r.initialDir + (r.initialDir.empty() ? "" : "/") + r.text),
-                                                 QtFilter(r.filter));
-        if (!f.isEmpty()) a.paths.push_back(U(f));
+        const bool save = r.kind == DialogRequest::kSaveFile;
+        QFileDialog chooser(parent, Q(r.caption), Q(r.initialDir));
+        chooser.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        chooser.setFileMode(save ? QFileDialog::AnyFile : r.multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        QString filters = QtFilter(r.filter);
+        if (!filters.isEmpty()) chooser.setNameFilters(filters.split(QStringLiteral(";;")));
+        // A name typed without an extension gets the program's default one, as the system's chooser does.
+        if (!r.defExt.empty()) chooser.setDefaultSuffix(Q(r.defExt));
+        // The program's initial name ("*.bin", "track.kml") shows in the name box.
+        if (!r.text.empty()) chooser.selectFile(Q(r.text));
+        if (chooser.exec() == QDialog::Accepted)
+            for (const QString& f : chooser.selectedFiles()) a.paths.push_back(U(f));
+        if (!r.multiSelect && a.paths.size() > 1) a.paths.resize(1);
         break;
     }
     case DialogRequest::kFolder: {
-        QString f = QFileDialog::getExistingDirectory(parent, Q(r.text.empty() ? r.caption : r.text));
+        // The chooser's own title speaks the interface language ("Browse For Folder" where no translation is loaded).
+        QString caption = Q(r.caption);
+        if (r.caption == "Browse For Folder") {
+            QString own = QCoreApplication::translate("QFileDialog", "Find Directory");
+            if (own != QLatin1String("Find Directory")) caption = own;
+        }
+        QString f = QFileDialog::getExistingDirectory(parent, r.text.empty() ? caption : Q(r.text));
         if (!f.isEmpty()) a.paths.push_back(U(f));
         break;
     }
@@ -1009,9 +1125,18 @@ void PressCloseBox(HWND hwnd) {
 HWND TransientOwner(HWND hwnd) {
     QWidget* w = WidgetOf(hwnd);
     if (!w || !w->windowHandle() || !w->windowHandle()->transientParent()) return nullptr;
+    // The toolkit tells the window manager of a transient parent only for windows of a transient kind (dialogs).
+    if (w->windowType() != Qt::Dialog) return nullptr;
     for (QWidget* top : QApplication::topLevelWidgets())
         if (top->windowHandle() == w->windowHandle()->transientParent()) return WindowOf(top);
     return nullptr;
+}
+
+unsigned long long NativeWindowId(HWND hwnd) {
+    QWidget* w = WidgetOf(hwnd);
+    if (MenuFrame* f = w ? MenuFrameOf(w) : nullptr) w = f;
+    if (!w || !w->isWindow()) return 0;
+    return static_cast<unsigned long long>(w->winId());
 }
 
 bool UserResizable(HWND hwnd) {
@@ -1245,23 +1370,87 @@ bool WaitUntil(const std::function<bool()>& pred, int rounds) {
 
 void OnNextModalLoop(std::function<void(HWND)> fn) { zs::win::SetModalLoopHook(std::move(fn)); }
 
-static QMessageBox* OpenToolkitBox() {
-    for (QWidget* w : QApplication::allWidgets())
+// The open message box: the toolkit's own on the desktop, the device's own on the handheld's screen.
+static QDialog* OpenToolkitBox() {
+    for (QWidget* w : QApplication::allWidgets()) {
         if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) return box;
+        if (auto* box = qobject_cast<QDialog*>(w); box && box->isVisible() && box->objectName() == QLatin1String("deviceMessageBox"))
+            return box;
+    }
     return nullptr;
 }
 
 std::string OpenMessageBoxText() {
-    QMessageBox* box = OpenToolkitBox();
-    return box ? U(box->text()) : std::string();
+    QDialog* box = OpenToolkitBox();
+    if (auto* own = qobject_cast<QMessageBox*>(box)) return U(own->text());
+    auto* text = box ? box->findChild<QLabel*>(QStringLiteral("deviceMessageText")) : nullptr;
+    return text ? U(text->text()) : std::string();
 }
 
 bool PressMessageBoxButton() {
-    QMessageBox* box = OpenToolkitBox();
-    if (!box || box->buttons().isEmpty()) return false;
-    QAbstractButton* b = box->escapeButton() ? box->escapeButton() : box->buttons().first();
+    QDialog* box = OpenToolkitBox();
+    if (!box) return false;
+    QAbstractButton* b = nullptr;
+    if (auto* own = qobject_cast<QMessageBox*>(box)) {
+        if (own->buttons().isEmpty()) return false;
+        b = own->escapeButton() ? own->escapeButton() : own->buttons().first();
+    } else if (auto* row = box->findChild<QDialogButtonBox*>()) {
+        for (QAbstractButton* each : row->buttons())
+            if (!b || row->buttonRole(each) == QDialogButtonBox::RejectRole) b = each;
+    }
+    if (!b) return false;
     b->click();
     return true;
+}
+
+void OnNextToolkitWindow(std::function<std::string(const ToolkitWindow&)> look) {
+    // Looks for the chooser, box or menu each 10 ms while the toolkit's own loop runs it.
+    auto* timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, look] {
+        QWidget* w = QApplication::activePopupWidget();
+        if (!w) w = QApplication::activeModalWidget();
+        if (QWidget* device = DeviceScreen(); !w && device)
+            if (auto* box = device->findChild<QDialog*>(QStringLiteral("deviceMessageBox")); box && box->isVisible()) w = box;
+        if (!w || !w->isVisible() || w->property(kHwndProperty).isValid()) {
+            if (++*tries > 30000) timer->deleteLater();
+            return;
+        }
+        timer->deleteLater();
+        ToolkitWindow seen;
+        seen.title = U(w->windowTitle());
+        QWidget* device = DeviceScreen();
+        QPoint at = device && device->isAncestorOf(w) ? w->mapTo(device, QPoint(0, 0)) : w->mapToGlobal(QPoint(0, 0));
+        seen.rect = RECT{at.x(), at.y(), at.x() + w->width(), at.y() + w->height()};
+        seen.dialogType = w->windowType() == Qt::Dialog;
+        if (QWindow* t = w->windowHandle() ? w->windowHandle()->transientParent() : nullptr)
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->windowHandle() == t) seen.transientOwner = WindowOf(top);
+        if (auto* menu = qobject_cast<QMenu*>(w))
+            for (QAction* a : menu->actions())
+                if (!a->isSeparator()) seen.items.push_back(U(a->text()));
+        auto* chooser = qobject_cast<QFileDialog*>(w);
+        QLineEdit* name = chooser ? chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (name) seen.name = U(name->text());
+        std::string answer = look(seen);
+        if (chooser && name && !answer.empty()) {
+            // Typed into the name box, then the chooser's own Open or Save button, as the user presses it.
+            name->setText(Q(answer));
+            auto* buttons = chooser->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+            QPushButton* ok = buttons ? buttons->button(chooser->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
+                                                                                                     : QDialogButtonBox::Open)
+                                      : nullptr;
+            if (ok && ok->isEnabled()) ok->click();
+            else chooser->reject();
+        } else if (auto* menu = qobject_cast<QMenu*>(w)) {
+            menu->close();
+        } else if (auto* dialog = qobject_cast<QDialog*>(w)) {
+            dialog->reject();
+        } else {
+            w->close();
+        }
+    });
+    timer->start(10);
 }
 
 }  // namespace zs::test

@@ -149,9 +149,9 @@ std::string InFolder(const std::string& file, const char* directory) {
     return folder + file;
 }
 
-}  // namespace
-
-HINSTANCE ShellExecute(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, INT) {
+// The start behind ShellExecute and ShellExecuteEx; `started` receives the process when one was started.
+HINSTANCE ShellStart(LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory,
+                     std::shared_ptr<Process>* started) {
     auto result = [](INT_PTR code) { return reinterpret_cast<HINSTANCE>(code); };
     if (!file || !*file) return result(SE_ERR_FNF);
     const std::string v = verb ? verb : "";
@@ -179,14 +179,40 @@ HINSTANCE ShellExecute(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR
     }
     if (zs::sys::g_recorder.load()) {
         zs::sys::Record(start);
+        *started = std::make_shared<Process>();
+        (*started)->Ended(0);
         return result(42);
     }
     int error = 0;
-    if (!Spawn(start, !executable, &error)) {
+    *started = Spawn(start, !executable, &error);
+    if (!*started) {
         if (!executable) return result(SE_ERR_NOASSOC);   // no xdg-open on this system
         return result(error == EACCES ? SE_ERR_ACCESSDENIED : error == ENOMEM ? SE_ERR_OOM : SE_ERR_FNF);
     }
     return result(42);
+}
+
+}  // namespace
+
+HINSTANCE ShellExecute(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, INT) {
+    std::shared_ptr<Process> started;
+    return ShellStart(verb, file, parameters, directory, &started);
+}
+
+BOOL ShellExecuteEx(LPSHELLEXECUTEINFO info) {
+    if (!info || info->cbSize != sizeof(SHELLEXECUTEINFO)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    info->hProcess = nullptr;
+    std::shared_ptr<Process> started;
+    info->hInstApp = ShellStart(info->lpVerb, info->lpFile, info->lpParameters, info->lpDirectory, &started);
+    if (reinterpret_cast<INT_PTR>(info->hInstApp) <= 32) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return FALSE;
+    }
+    if (info->fMask & SEE_MASK_NOCLOSEPROCESS) info->hProcess = zs::sys::RegisterHandle(started);
+    return TRUE;
 }
 
 BOOL CreateProcess(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL, DWORD,

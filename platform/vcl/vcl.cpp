@@ -39,6 +39,26 @@ const char kGridClass[] = "TStringGrid";
 const char kImageClass[] = "TImage";
 const char kChartClass[] = "TChart";
 
+// The class library's forms draw in their own font, the dialog face at 11 pixels with Western letters, whatever
+// the interface's language: a Chinese locale's larger face would not fit the forms' fixed layouts. Glyphs the face
+// lacks still come from the system language's face.
+HFONT CreateFormFont(int pixels, bool bold) {
+    LCID interfaceLocale = GetThreadLocale();
+    SetThreadLocale(MAKELCID(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), SORT_DEFAULT));
+    HFONT font = CreateFont(-pixels, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                            "MS Sans Serif");
+    SetThreadLocale(interfaceLocale);
+    return font;
+}
+HFONT FormFont() {
+    static HFONT font = CreateFormFont(11, false);
+    return font;
+}
+
+// Rows a drop-down list shows before it scrolls (the class library's DropDownCount), and the height of a row.
+constexpr int kDropDownRows = 8;
+constexpr int kDropDownRowHeight = 16;
+
 }  // namespace
 
 // Every container routes its children's notifications to their components.
@@ -115,9 +135,16 @@ LRESULT FormProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     if (msg == WM_CLOSE) {
+        // The main form's close ends the application; its clean-up runs when its owner destroys it after Run.
+        if (form && Application && Application->MainForm() == form) {
+            ShowWindow(hwnd, SW_HIDE);
+            Application->Terminate();
+            return 0;
+        }
         DestroyWindow(hwnd);
         return 0;
     }
+    if (msg == WM_DESTROY && form && Application && Application->MainForm() == form) Application->Terminate();
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
@@ -277,6 +304,7 @@ void TControl::Create(TWinControl* parent, const std::string& name, const char* 
                             height, parentHwnd, nullptr, nullptr, nullptr);
     Registry()[m_hwnd] = this;
     zs::win::SetObjectName(m_hwnd, name);
+    SendMessage(m_hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(FormFont()), FALSE);
 }
 
 bool TControl::Enabled() const { return IsWindowEnabled(m_hwnd) != 0; }
@@ -292,7 +320,11 @@ std::string TControl::Caption() const {
     return s;
 }
 
-void TControl::SetCaption(const std::string& text) { SetWindowText(m_hwnd, text.c_str()); }
+// A text set to what it already is changes nothing and draws nothing again, as in the class library.
+void TControl::SetCaption(const std::string& text) {
+    if (Caption() == text) return;
+    SetWindowText(m_hwnd, text.c_str());
+}
 
 static RECT RectInParent(HWND hwnd) {
     RECT r{};
@@ -330,8 +362,7 @@ TLabel::TLabel(TWinControl* parent, const std::string& name, const std::string& 
 }
 
 void TLabel::SetFontSize(int pixels, bool bold) {
-    HFONT font = CreateFont(-pixels, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
-                            "MS Sans Serif");
+    HFONT font = CreateFormFont(pixels, bold);
     SendMessage(m_hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     if (m_font) DeleteObject(m_font);
     m_font = font;
@@ -346,6 +377,7 @@ TLabel::~TLabel() {
 }
 
 void TLabel::SetFontColor(COLORREF color) {
+    if (m_color == color) return;
     m_color = color;
     InvalidateRect(m_hwnd, nullptr, TRUE);
 }
@@ -411,6 +443,20 @@ void TMemo::Add(const std::string& line) {
     std::string text = (end > 0 ? "\r\n" : "") + line;
     SendMessage(m_hwnd, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
 }
+void TMemo::AddLines(const std::vector<std::string>& lines) {
+    // One replacement for the lines together: the box lays out and redraws once, not once a line.
+    bool hasText = GetWindowTextLength(m_hwnd) > 0;
+    std::string text;
+    for (const std::string& l : lines) {
+        if (hasText) text += "\r\n";
+        text += l;
+        hasText = hasText || !l.empty();
+    }
+    if (text.empty()) return;
+    int end = GetWindowTextLength(m_hwnd);
+    SendMessage(m_hwnd, EM_SETSEL, end, end);
+    SendMessage(m_hwnd, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+}
 void TMemo::Clear() { SetWindowText(m_hwnd, ""); }
 std::vector<std::string> TMemo::Lines() const {
     std::vector<std::string> lines;
@@ -431,7 +477,9 @@ std::vector<std::string> TMemo::Lines() const {
 TComboBox::TComboBox(TWinControl* parent, const std::string& name, int left, int top, int width, int height,
                      Style style) {
     DWORD s = style == csDropDown ? CBS_DROPDOWN : CBS_DROPDOWNLIST;
-    Create(parent, name, "ComboBox", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | s, "", left, top, width, height);
+    // The window is made as high as the box with its list dropped: the list shows its rows before it scrolls.
+    Create(parent, name, "ComboBox", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | s, "", left, top, width,
+           std::max(height, kDropDownRows * kDropDownRowHeight));
 }
 void TComboBox::AddItem(const std::string& item) {
     SendMessage(m_hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
@@ -468,12 +516,40 @@ TGroupBox::TGroupBox(TWinControl* parent, const std::string& name, const std::st
                      int width, int height) {
     Create(parent, name, kPanelClass, WS_VISIBLE | WS_CLIPSIBLINGS, caption, left, top, width, height);
     // The frame and caption are a group-box button behind the children.
-    m_frame = CreateWindowEx(0, "Button", caption.c_str(), WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0, 0, width, height,
+    m_frame = CreateWindowEx(0, "Button", "", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0, 0, width, height,
                              m_hwnd, nullptr, nullptr, nullptr);
+    SendMessage(m_frame, WM_SETFONT, reinterpret_cast<WPARAM>(FormFont()), FALSE);
+    ShowCaption(caption);
 }
 void TGroupBox::SetCaption(const std::string& text) {
     TControl::SetCaption(text);
-    SetWindowText(m_frame, text.c_str());
+    ShowCaption(text);
+}
+// A caption wider than the box wraps: it is shown on two lines over the frame's top edge instead (the box's
+// contents leave it the room).
+void TGroupBox::ShowCaption(const std::string& text) {
+    HDC dc = GetDC(m_frame);
+    SIZE size{};
+    GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    ReleaseDC(m_frame, dc);
+    RECT box{};
+    GetClientRect(m_hwnd, &box);
+    const bool fits = size.cx + 2 * kCaptionInset <= box.right;
+    if (fits) {
+        SetWindowText(m_frame, text.c_str());
+        if (m_wrapped) ShowWindow(m_wrapped, SW_HIDE);
+        return;
+    }
+    SetWindowText(m_frame, "");
+    if (!m_wrapped) {
+        m_wrapped = CreateWindowEx(0, "Static", "", WS_CHILD | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0, m_hwnd, nullptr,
+                                   nullptr, nullptr);
+        SendMessage(m_wrapped, WM_SETFONT, reinterpret_cast<WPARAM>(FormFont()), FALSE);
+        zs::win::SetObjectName(m_wrapped, Name + "Caption");
+    }
+    SetWindowText(m_wrapped, text.c_str());
+    SetWindowPos(m_wrapped, HWND_TOP, kCaptionInset, 0, box.right - 2 * kCaptionInset, 2 * size.cy + 2,
+                 SWP_SHOWWINDOW);
 }
 std::string TGroupBox::Caption() const { return TControl::Caption(); }
 
@@ -719,6 +795,7 @@ TImage::TImage(TWinControl* parent, const std::string& name, int left, int top, 
     m_dc = CreateCompatibleDC(nullptr);
     m_bitmap = CreateCompatibleBitmap(nullptr, width, height);
     m_oldBitmap = SelectObject(m_dc, m_bitmap);
+    SelectObject(m_dc, FormFont());
     RECT all{0, 0, width, height};
     ::FillRect(m_dc, &all, GetSysColorBrush(COLOR_BTNFACE));
     Create(parent, name, kImageClass, WS_VISIBLE, "", left, top, width, height);
@@ -1060,14 +1137,26 @@ void TApplication::ShowException(const std::exception& e) {
 }
 
 void TApplication::Run(TForm* mainForm) {
+    m_mainForm = mainForm;
+    m_terminated = false;
     mainForm->ShowForm();
     HACCEL shortcuts = mainForm->ActionList.Accelerators();
     MSG msg;
-    while (IsWindow(mainForm->Handle()) && GetMessage(&msg, nullptr, 0, 0) > 0) {
+    while (!m_terminated && IsWindow(mainForm->Handle()) && GetMessage(&msg, nullptr, 0, 0) > 0) {
         if (shortcuts && TranslateAccelerator(mainForm->Handle(), shortcuts, &msg)) continue;
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }
+    // A loop ended by its flag leaves the quit message behind: it is this loop's, not the next one's.
+    if (m_terminated) PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    m_mainForm = nullptr;
+}
+
+void TApplication::Terminate() {
+    if (m_terminated) return;
+    m_terminated = true;
+    // Wakes the loop of Run wherever it waits; the quit message stays until a loop takes it.
+    PostQuitMessage(0);
 }
 
 TControl* FindComponent(const std::string& name) {

@@ -152,6 +152,8 @@ class TMemo : public TControl {
 public:
     TMemo(TWinControl* parent, const std::string& name, int left, int top, int width, int height);
     void Add(const std::string& line);
+    // The lines added one after the other, as Add does, in one change of the box.
+    void AddLines(const std::vector<std::string>& lines);
     void Clear();
     std::vector<std::string> Lines() const;
 };
@@ -168,6 +170,8 @@ public:
     // -1 means no selection; an index outside the items selects nothing.
     int ItemIndex() const;
     void SetItemIndex(int index);
+    // The dropped list at least this wide (the box's own width otherwise).
+    void SetDroppedWidth(int pixels) { SendMessage(m_hwnd, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(pixels), 0); }
     TNotifyEvent OnChange;   // the user's choice or typing only
     void Notify(UINT code) override;
 };
@@ -188,7 +192,10 @@ public:
     std::string Caption() const;
 
 private:
+    static constexpr int kCaptionInset = 8;
+    void ShowCaption(const std::string& text);
     HWND m_frame = nullptr;
+    HWND m_wrapped = nullptr;   // the caption on two lines, when one line is wider than the box
 };
 
 class TPageControl;
@@ -504,8 +511,17 @@ public:
     std::string Title;
     // Shows the error's message the way the application shows every error of a handler.
     void ShowException(const std::exception& e);
-    // Runs the message loop until the main form has been closed.
+    // Runs the message loop until the main form has been closed: closing the main form ends the application (the
+    // form stays for its owner to destroy, which runs its clean-up).
     void Run(TForm* mainForm);
+    // Ends the message loop of Run once the current message has been handled.
+    void Terminate();
+    bool Terminated() const { return m_terminated; }
+    TForm* MainForm() const { return m_mainForm; }
+
+private:
+    TForm* m_mainForm = nullptr;
+    bool m_terminated = false;
 };
 extern TApplication* Application;
 

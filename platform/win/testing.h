@@ -5,8 +5,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-#include <utility>
-#include <vector>
 #include "platform/win/windows.h"
 
 namespace zs::test {
@@ -58,6 +56,8 @@ void DoubleClickItem(HWND hwnd, int index);
 void PressCloseBox(HWND hwnd);
 // The window the window manager keeps this top-level window above (its transient owner); nullptr when none.
 HWND TransientOwner(HWND hwnd);
+// The window system's id of a top-level window (its X11 window under an X server); 0 for none.
+unsigned long long NativeWindowId(HWND hwnd);
 // Whether the window manager may resize the top-level window, and whether it offers to maximise it.
 bool UserResizable(HWND hwnd);
 bool UserMaximisable(HWND hwnd);
@@ -139,10 +139,23 @@ constexpr int kWaitUntilSeconds = 300;
 bool WaitUntil(const std::function<bool()>& pred, int rounds = 0);
 // Runs fn once, with the dialog's handle, as soon as the next modal loop of the GUI thread has started.
 void OnNextModalLoop(std::function<void(HWND)> fn);
-// A message box of the toolkit's own (no dialog script answers): its text while it is open ("" when none), and its
-// Cancel (or only) button pressed as a user does, which ends its modal loop (false when none is open).
+// A message box of the toolkit's own, or the device's own on the handheld profile (no dialog script answers): its
+// text while it is open ("" when none), and its Cancel (or only) button pressed as a user does, which ends its modal
+// loop (false when none is open).
 std::string OpenMessageBoxText();
 bool PressMessageBoxButton();
+// The toolkit's own file or folder chooser, message box or pop-up menu as the user sees it when it opens.
+struct ToolkitWindow {
+    std::string title;
+    std::string name;                   // a file chooser's name box
+    std::vector<std::string> items;     // a menu's items, as shown
+    bool dialogType = false;            // typed as a dialog for the window manager
+    HWND transientOwner = nullptr;      // the program window it is kept above
+    RECT rect{};                        // where it lies: on the screen, or on the device's screen (handheld profile)
+};
+// Runs `look` on the next such window as soon as it is shown. A file chooser then gets the returned text typed into
+// its name box and accepted (an empty text cancels it); any other window is closed.
+void OnNextToolkitWindow(std::function<std::string(const ToolkitWindow&)> look);
 
 // Records every drawing call of every device context while it lives, with exact coordinates, colours and texts,
 // so that tests need no fonts or pixels. One line per call (colours #RRGGBB; a pen wider than 1 adds ":width"):

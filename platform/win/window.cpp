@@ -449,6 +449,30 @@ int GetClassName(HWND hwnd, LPSTR buffer, int size) {
 
 // ---- windows ----
 
+// A top-level window of default place goes where its whole frame, title bar included, is on the screen: each one a
+// step down and right of the last from the work area's corner, as the system cascades them, and back to the corner
+// when the next would reach past the work area.
+static void DefaultPlace(int width, int height, int* x, int* y) {
+    static std::atomic<int> placed{0};
+    RECT work{};
+    SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    const int caption = GetSystemMetrics(SM_CYCAPTION);
+    const int border = 4;
+    const int step = caption + border;
+    int n = placed++;
+    for (int tries = 0; tries < 2; ++tries, n = 0) {
+        *x = work.left + border + n * step;
+        *y = work.top + caption + border + n * step;
+        if (*x + width + border <= work.right && *y + height + border <= work.bottom) {
+            if (n == 0) placed = 1;
+            return;
+        }
+    }
+    // Larger than the work area: its title bar and left edge stay reachable.
+    *x = work.left + border;
+    *y = work.top + caption + border;
+}
+
 HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
                     int height, HWND parent, HMENU menuOrId, HINSTANCE, LPVOID param) {
     if (zs::sys::IsHandheld() && !(style & WS_CHILD)) {
@@ -458,8 +482,11 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
         if (x == CW_USEDEFAULT) x = work.left, y = work.top;
         if (width == CW_USEDEFAULT) width = work.right - work.left, height = work.bottom - work.top;
     }
-    if (x == CW_USEDEFAULT) x = 0, y = 0;
     if (width == CW_USEDEFAULT) width = 640, height = 480;
+    if (x == CW_USEDEFAULT) {
+        if (style & WS_CHILD) x = 0, y = 0;
+        else DefaultPlace(width, height, &x, &y);
+    }
     RECT r{x, y, x + width, y + height};
     int id = (style & WS_CHILD) ? static_cast<int>(reinterpret_cast<intptr_t>(menuOrId)) : 0;
     if (!(style & WS_CHILD) && menuOrId && !IsMenu(menuOrId)) {

@@ -33,6 +33,12 @@ std::vector<std::string> Numbers(int from, int to) {
     return v;
 }
 
+// What the panels of the first status bar show at their longest, and the room a panel's frame and margins take.
+const char* const kStatusPanel0Texts[] = {"Hot Start", "Warm Start", "Cold Start", "Factory Reset", "Problem   IC"};
+const char* const kStatusPanel1Texts[] = {"TimeOut 1000 sec(s)", "999.9 sec(s)", "Please   Contact   QZR"};
+constexpr int kPanelMargin = 10;
+constexpr int kListChrome = 24;   // a dropped list's frame, margins and scroll bar
+
 constexpr int kSkyImageSize = 177;
 constexpr int kChartTop = 70;          // the signal chart's value axis runs from 0 to this
 constexpr int kBarsPerPage = 16;
@@ -80,8 +86,14 @@ void TMainForm::CreateComponents() {
     TabSheet5 = Make<TTabSheet>(PageControl1, "TabSheet5", "RFS-880");
     TabSheet6 = Make<TTabSheet>(PageControl1, "TabSheet6", "About");
     StatusBar1 = Make<TStatusBar>(this, "StatusBar1", 0, 419, 302, 19);
-    StatusBar1->AddPanel(100, TStatusBar::taCenter);
-    StatusBar1->AddPanel(50, TStatusBar::taCenter);
+    // The panels are as wide as the longest text each shows (at least the 100 pixels of the first), side by side
+    // within the form: the start's kind or the problem report, then the time to the first fix or the report's rest.
+    int first = 100, second = 50;
+    for (const char* text : kStatusPanel0Texts) first = std::max(first, TextWidth(StatusBar1->Handle(), text) + kPanelMargin);
+    for (const char* text : kStatusPanel1Texts) second = std::max(second, TextWidth(StatusBar1->Handle(), text) + kPanelMargin);
+    first = std::min(first, 302 - second);
+    StatusBar1->AddPanel(first, TStatusBar::taCenter);
+    StatusBar1->AddPanel(302 - first, TStatusBar::taCenter);
     StatusBar2 = Make<TStatusBar>(this, "StatusBar2", 0, 438, 302, 19);
     StatusBar2->AddPanel(100);
     StatusBar2->AddPanel(202);
@@ -149,9 +161,10 @@ void TMainForm::CreateComponents() {
     const char* rateNames[] = {"GLL", "RMC", "VTG", "GSA", "GSV", "GGA", "ZDA", "MCHN"};
     TComboBox** rateBoxes[] = {&CmbGLL, &CmbRMC, &CmbVTG, &CmbGSA, &CmbGSV, &CmbGGA, &CmbZDA, &CmbMCHN};
     for (int i = 0; i < 8; ++i) {
-        int x = 4 + (i % 4) * 72, y = 16 + (i / 4) * 24;
-        auto* label = Make<TLabel>(grpNmea, std::string("Label") + rateNames[i], rateNames[i], x, y + 3, 35, 14);
-        *rateBoxes[i] = Make<TComboBox>(grpNmea, std::string("Cmb") + rateNames[i], x + 35, y, 36, 22,
+        // Each rate box shows "10" whole beside its label.
+        int x = 3 + (i % 4) * 72, y = 16 + (i / 4) * 24;
+        auto* label = Make<TLabel>(grpNmea, std::string("Label") + rateNames[i], rateNames[i], x, y + 3, 34, 14);
+        *rateBoxes[i] = Make<TComboBox>(grpNmea, std::string("Cmb") + rateNames[i], x + 34, y, 37, 22,
                                         TComboBox::csDropDown);
         (*rateBoxes[i])->SetLabel(label);
         (*rateBoxes[i])->SetItems(Numbers(0, 10));
@@ -193,11 +206,17 @@ void TMainForm::CreateComponents() {
     BtnDGPSSet = Make<TButton>(grpDgps, "BtnDGPSSet", "Set", 170, 34, 54, 22);
     BtnDGPSQuery = Make<TButton>(grpDgps, "BtnDGPSQuery", "Query", 228, 34, 60, 22);
     auto* grpDatum = Make<TGroupBox>(TabSheet2, "GroupBoxDatum", "Datum", 2, 352, 292, 44);
-    CmbDatum = Make<TComboBox>(grpDatum, "CmbDatum", 4, 16, 180, 22);
-    for (const char* item : rx::kDatumItems) CmbDatum->AddItem(item);
+    CmbDatum = Make<TComboBox>(grpDatum, "CmbDatum", 4, 16, 186, 22);
+    int widest = 0;
+    for (const char* item : rx::kDatumItems) {
+        CmbDatum->AddItem(item);
+        widest = std::max(widest, TextWidth(CmbDatum->Handle(), item));
+    }
+    // The names are long: the dropped list is as wide as the longest (and its scroll bar).
+    CmbDatum->SetDroppedWidth(widest + kListChrome);
     CmbDatum->SetItemIndex(0);
-    BtnDatumQuery = Make<TButton>(grpDatum, "BtnDatumQuery", "Query", 188, 16, 48, 22);
-    BtnDatumSet = Make<TButton>(grpDatum, "BtnDatumSet", "Set", 240, 16, 48, 22);
+    BtnDatumQuery = Make<TButton>(grpDatum, "BtnDatumQuery", "Query", 194, 16, 46, 22);
+    BtnDatumSet = Make<TButton>(grpDatum, "BtnDatumSet", "Set", 244, 16, 44, 22);
 
     // Channel page.
     StringGrid1 = Make<TStringGrid>(TabSheet3, "StringGrid1", 2, 2, 4, 33, std::vector<int>{50, 50, 50, 122}, 15);
@@ -207,7 +226,8 @@ void TMainForm::CreateComponents() {
     // Test page.
     auto* grpCurrent = Make<TGroupBox>(TabSheet4, "GroupBoxCurrent", "Current", 1, 2, 296, 60);
     Make<TLabel>(grpCurrent, "LabelCurrentCaption", "Status：", 4, 16, 52, 14);
-    LabelCurrent = Make<TLabel>(grpCurrent, "LabelCurrent", "", 58, 16, 80, 14);
+    // The caption's full-width colon comes from a taller face, which lowers its line: the value sits as low.
+    LabelCurrent = Make<TLabel>(grpCurrent, "LabelCurrent", "", 58, 18, 80, 14);
     ChkBoxPower = Make<TCheckBox>(grpCurrent, "ChkBoxPower", "Test Mode (rapidly drop current while fix)", 4, 36,
                                   280, 18);
     auto* grpOutput = Make<TGroupBox>(TabSheet4, "GroupBoxOutput", "NMEA output", 1, 64, 296, 96);
@@ -230,11 +250,12 @@ void TMainForm::CreateComponents() {
     RadioIntegrity->SetChecked(true);
     BtnIntegrity = Make<TButton>(grpSbas, "BtnIntegrity", "Set", 4, 104, 60, 22);
     BtnQIntegrity = Make<TButton>(grpSbas, "BtnQIntegrity", "Query", 70, 104, 60, 22);
-    GroupBox15 = Make<TGroupBox>(TabSheet4, "GroupBox15", rx::FlashRemainCaption(0), 1, 296, 296, 64);
-    Make<TLabel>(GroupBox15, "LabelFlashNote", "Depend on [All Settings]  in  Setup page.", 4, 16, 280, 14);
-    ChkFlashProtect = Make<TCheckBox>(GroupBox15, "ChkFlashProtect", "Setting write protection", 4, 36, 162, 18);
-    BtnFlashSet = Make<TButton>(GroupBox15, "BtnFlashSet", "Set", 168, 34, 56, 22);
-    BtnQFlash = Make<TButton>(GroupBox15, "BtnQFlash", "Query", 228, 34, 60, 22);
+    // The caption with a count of two or more digits takes two lines: the group's contents start below them.
+    GroupBox15 = Make<TGroupBox>(TabSheet4, "GroupBox15", rx::FlashRemainCaption(0), 1, 296, 296, 78);
+    Make<TLabel>(GroupBox15, "LabelFlashNote", "Depend on [All Settings]  in  Setup page.", 4, 30, 280, 14);
+    ChkFlashProtect = Make<TCheckBox>(GroupBox15, "ChkFlashProtect", "Setting write protection", 4, 50, 162, 18);
+    BtnFlashSet = Make<TButton>(GroupBox15, "BtnFlashSet", "Set", 168, 48, 56, 22);
+    BtnQFlash = Make<TButton>(GroupBox15, "BtnQFlash", "Query", 228, 48, 60, 22);
 
     // Test bench page (never shown).
     CreateBenchPage();
@@ -409,15 +430,16 @@ void TMainForm::OnLinkLost() {
 }
 
 void TMainForm::AppendToNmeaView(const std::vector<std::string>& lines) {
-    for (const std::string& l : lines) MemoNMEA->Add(l);
+    MemoNMEA->AddLines(lines);
 }
 
 std::vector<TComboBox*> TMainForm::RateBoxes() const {
     return {CmbGLL, CmbRMC, CmbVTG, CmbGGA, CmbGSA, CmbGSV, CmbZDA, CmbMCHN};
 }
 
-void TMainForm::ShowReply(rx::DisplayStep step) {
-    const rx::TReplyValues& v = FThread->Replies();
+void TMainForm::ShowReply(rx::DisplayStep step) { ShowReplyValues(step, FThread->Replies(), FThread->State()); }
+
+void TMainForm::ShowReplyValues(rx::DisplayStep step, const rx::TReplyValues& v, const rx::TSentenceState& st) {
     switch (step) {
     case rx::DisplayStep::FixRate:
         CmbFixRate->SetItemIndex(v.FFixRateHz - 1);
@@ -438,7 +460,7 @@ void TMainForm::ShowReply(rx::DisplayStep step) {
     case rx::DisplayStep::SbasIntegrity: RadioIntegrity->SetChecked(true); break;
     case rx::DisplayStep::SbasTest: RadioTest->SetChecked(true); break;
     case rx::DisplayStep::Datum: CmbDatum->SetItemIndex(v.FDatum); break;
-    case rx::DisplayStep::Tcxo: LabelTCXO->SetCaption(rx::TcxoText(FThread->State().FPosition.FixType, v.FTcxoPpm)); break;
+    case rx::DisplayStep::Tcxo: LabelTCXO->SetCaption(rx::TcxoText(st.FPosition.FixType, v.FTcxoPpm)); break;
     case rx::DisplayStep::FlashRemain: GroupBox15->SetCaption(rx::FlashRemainCaption(v.FFlashRemain)); break;
     case rx::DisplayStep::RtcmBaud: CmbRTCMBaud->SetItemIndex(rx::RtcmBaudIndex(v.FRtcmBaud)); break;
     case rx::DisplayStep::Firmware:
@@ -452,8 +474,10 @@ void TMainForm::ShowReply(rx::DisplayStep step) {
 }
 
 TSkyMark SkyPlotMark(const rx::TSatInfo& sat) {
-    double angle = sat.Azimuth * (1.0 / 180.0) * 3.14;
-    double distance = (90 - sat.Elevation) * 0.8;
+    // The receiver's numbers as they came: in double, and the elevation kept to the angles there are (-90 to 90),
+    // so no value overflows and every mark lands near the plot.
+    double angle = static_cast<double>(sat.Azimuth) * (1.0 / 180.0) * 3.14;
+    double distance = (90.0 - std::clamp(static_cast<double>(sat.Elevation), -90.0, 90.0)) * 0.8;
     TSkyMark m;
     m.x = static_cast<int>(90 + std::sin(angle) * distance);
     m.y = static_cast<int>(90 - std::cos(angle) * distance);
@@ -462,8 +486,7 @@ TSkyMark SkyPlotMark(const rx::TSatInfo& sat) {
     return m;
 }
 
-void TMainForm::DrawSkyPlot() {
-    rx::TSentenceState& st = FThread->State();
+void TMainForm::DrawSkyPlot(rx::TSentenceState& st) {
     ImgSV->AssignPicture(*ImgSVOrig);
     TCanvas* canvas = ImgSV->Canvas();
     canvas->Font.Color = clYellow;
@@ -527,13 +550,14 @@ void TMainForm::ClearSkyAndChart() {
     Series1->Clear();
 }
 
-void TMainForm::UpdateDisplay() {
-    rx::TSentenceState& st = FThread->State();
+void TMainForm::UpdateDisplay() { ShowState(FThread->State()); }
+
+void TMainForm::ShowState(rx::TSentenceState& st) {
     const rx::TPositionInfo& p = st.FPosition;
     if (st.FGsvDone == 1) {
         int n = rx::SatCount(p);
         std::sort(st.FSats, st.FSats + n, [](const rx::TSatInfo& a, const rx::TSatInfo& b) { return a.Prn < b.Prn; });
-        DrawSkyPlot();
+        DrawSkyPlot(st);
     }
     LabelDate->SetCaption(std::to_string(p.Year) + "/" + std::to_string(p.Month) + "/" + std::to_string(p.Day));
     LabelTime->SetCaption(std::to_string(p.Hour) + ":" + std::to_string(p.Minute) + ":" + rx::FormatFixed(p.Second, 3));

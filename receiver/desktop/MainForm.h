@@ -142,7 +142,12 @@ public:
     void DisableControls();
     void EnableControls();
     void ResetDisplay();
-    void DrawSkyPlot();
+    void DrawSkyPlot(rx::TSentenceState& st);
+    // What the Status page shows of a receiver state and of reply values (the reader's, or any other parse of a
+    // stream): labels, sky plot, signal chart and channel grid; a reply's control.
+    void ShowState(rx::TSentenceState& st);
+    void ShowReplyValues(rx::DisplayStep step, const rx::TReplyValues& v, const rx::TSentenceState& st);
+    void SetLastRates(const rx::ProprietaryReply& reply) { m_lastRates = reply; }
     void ChartSNRClick(TObject* sender);
     void ChartSNRDblClick(TObject* sender);
     void UpdateBandwidth();

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/serial/comm.h"
+#include "platform/serial/portmap.h"
 
 namespace orvex {
 
@@ -24,6 +26,10 @@ constexpr DWORD kOutQueue = 128;
 constexpr DWORD kWriteTimeoutMs = 100;
 }  // namespace
 
+void ReportOpenFailure(const std::string& port, unsigned long error) {
+    std::fprintf(stderr, "%s\n", zs::serial::DescribeOpenFailure(port, error).c_str());
+}
+
 SerialLink::~SerialLink() { Close(); }
 
 bool SerialLink::Open(const std::string& port, int32_t baud, std::string* error) {
@@ -31,6 +37,7 @@ bool SerialLink::Open(const std::string& port, int32_t baud, std::string* error)
     std::string name = "\\\\.\\" + port;
     HANDLE h = CreateFile(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE || h == nullptr) {
+        ReportOpenFailure(port, GetLastError());
         *error = kTextCantOpenPort;
         return false;
     }

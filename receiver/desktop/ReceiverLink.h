@@ -29,6 +29,9 @@ public:
 
 // "Can't Open ComPort!!" and the other texts of the link group.
 extern const char kTextCantOpenPort[];
+// The box only says the port did not open: why (no such device, permission, in use, not in the port map) goes to
+// the standard error stream, `error` being GetLastError after CreateFile.
+void ReportOpenFailure(const std::string& port, unsigned long error);
 extern const char kTextSettingError[];     // followed by the system error code
 extern const char kTextConnectionError[];  // followed by the socket error code
 

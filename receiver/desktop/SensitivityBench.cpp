@@ -126,6 +126,7 @@ void TMainForm::Btn101OpenClick(TObject*) {
     std::string name = "\\\\.\\" + Cmb101Com->Text();
     HANDLE h = CreateFile(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE || h == nullptr) {
+        orvex::ReportOpenFailure(Cmb101Com->Text(), GetLastError());
         ShowMessage(kTextCantOpen);
         return;
     }

@@ -213,8 +213,8 @@ TEST(Download, YearWindow) {
     EXPECT_EQ(h.Read(track + ".trl"), h.MemorySlots({0x210, 0x220, 0x230}));
 }
 
-// Check 5. The resumed request asks for the rest of the sector: address L + chunks done x 2048 and size
-// 0x10000 - chunks done x 2048 (0x2000 and 0xE000 here; the "F000" would run past the sector).
+// Check 5. The replies after a bad one are still taken, so the resumed request asks for the missing chunk alone
+// (address L + 0x2000, size 0x800), once the old stream has ended, and the chunks before and after it stay.
 TEST(Download, BadChecksumResumesOnceAfterTheOldStreamEnds) {
     Harness h;
     h.sim.memoryScript = TwoTrackSector();
@@ -226,8 +226,8 @@ TEST(Download, BadChecksumResumesOnceAfterTheOldStreamEnds) {
     ASSERT_TRUE(h.Upload());
     std::vector<std::string> s = h.logger->Sentences();
     EXPECT_EQ(s, (std::vector<std::string>{"$PQZR182,14,921600*3B", "$ZARVO580,6*77", "$PQZR182,7,0,10000*28",
-                                           "$ZARVO580,6*77", "$PQZR182,7,2000,E000*5E", "$PQZR182,14,38400*08"}));
-    EXPECT_EQ(std::count(s.begin(), s.end(), "$PQZR182,7,2000,E000*5E"), 1);
+                                           "$ZARVO580,6*77", "$PQZR182,7,2000,800*13", "$PQZR182,14,38400*08"}));
+    EXPECT_EQ(std::count(s.begin(), s.end(), "$PQZR182,7,2000,800*13"), 1);
     EXPECT_EQ(h.download->ResumedPasses(), 1);
     ExpectTwoTrackFiles(h);
 }
@@ -241,7 +241,7 @@ TEST(Download, LostReplyIsAskedForAgain) {
     h.sim.faults = {lost};
     ASSERT_TRUE(h.Connect(0x400, false));
     ASSERT_TRUE(h.Upload());
-    EXPECT_EQ(h.ReadRequests(), (std::vector<std::string>{"$PQZR182,7,0,10000*28", "$PQZR182,7,3800,C800*59"}));
+    EXPECT_EQ(h.ReadRequests(), (std::vector<std::string>{"$PQZR182,7,0,10000*28", "$PQZR182,7,3800,800*1A"}));
     ExpectTwoTrackFiles(h);
 }
 
@@ -276,7 +276,7 @@ TEST(Download, LostLastRepliesOfASectorAreAskedForAgain) {
 }
 
 // A reader that runs late (a loaded machine) leaves bytes waiting at the port: the line is not quiet while they
-// wait, so the interrupted stream is drained whole and the resumed pass is asked for once, not again and again.
+// wait, so the stream is taken whole and the resumed pass is asked for once, not again and again.
 TEST(Download, ASlowReaderDoesNotMakeTheLineLookQuiet) {
     // The reader's short pauses (2 ms) last 400 ms, longer than the quiet a resumed pass waits for: replies pile up at the port between its reads.
     class SlowReaderClock : public zs::sys::Clock {
@@ -296,7 +296,7 @@ TEST(Download, ASlowReaderDoesNotMakeTheLineLookQuiet) {
     h.sim.faults = {bad, keep};
     ASSERT_TRUE(h.Connect(0x400, false));
     ASSERT_TRUE(h.Upload());
-    EXPECT_EQ(h.ReadRequests(), (std::vector<std::string>{"$PQZR182,7,0,10000*28", "$PQZR182,7,2000,E000*5E"}));
+    EXPECT_EQ(h.ReadRequests(), (std::vector<std::string>{"$PQZR182,7,0,10000*28", "$PQZR182,7,2000,800*13"}));
     EXPECT_EQ(h.download->ResumedPasses(), 1);
     ExpectTwoTrackFiles(h);
 }
@@ -324,16 +324,16 @@ TEST(Download, AReaderHeldOffMidReplyDoesNotMakeTheReplyLookDamaged) {
     ExpectTwoTrackFiles(h);
 }
 
-// Damaged replies of any kind lead to a resumed pass, and the files come out whole.
+// Damaged replies of any kind lead to a resumed pass for the damaged chunk alone, and the files come out whole.
 TEST(Download, DamagedRepliesAreAskedForAgain) {
     struct Case {
         const char* fault;
         const char* resumed;
     } cases[] = {
-        {"data@0x800#1:damage-head", "$PQZR182,7,800,F800*24"},
-        {"data@0x1000#1:drop-bytes=300", "$PQZR182,7,1000,F000*5E"},
-        {"data@0xF800#1:drop-bytes=300", "$PQZR182,7,F800,800*24"},   // the sector's last reply
-        {"data@0x1800#1:lower-checksum", "$PQZR182,7,1800,E800*24"},
+        {"data@0x800#1:damage-head", "$PQZR182,7,800,800"},
+        {"data@0x1000#1:drop-bytes=300", "$PQZR182,7,1000,800"},
+        {"data@0xF800#1:drop-bytes=300", "$PQZR182,7,F800,800"},   // the sector's last reply
+        {"data@0x1800#1:lower-checksum", "$PQZR182,7,1800,800"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -349,6 +349,22 @@ TEST(Download, DamagedRepliesAreAskedForAgain) {
         EXPECT_EQ(reads[1].substr(0, reads[1].find('*')), std::string(c.resumed).substr(0, std::string(c.resumed).find('*')));
         ExpectTwoTrackFiles(h);
     }
+}
+
+// Two damaged replies apart in one sector: one resumed pass from the first to the last of them; the good chunks
+// around and between them are kept (the ones between come again and change nothing).
+TEST(Download, DamagedRepliesApartAreAskedForInOneSpan) {
+    Harness h;
+    h.sim.memoryScript = TwoTrackSector();
+    zs::sim::Fault first, second;
+    ASSERT_TRUE(first.Parse("data@0x2000#1:bad-checksum"));
+    ASSERT_TRUE(second.Parse("data@0x5000#1:drop-bytes=300"));
+    h.sim.faults = {first, second};
+    ASSERT_TRUE(h.Connect(0x400, false));
+    ASSERT_TRUE(h.Upload());
+    EXPECT_EQ(h.ReadRequests(), (std::vector<std::string>{"$PQZR182,7,0,10000*28", "$PQZR182,7,2000,3800*20"}));
+    EXPECT_EQ(h.download->ResumedPasses(), 1);
+    ExpectTwoTrackFiles(h);
 }
 
 // An unrelated $PQZR182 sentence between replies is skipped, not taken for a bad chunk.

@@ -91,7 +91,8 @@ TEST_F(ImageTest, EdgeSizes) {
         ImageCheck expected;
     };
     const Case cases[] = {
-        {0, false, ImageCheck::Good},                       // only a CRC: an empty body
+        {0, false, ImageCheck::TooSmall},                   // only a CRC (0): an empty body is no image
+        {1, false, ImageCheck::Good},
         {kMaxFirmwareBody, false, ImageCheck::Good},        // 819,204 bytes in all
         {kMaxFirmwareBody + 1, false, ImageCheck::TooLarge},
         {100, true, ImageCheck::Mismatch},
@@ -114,7 +115,7 @@ TEST_F(ImageTest, EdgeSizes) {
 }
 
 TEST_F(ImageTest, ShortFilesAreRefused) {
-    for (size_t n = 0; n < 4; ++n) {
+    for (size_t n = 0; n <= 4; ++n) {
         Write(m_image, std::vector<BYTE>(n, 0));
         EXPECT_EQ(Check(m_image), ImageCheck::TooSmall) << n;
         EXPECT_FALSE(fs::exists(m_temp));

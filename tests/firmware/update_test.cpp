@@ -32,6 +32,7 @@ TEST_F(UpdateTest, RefusedImagesTouchNeitherLoggerNorLibrary) {
     const Case cases[] = {
         {"wrong.bin", wrong, wrongContent},
         {"short.bin", "\x01\x02\x03", wrongContent},
+        {"empty-body.bin", std::string(4, '\0'), wrongContent},  // the CRC of no bytes is 0
         {"large.bin", ImageOf(std::string(kMaxFirmwareBody + 1, 'x')), wrongContent},
         {kFirmwareTempName, kGoodImage,
          "The selected file is the temporary firmware file Zarvo_FW_Temp.bin, please select another firmware file."},
@@ -183,6 +184,21 @@ TEST_F(UpdateTest, FullUpdateKeepsTheAddressAndEndsTruthfully) {
     EXPECT_EQ(m_view.Statuses(), expected);
     EXPECT_EQ(m_view.Progress().back(), 100);
     EXPECT_EQ(m_update->LastDownloadResult(), 1);
+    EXPECT_FALSE(TemporaryLeft());
+}
+
+// Without a scatter file the library answers "missing", which the update does not examine: the image is
+// written and the update ends as usual (what the README tells).
+TEST_F(UpdateTest, AMissingScatterFileDoesNotStopTheUpdate) {
+    auto& sim = StartSim();
+    fs::remove(m_program + "/scat.txt");
+    ChooseImage(kGoodImage);
+    m_clocks.Use<PacedClock>(sim);
+    RunUpdate();
+    const std::string image = TraceLine(13).substr(TraceLine(13).rfind(' ') + 1);
+    EXPECT_EQ(TraceLine(15), "15 load_scatter(" + image + ", \"" + m_program + "/scat.txt\") = 0x200");
+    EXPECT_EQ(sim.ImagesReceived(), std::vector<std::string>{"123456789"});
+    EXPECT_EQ(m_view.Statuses().back(), "Download and Update Successfully");
     EXPECT_FALSE(TemporaryLeft());
 }
 

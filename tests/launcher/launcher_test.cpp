@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -103,6 +104,43 @@ TEST_F(LauncherTest, MissingInstallerIsReportedAndNothingRuns) {
     EXPECT_EQ("找不到安裝程式：\n" + (root_ / "medium" / "Data" / "CP210x_VCP_Win2K_XP.exe").string(), asked[0].text);
     EXPECT_STREQ("stop", zs::win::MessageBoxIconName(asked[0].type));
     EXPECT_TRUE(starts.Starts().empty());
+}
+
+// The medium's installers normally lack the execute bit, so they go to the desktop's handler (xdg-open),
+// which fails only after the click has returned. A stub xdg-open on PATH takes the utility's installer and
+// finds no method for the driver's: the launcher tells string 103 for that one alone, and stays open.
+TEST_F(LauncherTest, AnInstallerNoHandlerTakesIsToldOnceTheHandlerGivesUp) {
+    const fs::path medium = root_ / "medium";
+    for (const char* name : {"ZarvoLoggerUtilitySetup.exe", "CP210x_VCP_Win2K_XP.exe"})
+        std::ofstream(medium / "Data" / name) << "MZ";   // no execute bit
+    const fs::path bin = root_ / "bin";
+    const fs::path opened = root_ / "opened.txt";
+    fs::create_directories(bin);
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\necho \"$1\" >> '" << opened.string() << "'\n"
+                                    << "case \"$1\" in *CP210x*) echo 'xdg-open: no method available' >&2; exit 3;; esac\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    const char* oldPath = std::getenv("PATH");
+    const std::string savedPath = oldPath ? oldPath : "";
+    setenv("PATH", (bin.string() + ":" + savedPath).c_str(), 1);
+    zs::win::ScriptedDialogs dialogs;
+    const INT_PTR result = Run([&](HWND dlg) {
+        zs::test::Click(PictureButton(dlg, IDC_BTN_UTILITY));
+        zs::test::Click(PictureButton(dlg, IDC_BTN_DRIVER));
+        EXPECT_TRUE(zs::test::WaitUntil([&] { return !dialogs.Requests().empty(); }));
+        EXPECT_TRUE(IsWindowVisible(dlg));
+        zs::test::Click(PictureButton(dlg, IDOK));
+    });
+    setenv("PATH", savedPath.c_str(), 1);
+    EXPECT_EQ(IDOK, result);
+    const auto asked = dialogs.Requests();
+    ASSERT_EQ(1u, asked.size());
+    EXPECT_EQ("無法啟動安裝程式：\n" + (medium / "Data" / "CP210x_VCP_Win2K_XP.exe").string(), asked[0].text);
+    EXPECT_STREQ("stop", zs::win::MessageBoxIconName(asked[0].type));
+    std::ifstream in(opened);
+    std::stringstream lines;
+    lines << in.rdbuf();
+    EXPECT_NE(std::string::npos, lines.str().find((medium / "Data" / "ZarvoLoggerUtilitySetup.exe").string()));
+    EXPECT_NE(std::string::npos, lines.str().find((medium / "Data" / "CP210x_VCP_Win2K_XP.exe").string()));
 }
 
 TEST_F(LauncherTest, AFolderNamedLikeTheInstallerIsNotStarted) {

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""The utility's folders depend one way: app -> pages -> link -> tracks -> platform.
+"""The utility's folders depend one way: app -> pages -> link -> photos -> tracks -> platform.
 
 Follows every quoted #include inside the repository, so a plain header that pulls in a window header
-is caught too. logger/link and logger/tracks stay free of windows: no header of logger/pages,
+is caught too. logger/link, logger/photos and logger/tracks stay free of windows: no header of logger/pages,
 logger/app, platform/qt, and neither platform/mfc/afxwin.h nor platform/win/winuser.h.
 Usage: check_layers.py <repository root>
 """
@@ -14,8 +14,8 @@ ROOT = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]', re.M)
 
 # Folder -> the logger folders it must not reach.
-LAYERS = ["logger/app", "logger/pages", "logger/link", "logger/tracks"]
-WINDOWLESS = ["logger/link", "logger/tracks"]
+LAYERS = ["logger/app", "logger/pages", "logger/link", "logger/photos", "logger/tracks"]
+WINDOWLESS = ["logger/link", "logger/photos", "logger/tracks"]
 WINDOW_HEADERS = ["platform/mfc/afxwin.h", "platform/win/winuser.h", "afxwin.h", "winuser.h"]
 
 

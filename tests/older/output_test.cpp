@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <stdlib.h>
 
@@ -62,6 +63,15 @@ TEST(OldRecords, DistanceUnits) {
     EXPECT_EQ(FeetToMetres(328), 100);
     EXPECT_EQ(MetresToFeet(10), 32);
     EXPECT_EQ(FeetToMetres(32), 9);
+    // Feet past an int's range stay at its limit: the page takes up to 999,999,999 m and a logger's
+    // reply is not bounded.
+    constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+    const struct {
+        int metres, feet;
+    } cases[] = {{654720624, 2147483646}, {654720625, kMax}, {999999999, kMax}, {kMax, kMax},
+                 {-654720624, -2147483646}, {-654720626, kMin}, {kMin, kMin}};
+    for (const auto& c : cases) EXPECT_EQ(MetresToFeet(c.metres), c.feet) << c.metres;
+    EXPECT_EQ(FeetToMetres(kMax), 654720624);
 }
 
 TEST(OldRecords, PointStyles) {

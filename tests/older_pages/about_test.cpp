@@ -11,6 +11,7 @@
 #include "logger/app/ModuleVersionInfo.h"
 #include "logger/link/AppSettings.h"
 #include "logger/res/resource.h"
+#include "platform/sys/module.h"
 #include "platform/win/testing.h"
 #include "platform/win/winbase.h"
 #include "platform/win/winver.h"
@@ -167,6 +168,21 @@ TEST_F(AboutBox, RootOfAnotherSizeShowsZeros) {
     // A program without a version record leaves the template's text.
     zs::test::SetFileVersionBlock(path, {});
     EXPECT_EQ(AboutVersionText(dlg.get()), "Static");
+    zs::test::ClearFileVersionBlocks();
+}
+
+// A program whose folder path is longer than 260 bytes still shows its version.
+TEST_F(AboutBox, AProgramInADeepFolderShowsItsVersion) {
+    std::string folder = "/nonexistent/zs-about-test";
+    while (folder.size() < 700) folder += "/a-folder-with-a-rather-long-name";
+    zs::sys::SetProgramFolderForTests(folder);
+    char path[4096] = {};
+    ASSERT_GT(GetModuleFileName(nullptr, path, sizeof path - 1), 700u);
+    zs::test::SetFileVersionBlock(path, zs::test::MakeVersionBlock(TwoLanguages()));
+    CModuleVersionInfo info;
+    EXPECT_TRUE(info.ReadModule(nullptr));
+    EXPECT_EQ(AboutVersionText(dlg.get()), " 2.5.7.300");
+    zs::sys::SetProgramFolderForTests("");
     zs::test::ClearFileVersionBlocks();
 }
 

@@ -229,6 +229,44 @@ TEST_F(OlderSim, ThousandByteWaypointFileAnnounces1024) {
     EXPECT_EQ(AsText(sim->FileReceived()), padded);
 }
 
+// A file that cannot be opened or read, and one longer than the transfer header can announce (sparse,
+// so nothing is read into memory first): each is refused with its message before the logger hears anything.
+TEST_F(OlderSim, WaypointFilesThatCannotBeSentAreRefusedBeforeAnyTraffic) {
+    Start({});
+    Show(dlg->m_pWaypointPage);
+    const std::string huge = Path("huge.mpt");
+    { std::ofstream(huge, std::ios::binary) << "x"; }
+    std::filesystem::resize_file(huge, 0xFFFFFFFFull - 510);   // padded: 4 GiB
+    std::filesystem::create_directory(Path("folder.mpt"));
+    struct Case {
+        std::string path, message;
+    } cases[] = {
+        {Path("missing.mpt"), "Cannot read the waypoint file:\n" + Path("missing.mpt")},
+        {Path("folder.mpt"), "Cannot read the waypoint file:\n" + Path("folder.mpt")},
+        {huge, "Insufficient Memory Card Space!!"},
+    };
+    size_t asked = 0;
+    for (const Case& c : cases) {
+        dialogs.AnswerPath(c.path);
+        zs::test::Click(Wpt(IDC_WPT_DOWNLOAD));
+        ASSERT_TRUE(WaitWptIdle());
+        zs::test::ProcessEvents();
+        auto requests = dialogs.Requests();
+        ASSERT_EQ(requests.size(), asked + 2) << c.path;
+        EXPECT_EQ(requests[asked + 1].text, c.message);
+        EXPECT_STREQ(zs::win::MessageBoxIconName(requests[asked + 1].type), "stop");
+        asked = requests.size();
+        EXPECT_EQ(zs::test::Text(Wpt(IDC_WPT_STATUS)), "") << c.path;
+        EXPECT_TRUE(IsWindowEnabled(Wpt(IDC_WPT_DOWNLOAD)));
+    }
+    EXPECT_EQ(AsText(sim->Received()), "");
+    std::vector<BYTE> bytes;
+    EXPECT_EQ(CWaypointPage::ReadWaypointFile(Path("missing.mpt"), &bytes), CWaypointPage::FileRead::Unreadable);
+    EXPECT_EQ(CWaypointPage::ReadWaypointFile(huge, &bytes), CWaypointPage::FileRead::TooLarge);
+    EXPECT_EQ(CWaypointPage::PaddedLength(0xFFFFFFFFull - 511), 0xFFFFFE00ull);   // the largest that is sent
+    std::filesystem::remove(huge);
+}
+
 TEST_F(OlderSim, RefusedWaypointFileKeepsTheStatusOfItsMessage) {
     oldsim::DeviceOptions o;
     o.typeAnswer = '#';

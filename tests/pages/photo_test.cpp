@@ -1,6 +1,7 @@
 // The photo link page and its "Photo Combine Setting" dialog, driven the way a user's clicks arrive.
 #include "tests/pages/PagesFixture.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "logger/pages/PhotoLinkPage.h"
@@ -212,6 +213,44 @@ TEST_F(PhotoPageTest, ConvertWritesThePhotoKmlAndListsEveryPhoto) {
     ASSERT_GE(kml.size(), 2u);
     EXPECT_EQ(kml.substr(0, 2), "\xFF\xFE");
     EXPECT_TRUE(std::filesystem::exists(folder + "/GPS/a_GPS.jpg"));
+}
+
+// A regular file named GPS where the copies' folder belongs: every copy fails, each is listed, and the
+// status says how many failed instead of success.
+TEST_F(PhotoPageTest, FailedGpsCopiesAreNeverReportedAsSuccess) {
+    const std::string folder = m_dir + "/photos";
+    std::filesystem::create_directories(folder);
+    WriteTrack(m_dir + "/t.trl", {T0, T0 + 60, T0 + 180});
+    phototest::Synthetic s;
+    s.date = "2008:05:01 02:00:10";
+    testjpeg::WriteFile(folder + "/a.jpg", phototest::MakeSynthetic(s));
+    s.date = "2008:05:01 02:01:10";
+    testjpeg::WriteFile(folder + "/b.jpg", phototest::MakeSynthetic(s));
+    WriteFile(folder + "/GPS", "a file, not a folder");
+    theSettings.m_writeGpsToPhoto = 1;
+    ShowPage();
+    zs::win::ScriptedDialogs dialogs;
+    Choose(dialogs, m_dir + "/t.trl", folder);
+    dialogs.AnswerPath(m_dir + "/out.kml");
+    TextLog status(P(IDC_STATUS));
+    zs::test::Click(P(IDC_CONVERT));
+    EXPECT_EQ(status.Seen(), (std::vector<std::string>{"Converting...", "Converted, but GPS photo copies failed: 2"}));
+    const std::vector<std::string> lines = ListLines(P(IDC_RESULTS));
+    for (const char* name : {"/a.jpg", "/b.jpg"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(),
+                            "Cannot write the track log record into a copy of this photo:" + folder + name),
+                  lines.end())
+            << name;
+    EXPECT_EQ(ReadFile(folder + "/GPS"), "a file, not a folder");
+    EXPECT_TRUE(std::filesystem::exists(m_dir + "/out.kml"));
+
+    // With the folder in place the same conversion succeeds again.
+    std::filesystem::remove(folder + "/GPS");
+    Choose(dialogs, m_dir + "/t.trl", folder);
+    dialogs.AnswerPath(m_dir + "/out.kml");
+    zs::test::Click(P(IDC_CONVERT));
+    EXPECT_EQ(zs::test::Text(P(IDC_STATUS)), "Convert Successfully!");
+    EXPECT_TRUE(std::filesystem::exists(folder + "/GPS/b_GPS.jpg"));
 }
 
 // Choosing the track file itself as the output, an output folder that cannot be written and a track

@@ -66,9 +66,17 @@ testjpeg::Bytes MakeSynthetic(const Synthetic& s) {
     const Bytes thumbnail(real.begin() + 1536, real.begin() + 1536 + 5342);
 
     Tiff t(s.big);
+    const bool withIfd1 = s.rawNextIfd == 0;
+    int ifd1 = -1, thumb = -1;
+    auto addThumbnail = [&] {
+        ifd1 = t.AddDirectory();
+        thumb = t.AddBlob(s.stripThumbnail ? Bytes(48 * 8 * 3, 0x5A) : thumbnail);
+    };
+    if (withIfd1 && s.ifd1First) addThumbnail();
     if (s.ifd0Later) t.AddBlob(Bytes(16, 0xEE));
+    const int zeroCount = s.ifd0ZeroCount ? t.AddBlob(Bytes(2, 0)) : -1;
     const int ifd0 = t.AddDirectory();
-    t.SetFirstDirectory(ifd0);
+    t.SetFirstDirectory(zeroCount >= 0 ? zeroCount : ifd0);
     const int exif = t.AddDirectory();
     int note = -1;
     if (s.makerNote) {
@@ -77,9 +85,7 @@ testjpeg::Bytes MakeSynthetic(const Synthetic& s) {
     }
     const int interop = t.AddDirectory();
     const int gps = s.gpsDirectory ? t.AddDirectory() : -1;
-    const bool withIfd1 = s.rawNextIfd == 0;
-    const int ifd1 = withIfd1 ? t.AddDirectory() : -1;
-    const int thumb = withIfd1 ? t.AddBlob(s.stripThumbnail ? Bytes(48 * 8 * 3, 0x5A) : thumbnail) : -1;
+    if (withIfd1 && !s.ifd1First) addThumbnail();
 
     t.Ascii(ifd0, 0x010F, s.make);
     t.Ascii(ifd0, 0x0110, "Synthetic Model");
@@ -99,7 +105,8 @@ testjpeg::Bytes MakeSynthetic(const Synthetic& s) {
     else t.SetNextRaw(ifd0, s.rawNextIfd);
 
     t.Add(exif, 0x9000, 7, 4, {'0', '2', '2', '0'});
-    t.Ascii(exif, 0x9003, s.date);
+    if (s.rawDateOffset) t.Add(exif, 0x9003, 2, 20, t.U32(s.rawDateOffset));
+    else t.Ascii(exif, 0x9003, s.date);
     t.Ascii(exif, 0x9004, s.date);
     t.Rational(exif, 0x9204, 0, 3);
     if (note >= 0) t.Embed(exif, 0x927C, 7, note);

@@ -32,6 +32,9 @@ struct Synthetic {
     size_t padding = 0;              // bytes of an extra IFD0 value, to make the segment large
     uint32_t rawNextIfd = 0;         // when set, IFD0's next-directory offset is this value (no IFD1)
     bool ifd0Later = false;          // IFD0 behind 16 other bytes, where the header points
+    bool ifd1First = false;          // IFD1 and its thumbnail before IFD0, as some cameras lay them out
+    bool ifd0ZeroCount = false;      // a zero count before IFD0's real count, where the header points
+    uint32_t rawDateOffset = 0;      // when set, DateTimeOriginal's value offset is this value
     std::vector<testjpeg::Bytes> before;  // segments before the EXIF block
     std::string date = "2008:05:01 10:00:00";
 };

@@ -1,6 +1,7 @@
 // The capture-time reader on real camera photos, on synthetic layouts real cameras write, and on every
 // input the fuzzer ever found failing.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <filesystem>
 #include "logger/photos/ExifJpeg.h"
 #include "logger/photos/GpsTagWriter.h"
@@ -84,6 +85,37 @@ TEST(ExifReader, LayoutsOfRealCameras) {
     Bytes copy;
     ASSERT_EQ(BuildGpsCopy(photo, {}, &copy), GpsTagStatus::Written);
     EXPECT_EQ(ReadExifDateTime(copy, PhotoLocalToUtc).time, 1209636000);
+}
+
+// A zero count before IFD0's real one, and a date whose text lies outside the EXIF block: the reader
+// and the GPS tag writer read both the same way.
+TEST(ExifReader, ReaderAndWriterAgreeOnOddBlocks) {
+    ZoneGuard zone(0);
+    Synthetic zero;
+    zero.ifd0ZeroCount = true;
+    const Bytes photo = MakeSynthetic(zero);
+    EXPECT_EQ(ReadExifDateTime(photo, PhotoLocalToUtc).time, 1209636000);
+    Bytes copy;
+    ASSERT_EQ(BuildGpsCopy(photo, {}, &copy), GpsTagStatus::Written);
+    EXPECT_EQ(ReadExifDateTime(copy, PhotoLocalToUtc).time, 1209636000);
+    ExifSegment seg;
+    ASSERT_TRUE(FindExifSegment(copy, &seg));
+    TiffView t;
+    ASSERT_TRUE(TiffView::FromBlock(copy.data() + seg.tiff, seg.tiffSize, &t));
+    EXPECT_EQ(t.U16(t.U32(4)), 0) << "the zero count stays";
+    std::vector<TiffEntry> ifd0;
+    ASSERT_TRUE(ReadDirectory(t, t.U32(4) + 2, &ifd0));
+    auto gps = std::find_if(ifd0.begin(), ifd0.end(), [](const TiffEntry& e) { return e.tag == 0x8825; });
+    ASSERT_NE(gps, ifd0.end());
+    EXPECT_EQ(t.U16(gps->value), 9) << "the GPS directory's entry count";
+
+    for (uint32_t offset : {0x00FFFF00u, 0xFFFFFFF0u}) {
+        Synthetic outside;
+        outside.rawDateOffset = offset;
+        const Bytes broken = MakeSynthetic(outside);
+        EXPECT_EQ(ReadExifDateTime(broken, PhotoLocalToUtc).status, ExifTimeStatus::NotExif) << offset;
+        EXPECT_EQ(BuildGpsCopy(broken, {}, &copy), GpsTagStatus::NotExif) << offset;
+    }
 }
 
 TEST(ExifReader, MissingOrBrokenDates) {

@@ -101,10 +101,36 @@ TEST_P(CameraPhoto, CopyCarriesThePointAndKeepsEveryTag) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, CameraPhoto,
                          ::testing::Values("exif-org__canon-ixus.jpg", "Canon_DIGITAL_IXUS_400.jpg",
                                            "Canon_PowerShot_S40.jpg", "Sony_HDR-HC3.jpg",
-                                           "exif-org__sony-cybershot.jpg"));
+                                           "exif-org__sony-cybershot.jpg", "exif-org__canon-ixus.ifd0-last.jpg",
+                                           "exif-org__sony-cybershot.ifd0-last.jpg"));
+
+// The real photos laid out with IFD0 behind IFD1 are what they claim: the header points past IFD1.
+TEST(GpsTagWriter, Ifd0LastFixturesHaveIfd1FirstAndStaySoInTheCopy) {
+    for (const char* name : {"exif-org__canon-ixus.ifd0-last.jpg", "exif-org__sony-cybershot.ifd0-last.jpg",
+                             "exif-org__nikon-e950.ifd0-last.jpg"}) {
+        const Bytes photo = testjpeg::ReadFile(Fixture(name));
+        ExifSegment seg;
+        ASSERT_TRUE(FindExifSegment(photo, &seg)) << name;
+        TiffView t;
+        ASSERT_TRUE(TiffView::FromBlock(photo.data() + seg.tiff, seg.tiffSize, &t));
+        std::vector<TiffEntry> ifd0;
+        ASSERT_TRUE(ReadDirectory(t, t.U32(4), &ifd0));
+        const uint32_t ifd1 = t.U32(t.U32(4) + 2 + 12 * ifd0.size());
+        EXPECT_NE(ifd1, 0u) << name;
+        EXPECT_LT(ifd1, t.U32(4)) << name;
+        if (std::string(name).find("nikon") != std::string::npos) continue;
+        Bytes copy;
+        ASSERT_EQ(BuildGpsCopy(photo, kFix, &copy), GpsTagStatus::Written) << name;
+        ASSERT_TRUE(FindExifSegment(copy, &seg));
+        ASSERT_TRUE(TiffView::FromBlock(copy.data() + seg.tiff, seg.tiffSize, &t));
+        ASSERT_TRUE(ReadDirectory(t, t.U32(4), &ifd0));
+        EXPECT_EQ(t.U32(t.U32(4) + 2 + 12 * ifd0.size()), ifd1) << "IFD1 did not move: " << name;
+    }
+}
 
 TEST(GpsTagWriter, UnsupportedMakerLeavesNoFileAndNoEmptyFolder) {
-    for (const char* name : {"exif-org__nikon-e950.jpg", "exif-org__fujifilm-dx10.jpg"}) {
+    for (const char* name : {"exif-org__nikon-e950.jpg", "exif-org__fujifilm-dx10.jpg",
+                             "exif-org__nikon-e950.ifd0-last.jpg"}) {
         const std::string folder = phototest::ScratchFolder();
         const std::string photo = Stage(folder, "IMG_0001.JPG", testjpeg::ReadFile(Fixture(name)));
         const GpsWriteResult r = WriteGpsToPhoto(photo, kFix);
@@ -276,7 +302,18 @@ INSTANTIATE_TEST_SUITE_P(
              }),
              GpsTagStatus::Written},
         Trap{"SegmentWouldOverflow", With([](Synthetic& s) { s.padding = 59600; }), GpsTagStatus::TooLarge},
-        Trap{"NextIfdOutside", With([](Synthetic& s) { s.rawNextIfd = 0xFFFFFFF0; }), GpsTagStatus::NotExif}),
+        Trap{"NextIfdOutside", With([](Synthetic& s) { s.rawNextIfd = 0xFFFFFFF0; }), GpsTagStatus::NotExif},
+        Trap{"Ifd1BeforeIfd0", With([](Synthetic& s) { s.ifd1First = true; }), GpsTagStatus::Written},
+        Trap{"BigEndianIfd1BeforeIfd0", With([](Synthetic& s) { s.big = true; s.ifd1First = true; }),
+             GpsTagStatus::Written},
+        Trap{"SonyIfd1BeforeIfd0", With([](Synthetic& s) { s.make = "SONY"; s.makerHeader = kSonyDsc; s.ifd1First = true; }),
+             GpsTagStatus::Written},
+        Trap{"StripsIfd1BeforeIfd0", With([](Synthetic& s) { s.stripThumbnail = true; s.ifd1First = true; }),
+             GpsTagStatus::Written},
+        Trap{"NikonIfd1BeforeIfd0", With([](Synthetic& s) { s.make = "NIKON"; s.ifd1First = true; }),
+             GpsTagStatus::Unsupported},
+        Trap{"NikonWithBrokenNextIfd", With([](Synthetic& s) { s.make = "NIKON"; s.rawNextIfd = 0xFFFFFFF0; }),
+             GpsTagStatus::Unsupported}),
     [](const ::testing::TestParamInfo<Trap>& info) { return std::string(info.param.name); });
 
 TEST(GpsTagWriter, SegmentOfExactly65400BytesIsRefused) {

@@ -1,7 +1,13 @@
 // The dialog manager as a user meets it: Enter and Escape, the close box while a modal dialog runs, and where
 // top-level dialogs appear.
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <vector>
+#include "platform/win/app.h"
+#include "platform/win/commdlg.h"
 #include "platform/win/testing.h"
 #include "platform/win/windows.h"
 
@@ -189,4 +195,121 @@ TEST_F(Dialogs, TopLevelDialogsArePlacedAsTheirTemplateSays) {
     DestroyWindow(placed);
 }
 
+// The system's file chooser as a user meets it: the program's initial name shows in the name box, and a name typed
+// without an extension gets the program's default one (a typed extension is kept).
+TEST_F(Dialogs, FileChoosersShowTheInitialNameAndAddTheDefaultExtension) {
+    namespace fs = std::filesystem;
+    fs::path folder = fs::temp_directory_path() / ("choosers-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    std::ofstream(folder / "firmware.bin") << "x";
+    struct Case {
+        bool save;
+        const char* initial;
+        const char* defExt;
+        const char* typed;
+        const char* chosen;   // the name the program receives
+    } cases[] = {
+        {true, "*.trl", "trl", "mytrack", "mytrack.trl"},
+        {true, "track.kml", "kml", "walk.txt", "walk.txt"},
+        {true, "", ".kml", "walk", "walk.kml"},
+        {false, "*.bin", "bin", "firmware", "firmware.bin"},
+        {false, "*.bin", "bin", "firmware.bin", "firmware.bin"},
+    };
+    for (const auto& c : cases) {
+        std::string shownName;
+        zs::test::OnNextToolkitWindow([&](const zs::test::ToolkitWindow& w) {
+            shownName = w.name;
+            EXPECT_TRUE(w.dialogType);
+            EXPECT_EQ(w.transientOwner, dlg);
+            return std::string(c.typed);
+        });
+        char file[4096] = {};
+        std::snprintf(file, sizeof file, "%s", c.initial);
+        std::string dir = folder.string();
+        OPENFILENAME ofn{};
+        ofn.hwndOwner = dlg;
+        ofn.lpstrFile = file;
+        ofn.nMaxFile = sizeof file;
+        ofn.lpstrFilter = "Files\0*.*\0";
+        ofn.lpstrDefExt = c.defExt;
+        ofn.lpstrInitialDir = dir.c_str();
+        BOOL ok = c.save ? GetSaveFileName(&ofn) : GetOpenFileName(&ofn);
+        ASSERT_TRUE(ok) << c.typed;
+        EXPECT_EQ(shownName, c.initial) << c.typed;
+        EXPECT_EQ(std::string(file), (folder / c.chosen).string()) << c.typed;
+    }
+    fs::remove_all(folder);
+}
+
+// The system's own menu items and the folder chooser's title speak the interface language; a program's own item
+// keeps its text.
+TEST_F(Dialogs, SystemMenuAndFolderChooserFollowTheInterfaceLanguage) {
+    AppendMenu(GetSystemMenu(dlg, FALSE), MF_STRING, 0x10, "About Test...");
+    for (LANGID lang : {LANGID(0x0407), LANGID(0x0404), LANGID(0x0804), LANGID(0x0409)}) {
+        ASSERT_TRUE(zs::win::LoadToolkitTranslations(lang));
+        const bool english = lang == 0x0409;
+        std::vector<std::string> items;
+        zs::test::OnNextToolkitWindow([&](const zs::test::ToolkitWindow& w) {
+            items = w.items;
+            return std::string();
+        });
+        SendMessage(dlg, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(dlg), MAKELPARAM(20, 20));
+        ASSERT_EQ(items.size(), 4u) << lang;
+        const char* english_items[] = {"&Move", "Mi&nimize", "&Close"};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(items[static_cast<size_t>(i)], zs::test::ToolkitText("QMdiSubWindow", english_items[i])) << lang;
+            EXPECT_EQ(items[static_cast<size_t>(i)] == english_items[i], english) << lang << " " << items[static_cast<size_t>(i)];
+        }
+        EXPECT_EQ(items[3], "About Test...");
+        std::string title;
+        zs::test::OnNextToolkitWindow([&](const zs::test::ToolkitWindow& w) {
+            title = w.title;
+            return std::string();
+        });
+        BROWSEINFO bi{};
+        bi.hwndOwner = dlg;
+        EXPECT_EQ(SHBrowseForFolder(&bi), nullptr);
+        EXPECT_EQ(title == "Browse For Folder", english) << lang << " " << title;
+        EXPECT_FALSE(title.empty());
+    }
+    zs::win::LoadToolkitTranslations(GetSystemDefaultLangID());
+}
+
 }  // namespace
+
+namespace {
+
+LRESULT PlainWindowProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
+
+}  // namespace
+
+// A top-level window of default place has its whole frame on the screen, title bar included (the window manager
+// puts the title bar above the window's area); windows placed one after another do not cover each other exactly.
+TEST(DefaultPlacement, ATopLevelWindowOfDefaultPlaceHasItsWholeFrameOnTheScreen) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = PlainWindowProc;
+    wc.lpszClassName = "DefaultPlaced";
+    RegisterClass(&wc);
+    const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
+    const int caption = GetSystemMetrics(SM_CYCAPTION);
+    struct Case {
+        int width, height;
+    } cases[] = {{300, 200}, {300, 200}, {640, 480}, {CW_USEDEFAULT, CW_USEDEFAULT}, {screenW * 2, screenH * 2}};
+    std::vector<RECT> seen;
+    for (const auto& c : cases) {
+        HWND w = CreateWindowEx(0, "DefaultPlaced", "Placed", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, c.width,
+                                c.height, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(w, nullptr);
+        RECT r;
+        GetWindowRect(w, &r);
+        EXPECT_GE(r.top, caption) << c.width << " title bar above the screen";
+        EXPECT_GE(r.left, 0) << c.width;
+        if (c.width <= screenW && c.height <= screenH) {
+            EXPECT_LE(r.right, screenW) << c.width;
+            EXPECT_LE(r.bottom, screenH) << c.width;
+        }
+        seen.push_back(r);
+        DestroyWindow(w);
+    }
+    EXPECT_FALSE(seen[0].left == seen[1].left && seen[0].top == seen[1].top) << "the second window covers the first";
+}

@@ -115,3 +115,39 @@ TEST(DesktopProfile, TheDesktopHasNoHandheldShell) {
     EXPECT_FALSE(SystemParametersInfo(SPI_GETPLATFORMTYPE, sizeof type, type, 0));
     EXPECT_GT(GetSystemMetrics(SM_CXSCREEN), 240);
 }
+
+// A message box on the device lies inside the device's screen, across its width, whatever the length of its text,
+// and is drawn on the device's screen (not as a window of the desktop).
+TEST_F(Handheld, AMessageBoxLiesInsideTheDeviceScreen) {
+    HWND dlg = CreateDialogParam(nullptr, MAKEINTRESOURCE(320), nullptr, PlainProc, 0);
+    ASSERT_NE(dlg, nullptr);
+    ShowWindow(dlg, SW_SHOW);
+    zs::test::ProcessEvents();
+    const zs::test::Pixels before = zs::test::GrabDeviceScreen();
+    struct Case {
+        const char* text;
+        UINT type;
+    } cases[] = {
+        {"Unknown Cmd!!", MB_OK},
+        {"A long text that a desktop box would lay out on one wide line, far wider than the device's screen of 240 "
+         "pixels, and which the device's box wraps instead.", MB_OKCANCEL | MB_ICONEXCLAMATION},
+    };
+    for (const auto& c : cases) {
+        RECT rect{};
+        bool differs = false;
+        zs::test::OnNextToolkitWindow([&](const zs::test::ToolkitWindow& w) {
+            rect = w.rect;
+            const zs::test::Pixels shown = zs::test::GrabDeviceScreen();
+            differs = shown.data != before.data;
+            return std::string();
+        });
+        MessageBox(dlg, c.text, "Box", c.type);
+        EXPECT_GE(rect.left, 0) << c.text;
+        EXPECT_GE(rect.top, 26) << c.text;
+        EXPECT_LE(rect.right, 240) << c.text;
+        EXPECT_LE(rect.bottom, 320) << c.text;
+        EXPECT_GT(rect.right - rect.left, 200) << c.text;
+        EXPECT_TRUE(differs) << "the box does not show on the device's screen: " << c.text;
+    }
+    DestroyWindow(dlg);
+}

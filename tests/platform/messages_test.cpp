@@ -5,6 +5,7 @@
 #include <thread>
 #include "platform/mfc/afxdlgs.h"
 #include "platform/win/dialogs.h"
+#include "platform/win/screen.h"
 #include "platform/win/testing.h"
 #include "platform/win/windows.h"
 
@@ -175,6 +176,52 @@ TEST(Messages, TicksGoOnWhileAMessageBoxOpenedFromATickIsOpen) {
     EXPECT_GE(g_box.othersWhileOpen, 5);
     DestroyWindow(page);
     DestroyWindow(other);
+}
+
+// On the handheld the box is the device's own, drawn on its screen: its loop is as much the thread's loop as any, so
+// the ticks go on and another thread's send is served while it is open.
+std::atomic<bool> g_deviceSendDone{false};
+std::atomic<DWORD> g_deviceSendThread{0};
+std::thread g_deviceSender;
+
+TEST(Messages, TheDeviceMessageBoxServesTicksAndAnotherThreadsSend) {
+    zs::win::UseScreenProfile(zs::sys::ScreenProfile::kHandheld);
+    struct Desktop {
+        ~Desktop() { zs::win::UseScreenProfile(zs::sys::ScreenProfile::kDesktop); }
+    } restore;
+    g_box = BoxTicks{};
+    g_deviceSendDone = false;
+    HWND page = NewWindow();
+    SetTimer(page, 1, 20, [](HWND h, UINT, UINT_PTR, DWORD) {
+        ++g_box.ticks;
+        if (g_box.open) {
+            if (++g_box.ticksWhileOpen == 1) {
+                g_box.shown = zs::test::OpenMessageBoxText();
+                g_deviceSender = std::thread([h] {
+                    g_deviceSendThread = static_cast<DWORD>(SendMessage(h, kWhere, 0, 0));
+                    g_deviceSendDone = true;
+                });
+            }
+            bool enough = g_box.ticksWhileOpen >= 5 && g_deviceSendDone;
+            g_box.closedByBound = !enough && GetTickCount() - g_box.openedAt > 60000;
+            if (enough || g_box.closedByBound) zs::test::PressMessageBoxButton();
+            return;
+        }
+        if (g_box.ticks != 1) return;
+        g_box.open = true;
+        g_box.openedAt = GetTickCount();
+        MessageBox(h, "Unknown Cmd!!", "", MB_OK);
+        g_box.open = false;
+        KillTimer(h, 1);
+    });
+    ASSERT_TRUE(zs::test::WaitUntil([] { return g_box.ticks > 0 && !g_box.open && zs::test::OpenMessageBoxText().empty(); }));
+    if (g_deviceSender.joinable()) g_deviceSender.join();
+    EXPECT_EQ(g_box.shown, "Unknown Cmd!!");
+    EXPECT_FALSE(g_box.closedByBound);
+    EXPECT_GE(g_box.ticksWhileOpen, 5);
+    EXPECT_TRUE(g_deviceSendDone);
+    EXPECT_EQ(g_deviceSendThread.load(), GetCurrentThreadId());
+    DestroyWindow(page);
 }
 
 // A timer killed while its tick waits in the queue delivers nothing more, as KillTimer removes a pending WM_TIMER.

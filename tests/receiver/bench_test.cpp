@@ -251,8 +251,14 @@ TEST_F(BenchTest, AGeneratorPortThatCannotBeOpenedOrSetLeavesThePageClosed) {
     for (const Case& c : cases) {
         form->Cmb101Com->SetText(c.port);
         form->Cmb101Baud->SetText(c.baud);
+        ::testing::internal::CaptureStderr();
         zs::test::Click(form->Btn101Open->Handle());
+        std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(LastMessage(), c.message) << c.port << " " << c.baud;
+        // Why the port did not open goes to the standard error stream.
+        if (std::string(c.port) == "COM77") {
+            EXPECT_NE(err.find("Cannot open COM77: no device has this name"), std::string::npos) << err;
+        }
         EXPECT_EQ(form->FInstrumentHandle, nullptr);
         EXPECT_FALSE(form->Btn101Close->Visible());
         EXPECT_TRUE(AllEnabled(TestControls(), false));

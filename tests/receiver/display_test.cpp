@@ -415,6 +415,11 @@ TEST_F(DisplayTest, EveryCaptionFitsItsControl) {
         ReleaseDC(c, dc);
         RECT r{};
         GetClientRect(c, &r);
+        if (r.bottom >= 2 * size.cy) {
+            // A caption given two lines wraps: it shows whole when its lines do.
+            EXPECT_TRUE(zs::test::MeasureTextFit(c, text).Fits()) << zs::win::ObjectName(c) << " \"" << text << "\"";
+            continue;
+        }
         EXPECT_LE(size.cx + Decoration(c), r.right) << zs::win::ObjectName(c) << " \"" << text << "\"";
     }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -337,6 +338,32 @@ TEST_F(FormTest, BaudSetOverTcpSendsNothing) {
     EXPECT_TRUE(dialogs.Requests().empty());
 }
 
+// The box says only that the port did not open; the standard error stream says why, as the utility does.
+TEST_F(FormTest, APortThatWillNotOpenSaysWhyOnStandardError) {
+    HANDLE holder = CreateFile("\\\\.\\COM5", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    struct Case {
+        const char* port;
+        std::string why;
+    } cases[] = {
+        {"COM77", "Cannot open COM77: no device has this name (see the port map " + m_ports->MapFile() + ")"},
+        {"COM5", std::string("Cannot open COM5 (") + ptsname(m_master) + "): the port is in use by another program"},
+    };
+    size_t boxes = 0;
+    for (const Case& c : cases) {
+        form->CmbCom->SetText(c.port);
+        ::testing::internal::CaptureStderr();
+        zs::test::Click(form->BtnOpen->Handle());
+        std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.why), std::string::npos) << err;
+        auto requests = dialogs.Requests();
+        ASSERT_EQ(requests.size(), ++boxes);
+        EXPECT_EQ(requests.back().text, "Can't Open ComPort!!");
+        EXPECT_FALSE(form->FComHandle.IsOpen());
+    }
+    CloseHandle(holder);
+}
+
 TEST_F(FormTest, RefusedConnectionShowsItsCode) {
     int port;
     {
@@ -390,6 +417,197 @@ TEST(SkyPlotGeometry, ZenithHorizonNorthAndEast) {
         EXPECT_EQ(m.y, c.y) << c.elevation << "/" << c.azimuth;
         EXPECT_EQ(m.colour, RGB(166, 202, 240));   // no signal: light blue
     }
+}
+
+// Values no receiver sends still land near the plot, and in range the marks are where they always were.
+TEST(SkyPlotGeometry, OutOfRangeAnglesStayNearThePlot) {
+    struct Case { int32_t elevation, azimuth; } cases[] = {
+        {INT32_MIN, 45}, {INT32_MAX, 45}, {-90, 0}, {45, INT32_MIN}, {45, INT32_MAX}, {INT32_MIN, INT32_MIN}};
+    for (const Case& c : cases) {
+        rx::TSatInfo sat{5, 40, c.elevation, c.azimuth, 0};
+        TSkyMark m = SkyPlotMark(sat);
+        EXPECT_GE(m.x, 90 - 145) << c.elevation << "/" << c.azimuth;
+        EXPECT_LE(m.x, 90 + 145) << c.elevation << "/" << c.azimuth;
+        EXPECT_GE(m.y, 90 - 145) << c.elevation << "/" << c.azimuth;
+        EXPECT_LE(m.y, 90 + 145) << c.elevation << "/" << c.azimuth;
+    }
+    rx::TSatInfo above{5, 40, INT32_MAX, 0, 0};
+    EXPECT_EQ(SkyPlotMark(above).x, 90);   // beyond the zenith: at the zenith
+    EXPECT_EQ(SkyPlotMark(above).y, 90);
+}
+
+// The first status bar shows the start's kind and the time to the first fix whole, side by side within the form.
+TEST_F(FormTest, StatusPanelsShowTheirLongestTextsWhole) {
+    HWND bar = form->StatusBar1->Handle();
+    RECT whole{};
+    GetClientRect(bar, &whole);
+    struct Case { int panel; const char* text; } cases[] = {
+        {0, "Hot Start"}, {0, "Warm Start"}, {0, "Cold Start"}, {0, "Factory Reset"}, {0, "Problem   IC"},
+        {1, "TimeOut 1000 sec(s)"}, {1, "999.9 sec(s)"}, {1, "35.2 sec(s)"}, {1, "Please   Contact   QZR"}};
+    for (const Case& c : cases) {
+        form->StatusBar1->SetPanelText(c.panel, c.text);
+        EXPECT_EQ(form->StatusBar1->PanelText(c.panel), c.text);
+        RECT r{};
+        ASSERT_TRUE(SendMessage(bar, SB_GETRECT, static_cast<WPARAM>(c.panel), reinterpret_cast<LPARAM>(&r)));
+        HDC dc = GetDC(bar);
+        SIZE size{};
+        GetTextExtentPoint32(dc, c.text, static_cast<int>(strlen(c.text)), &size);
+        ReleaseDC(bar, dc);
+        // The panel's frame and its margins take 7 pixels of its width.
+        EXPECT_LE(size.cx, r.right - r.left - 7) << c.text;
+        EXPECT_LE(r.right, whole.right) << c.text;
+        EXPECT_GE(r.left, whole.left) << c.text;
+    }
+    EXPECT_LE(whole.right, form->ClientWidth());
+}
+
+// Every window of the form with a text, the pages' included (hidden ones too).
+void CollectTexts(HWND parent, std::vector<HWND>* out) {
+    for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        if (!zs::test::Text(c).empty()) out->push_back(c);
+        CollectTexts(c, out);
+    }
+}
+
+// What does not fit, by class and text; empty when every text shows whole.
+std::vector<std::string> TextsCut(TMainForm& form) {
+    std::vector<HWND> windows;
+    CollectTexts(form.Handle(), &windows);
+    std::vector<std::string> cut;
+    for (HWND w : windows) {
+        std::string text = zs::test::Text(w);
+        zs::test::TextFit fit = zs::test::MeasureTextFit(w, text);
+        if (fit.measured && !fit.Fits())
+            cut.push_back(text + " (needs " + std::to_string(fit.needWidth) + "x" + std::to_string(fit.needHeight) +
+                          ", has " + std::to_string(fit.haveWidth) + "x" + std::to_string(fit.haveHeight) + ")");
+    }
+    // The rate boxes show every rate they offer, the baud boxes every rate.
+    for (TComboBox* c : {form.CmbGLL, form.CmbRMC, form.CmbVTG, form.CmbGSA, form.CmbGSV, form.CmbGGA, form.CmbZDA,
+                         form.CmbMCHN, form.CmbBaud, form.CmbSetBaud, form.CmbRTCMBaud, form.CmbFixRate, form.CmbCom})
+        for (int i = 0; i < c->Count(); ++i)
+            if (zs::test::TextFit f = zs::test::MeasureTextFit(c->Handle(), c->Item(i)); !f.Fits())
+                cut.push_back(c->Name + ": " + c->Item(i) + " (needs " + std::to_string(f.needWidth) + ", has " +
+                              std::to_string(f.haveWidth) + ")");
+    return cut;
+}
+
+// The texts the program puts into its controls, at their longest.
+void ShowLongestTexts(TMainForm& form) {
+    form.LabelDate->SetCaption("2007/12/31");
+    form.LabelTime->SetCaption("23:59:59.999");
+    form.LabelLat->SetCaption("S   89.99999");
+    form.LabelLon->SetCaption("W 179.99999");
+    form.LabelAlt->SetCaption("-1234.5");
+    form.LabelFix->SetCaption("3D DGPS");
+    form.LabelSpeed->SetCaption("1234.5");
+    form.LabelTrack->SetCaption("359.9");
+    form.LabelPDOP->SetCaption("99.9");
+    form.LabelCurrent->SetCaption("Disable");
+    form.LabelVersion->SetCaption("R130   B2007");
+    form.LabelTCXO->SetCaption("No Fix(Unknown)");
+    form.GroupBox15->SetCaption(rx::FlashRemainCaption(4294967295u));
+}
+
+TEST_F(FormTest, EveryTextShowsWholeInItsControl) {
+    ShowLongestTexts(*form);
+    EXPECT_EQ(TextsCut(*form), std::vector<std::string>{});
+}
+
+// Under a Chinese interface the form keeps its own Western face and size: its fixed layout holds every text.
+TEST_F(FormTest, EveryTextShowsWholeUnderAChineseInterface) {
+    form.reset();
+    LCID before = GetThreadLocale();
+    SetThreadLocale(MAKELCID(MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_TRADITIONAL), SORT_DEFAULT));
+    form = std::make_unique<TMainForm>();
+    form->ShowForm();
+    ShowLongestTexts(*form);
+    std::vector<std::string> cut = TextsCut(*form);
+    std::string face = zs::test::FaceOfText(form->CmbMCHN->Handle(), "MCHN");
+    int pixels = zs::test::FontPixelSize(form->MemoNMEA->Handle());
+    SetThreadLocale(before);
+    EXPECT_EQ(cut, std::vector<std::string>{});
+    EXPECT_EQ(face, "DejaVu Sans");
+    EXPECT_EQ(pixels, 11);
+}
+
+// A drop-down of the baud rates lists all seven before it would scroll, on the Setup page as on the Status page.
+TEST_F(FormTest, BaudDropDownsListTheirRates) {
+    form->ShowTabExecute(nullptr);
+    for (TComboBox* c : {form->CmbSetBaud, form->CmbRTCMBaud, form->CmbBaud}) {
+        form->PageControl1->SetActivePage(c == form->CmbBaud ? form->TabSheet1 : form->TabSheet2);
+        zs::test::ProcessEvents();
+        SendMessage(c->Handle(), CB_SHOWDROPDOWN, TRUE, 0);
+        zs::test::ProcessEvents();
+        RECT list{};
+        ASSERT_TRUE(SendMessage(c->Handle(), CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&list)));
+        SendMessage(c->Handle(), CB_SHOWDROPDOWN, FALSE, 0);
+        EXPECT_GE(list.bottom - list.top, 7 * zs::test::TextLineHeight(c->Handle(), "115200")) << c->Name;
+    }
+    // The datum names drop as wide as the longest of them.
+    HDC dc = GetDC(form->CmbDatum->Handle());
+    LONG widest = 0;
+    for (int i = 0; i < form->CmbDatum->Count(); ++i) {
+        std::string item = form->CmbDatum->Item(i);
+        SIZE size{};
+        GetTextExtentPoint32(dc, item.c_str(), static_cast<int>(item.size()), &size);
+        widest = std::max(widest, size.cx);
+    }
+    ReleaseDC(form->CmbDatum->Handle(), dc);
+    EXPECT_GE(SendMessage(form->CmbDatum->Handle(), CB_GETDROPPEDWIDTH, 0, 0), widest);
+}
+
+// A caption of the flash group with a long count wraps onto two lines above the group's contents.
+TEST_F(FormTest, TheFlashGroupsCaptionShowsWholeWithAnyCount) {
+    for (uint32_t count : {0u, 10u, 255u, 4294967295u}) {
+        std::string caption = rx::FlashRemainCaption(count);
+        form->GroupBox15->SetCaption(caption);
+        EXPECT_EQ(form->GroupBox15->Caption(), caption);
+        HWND wrapped = zs::test::FindControlByName("GroupBox15Caption", form->GroupBox15->Handle());
+        if (!wrapped || !IsWindowVisible(wrapped)) continue;   // one line: the frame's own caption
+        EXPECT_EQ(zs::test::Text(wrapped), caption);
+        EXPECT_TRUE(zs::test::MeasureTextFit(wrapped, caption).Fits()) << caption;
+        RECT r{};
+        GetWindowRect(wrapped, &r);
+        MapWindowPoints(nullptr, form->GroupBox15->Handle(), reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_GE(r.left, 0);
+        EXPECT_LE(r.right, form->GroupBox15->Width());
+        HWND note = zs::test::FindControlByName("LabelFlashNote", form->GroupBox15->Handle());
+        ASSERT_NE(note, nullptr);
+        RECT n{};
+        GetWindowRect(note, &n);
+        MapWindowPoints(nullptr, form->GroupBox15->Handle(), reinterpret_cast<POINT*>(&n), 2);
+        EXPECT_LE(r.bottom, n.top + 2) << caption;   // the note's glyphs start below its top
+    }
+    EXPECT_LE(form->GroupBox15->Top() + form->GroupBox15->Height(), form->TabSheet4->Height());
+}
+
+// The lowest row of dark pixels in [left, right) of a grabbed window: where the glyphs of a line without
+// descenders stand.
+int Baseline(const zs::test::Pixels& p, int left, int right, int top, int bottom) {
+    int lowest = -1;
+    for (int y = top; y < bottom && y < p.height; ++y)
+        for (int x = left; x < right && x < p.width; ++x) {
+            COLORREF c = p.At(x, y);
+            if (GetRValue(c) < 100 && GetGValue(c) < 100 && GetBValue(c) < 100) lowest = y;
+        }
+    return lowest;
+}
+
+// "Status：" and its value stand on one line.
+TEST_F(FormTest, TheCurrentTestsStatusStandsOnItsCaptionsLine) {
+    form->ShowTabExecute(nullptr);
+    form->PageControl1->SetActivePage(form->TabSheet4);
+    form->LabelCurrent->SetCaption("Disable");
+    zs::test::ProcessEvents();
+    HWND caption = zs::test::FindControlByName("LabelCurrentCaption");
+    ASSERT_NE(caption, nullptr);
+    zs::test::Pixels group = zs::test::Grab(GetParent(caption));
+    // The two labels' rows, above the check box below them.
+    int top = form->LabelCurrent->Top() - 6, bottom = form->ChkBoxPower->Top();
+    int captionLine = Baseline(group, form->LabelCurrent->Left() - 54, form->LabelCurrent->Left() - 2, top, bottom);
+    int valueLine = Baseline(group, form->LabelCurrent->Left(), form->LabelCurrent->Left() + 60, top, bottom);
+    ASSERT_GT(captionLine, 0);
+    EXPECT_NEAR(valueLine, captionLine, 1);
 }
 
 TEST_F(FormTest, ChannelGridAndSkyPlotFollowTheStream) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/serial/comm.h"
 #include "platform/win/dialogs.h"
 #include "platform/win/testing.h"
 #include "receiver/desktop/MainForm.h"
@@ -195,6 +196,61 @@ TEST_F(SimFormTest, AcknowledgementsReachTheForm) {
     OpenCom5();
     ASSERT_TRUE(sim->WaitCommands(8, 20000));
     ASSERT_TRUE(zs::test::WaitUntil([&] { return form->FAckFail == 430; }));
+}
+
+
+// The close box of the main form while the receiver streams into a log: the application's loop ends, the form's
+// clean-up stops the reader and closes the port and the log, and the log holds what was read, byte for byte.
+TMainForm* g_closingForm = nullptr;
+bool g_closeStuck = false;
+void CALLBACK_PressCloseBox(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    zs::test::PressCloseBox(g_closingForm->Handle());
+}
+// Only a broken close gets here: the loop would otherwise wait for ever.
+void CALLBACK_CloseStuck(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    g_closeStuck = true;
+    PostQuitMessage(0);
+}
+
+TEST_F(SimFormTest, TheCloseBoxEndsTheApplicationAfterTheFormsCleanUp) {
+    StartSim({"--period", "100"});
+    OpenCom5();
+    std::string path = ports.Dir() + "/closing.nma";
+    dialogs.AnswerPath(path);
+    form->BtnLog->Click();
+    ASSERT_TRUE(form->FLogFile.IsOpen());
+    auto logged = [&] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    ASSERT_TRUE(zs::test::WaitUntil([&] { return logged().size() > 2000; }));
+    // Everything sent by now reaches the log before the close.
+    std::string sentBefore = sim->Sent();
+    size_t offset = sentBefore.find(logged());
+    ASSERT_NE(offset, std::string::npos);
+    ASSERT_TRUE(zs::test::WaitUntil([&] { return logged().size() >= sentBefore.size() - offset; }));
+    ASSERT_TRUE(IsWindowEnabled(form->Handle()));
+
+    g_closingForm = form.get();
+    g_closeStuck = false;
+    SetTimer(nullptr, 0, 1, CALLBACK_PressCloseBox);
+    UINT_PTR guard = SetTimer(nullptr, 0, 120000, CALLBACK_CloseStuck);
+    Application->Run(form.get());
+    KillTimer(nullptr, guard);
+    EXPECT_FALSE(g_closeStuck);
+    EXPECT_FALSE(zs::test::WidgetVisible(form->Handle()));
+    // The owner destroys the form, as the program's entry does after the loop: the clean-up runs.
+    form.reset();
+    std::string log = logged();
+    std::string sent = sim->Sent();
+    ASSERT_GE(log.size(), sentBefore.size() - offset);
+    EXPECT_TRUE(sent.compare(offset, log.size(), log) == 0) << "the log is not the stream as sent";
+    // The port is free again.
+    HANDLE again = CreateFile("\\\\.\\COM5", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(again, INVALID_HANDLE_VALUE);
+    if (again != INVALID_HANDLE_VALUE) CloseHandle(again);
 }
 
 }  // namespace

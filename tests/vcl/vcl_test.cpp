@@ -35,6 +35,53 @@ TEST_F(VclTest, ComboChangeEventsOnlyForTheUsersChoiceAndOutOfRangeIsNoSelection
     EXPECT_EQ(FindComponent("Combo1"), &combo);
 }
 
+// A log view adding line after line: the window's text is exactly the lines, the box shows as many, and a line
+// typed in elsewhere or a clearing keeps the two in step.
+TEST_F(VclTest, MemoLinesAddedAtTheEndAreTheWindowsTextAndTheBoxsLines) {
+    TMemo memo(&form, "Memo1", 0, 0, 280, 100);
+    auto shownLength = [&] {
+        DWORD start = 0, end = 0;
+        SendMessage(memo.Handle(), EM_SETSEL, 0, -1);
+        SendMessage(memo.Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        return static_cast<int>(end);
+    };
+    std::vector<std::string> lines = {"$GPGGA,083559.00,2503.1236,N*5A", "", "a\tb", "$GPRMC,\r", "last"};
+    for (const std::string& l : lines) memo.Add(l);
+    std::vector<std::string> want = {"$GPGGA,083559.00,2503.1236,N*5A", "", "a\tb", "$GPRMC,", "", "last"};
+    EXPECT_EQ(memo.Lines(), want);
+    std::string text = memo.Caption();
+    EXPECT_EQ(text, "$GPGGA,083559.00,2503.1236,N*5A\r\n\r\na\tb\r\n$GPRMC,\r\n\r\nlast");
+    EXPECT_EQ(GetWindowTextLength(memo.Handle()), static_cast<int>(text.size()));
+    EXPECT_EQ(SendMessage(memo.Handle(), EM_GETLINECOUNT, 0, 0), 6);
+    EXPECT_EQ(shownLength(), static_cast<int>(text.size()) - 5);   // the box keeps one character per line end
+    // Text put in at the start (not at the end) goes where the caret is.
+    SendMessage(memo.Handle(), EM_SETSEL, 0, 0);
+    SendMessage(memo.Handle(), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>("first\r\n"));
+    EXPECT_EQ(memo.Lines().front(), "first");
+    memo.Add("after");
+    EXPECT_EQ(memo.Lines().back(), "after");
+    EXPECT_EQ(memo.Lines().size(), 8u);
+    EXPECT_EQ(SendMessage(memo.Handle(), EM_GETLINECOUNT, 0, 0), 8);
+    memo.Clear();
+    EXPECT_TRUE(memo.Lines().empty());
+    memo.Add("again");
+    EXPECT_EQ(memo.Caption(), "again");
+    EXPECT_EQ(shownLength(), 5);
+}
+
+// Lines added together read as the same lines added one by one, from an empty box and after text.
+TEST_F(VclTest, MemoLinesAddedTogetherAreTheLinesAddedOneByOne) {
+    TMemo one(&form, "MemoOne", 0, 0, 280, 50);
+    TMemo together(&form, "MemoTogether", 0, 60, 280, 50);
+    for (const std::vector<std::string>& lines :
+         {std::vector<std::string>{"", "", "$GPGGA"}, std::vector<std::string>{}, std::vector<std::string>{"", "x"}}) {
+        for (const std::string& l : lines) one.Add(l);
+        together.AddLines(lines);
+        EXPECT_EQ(together.Caption(), one.Caption());
+        EXPECT_EQ(together.Lines(), one.Lines());
+    }
+}
+
 TEST_F(VclTest, AHandlersConversionErrorBecomesAMessage) {
     TEdit edit(&form, "Edit1", "12x", 10, 10, 80, 22);
     TButton button(&form, "Button1", "Go", 10, 40, 80, 22);

@@ -4,6 +4,9 @@
 # (Alt+F4): the program must end by itself with exit status 0. Every wait is bounded; the time from the close to
 # the end is printed.
 set -euo pipefail
+# On X the toolkit talks to the session bus, whose library keeps memory that no name of a function tells apart: leaks
+# are checked by the same code's runs offscreen, memory errors here as there.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 viewer=$1
 sim=$2
 dir=$(mktemp -d /tmp/zs-viewer-close-XXXXXX)

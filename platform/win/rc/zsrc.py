@@ -116,16 +116,34 @@ class RcError(Exception):
     pass
 
 
+# Every number of a script is a 32-bit word, signed or unsigned: -0x80000000 to 0xFFFFFFFF.
+INT_MIN, UINT_MAX = -0x80000000, 0xFFFFFFFF
+# Digits of the longest 32-bit number (0x and eight hex digits, or ten decimal digits) with room for zeros
+# after 0x; a longer number is refused before it is converted.
+MAX_NUMBER_CHARS = 24
+# Parentheses and unary operators nested deeper than this are refused instead of exhausting the stack.
+MAX_NESTING = 100
+
+
+def check_32(value, text):
+    if not INT_MIN <= value <= UINT_MAX:
+        raise RcError('number %s does not fit in 32 bits' % text)
+    return value
+
+
 def parse_int(text):
     """A decimal or 0x number; a decimal with a leading zero is refused (C reads it as octal, the resource
     compiler as decimal: the script must say which it means)."""
+    shown = text if len(text) <= MAX_NUMBER_CHARS else text[:MAX_NUMBER_CHARS] + '...'
     m = re.fullmatch(r'-?(0[xX][0-9a-fA-F]+|\d+)[lLuU]*', text)
     if not m:
-        raise RcError('not a number: ' + text)
+        raise RcError('not a number: ' + shown)
     digits = m.group(1)
     if len(digits) > 1 and digits[0] == '0' and digits[1] not in 'xX':
-        raise RcError('number %s has a leading zero: write it without the zero, or as 0x..' % text)
-    return int(text.rstrip('lLuU'), 0)
+        raise RcError('number %s has a leading zero: write it without the zero, or as 0x..' % shown)
+    if len(digits) > MAX_NUMBER_CHARS:
+        raise RcError('number %s does not fit in 32 bits' % shown)
+    return check_32(int(text.rstrip('lLuU'), 0), shown)
 
 
 def read_source(path):
@@ -191,6 +209,7 @@ class Parser:
         self.menus = []       # (id, lang, [(flags, id, text bytes)]) in template order, MF_END closing each level
         self.accels = []      # (id, lang, [(fVirt, key, cmd)])
         self.deps = []
+        self.depth = 0        # nesting of expressions, menus and version blocks
 
     def read_header(self, path):
         self.deps.append(path)
@@ -202,9 +221,11 @@ class Parser:
     def define(self, name, text, path, line):
         """Numeric #defines become names; other defines are not needed here."""
         value = text.strip().strip('()')
-        if re.fullmatch(r'-?\d+[lLuU]*', value) and re.fullmatch(r'-?0\d.*', value):
-            raise RcError('%s:%d: number %s has a leading zero: write it without the zero, or as 0x..'
-                          % (path, line, value))
+        if re.fullmatch(r'-?(0[xX][0-9a-fA-F]+|\d+)[lLuU]*', value):
+            try:
+                parse_int(value)
+            except RcError as e:
+                raise RcError('%s:%d: %s' % (path, line, e))
         try:
             self.defines[name] = self.eval_simple(text)
         except RcError:
@@ -289,18 +310,36 @@ class Parser:
     def at_end_of_args(self):
         return self.peek()[1] != ','
 
-    def number_atom(self):
+    def number_atom(self, term=True):
+        """One operand: a number, a name, a parenthesised expression or a unary operator applied to one.
+        NOT stands only at the start of a term (`term`), as in `WS_CHILD | NOT WS_BORDER`."""
+        self.depth += 1
+        try:
+            if self.depth > MAX_NESTING:
+                self.error('expression nested more than %d deep' % MAX_NESTING)
+            return self.unary(term)
+        finally:
+            self.depth -= 1
+
+    def unary(self, term):
         t = self.next()
         if t[1] == '(':
             v = self.expr()
             self.expect(')')
             return v
-        if t[1] == '-':
-            return -self.number_atom()
-        if t[1] == '~':
-            return ~self.number_atom()
+        if t[1] in ('-', '~'):
+            line = t[2]
+            v = self.number_atom(term=False)
+            v = -v if t[1] == '-' else ~v
+            if not INT_MIN <= v <= UINT_MAX:
+                raise RcError('%s:%d: %s%d does not fit in 32 bits' % (self.path, line, t[1], -v if t[1] == '-' else ~v))
+            return v
         if t[1] == 'NOT':
-            return ('not', self.number_atom())
+            if not term:
+                self.pos -= 1
+                self.error('NOT removes a style: it stands only at the start of a term, as in A | NOT B')
+            v = self.number_atom(term=False)
+            return ('not', v)
         if t[0] == 'num':
             try:
                 return parse_int(t[1])
@@ -352,6 +391,22 @@ class Parser:
             self.error('expected a string')
         return unquote(t[1])
 
+    def text(self, what):
+        """A string that names something (a resource, a file, a class, a key): its escapes must give UTF-8."""
+        b = self.string()
+        try:
+            return b.decode('utf-8')
+        except UnicodeDecodeError as e:
+            self.pos -= 1
+            self.error('%s %r is not UTF-8 (byte 0x%02X)' % (what, b, b[e.start]))
+
+    def bounded(self, value, low, high, what):
+        """A number that a 16-bit or smaller field of the generated tables holds."""
+        if not low <= value <= high:
+            self.pos -= 1
+            self.error('%s %d is outside %d to %d' % (what, value, low, high))
+        return value
+
     def block_begin(self):
         if not (self.accept('BEGIN') or self.accept('{')):
             self.error('expected BEGIN')
@@ -389,7 +444,7 @@ class Parser:
                 self.next()  # memory flags
             self.block_begin()
             while not self.is_block_end():
-                sid = self.expr()
+                sid = self.bounded(self.expr(), 0, 0xFFFF, 'string id')
                 self.accept(',')
                 text = self.string()
                 key = (self.lang, sid)
@@ -402,10 +457,9 @@ class Parser:
         rid_tok = self.peek()
         if rid_tok[0] in ('num', 'id', 'str'):
             if rid_tok[0] == 'str':
-                self.next()
-                rid = unquote(rid_tok[1]).decode()
+                rid = self.text('resource name')
             else:
-                rid = self.expr()
+                rid = self.bounded(self.expr(), 0, 0xFFFF, 'resource id')
             kind = self.next()[1]
             if kind in ('DIALOG', 'DIALOGEX'):
                 self.dialog(rid, kind)
@@ -432,7 +486,7 @@ class Parser:
                 while self.peek()[0] == 'id' and self.peek()[1] in ('DISCARDABLE', 'MOVEABLE', 'PURE',
                                                                      'LOADONCALL', 'PRELOAD', 'IMPURE'):
                     self.next()
-                name = self.string().decode()
+                name = self.text('image file name')
                 path = os.path.join(os.path.dirname(self.path), name.replace('\\', '/'))
                 if not os.path.exists(path):
                     self.error('missing image file ' + name)
@@ -459,9 +513,16 @@ class Parser:
                                                              'PRELOAD', 'IMPURE', 'FIXED'):
             self.next()
 
+    def nested(self):
+        """One more level of a nested menu or version block; too deep a script is refused, not a crash."""
+        self.depth += 1
+        if self.depth > MAX_NESTING:
+            self.error('blocks nested more than %d deep' % MAX_NESTING)
+
     def menu_items(self, out):
         """One level of a MENU block: MENUITEM "text", id [, options], MENUITEM SEPARATOR, POPUP "text" [, options]
         BEGIN ... END. The last item of each level carries MF_END, as in the Windows menu template."""
+        self.nested()
         self.block_begin()
         start = len(out)
         last = None
@@ -492,6 +553,7 @@ class Parser:
             self.error('empty menu')
         out[last][0] |= MF_END
         del start
+        self.depth -= 1
 
     def menu_options(self):
         flags = 0
@@ -510,8 +572,8 @@ class Parser:
         entries = []
         while not self.is_block_end():
             if self.peek()[0] == 'str':
-                text = self.string().decode('utf-8')
-                if len(text) == 2 and text[0] == '^':
+                text = self.text('accelerator key')
+                if len(text) == 2 and text[0] == '^' and 'A' <= text[1].upper() <= 'Z':
                     key = ord(text[1].upper()) - 0x40
                 elif len(text) == 1:
                     key = ord(text)
@@ -580,18 +642,19 @@ class Parser:
         return version_node('VS_VERSION_INFO', value, 52, 0, children)
 
     def version_children(self, top=False):
+        self.nested()
         self.block_begin()
         out = []
         while not self.is_block_end():
             t = self.next()
             if t[1] == 'BLOCK':
-                name = self.string().decode('utf-8')
+                name = self.text('version block name')
                 out.append(version_node(name, b'', 0, 1, self.version_children()))
             elif t[1] == 'VALUE':
-                name = self.string().decode('utf-8')
+                name = self.text('version value name')
                 self.expect(',')
                 if self.peek()[0] == 'str':
-                    text = self.string().decode('utf-8')
+                    text = self.text('version value')
                     data = (text + '\0').encode('utf-16-le')
                     out.append(version_node(name, data, len(data) // 2, 1, []))
                 else:
@@ -605,16 +668,14 @@ class Parser:
                 self.pos -= 1
                 self.error('expected BLOCK or VALUE, found %r' % t[1])
         self.next()
+        self.depth -= 1
         return out
 
     def dialog(self, rid, kind):
         while self.peek()[0] == 'id' and self.peek()[1] in ('DISCARDABLE', 'MOVEABLE', 'PURE', 'LOADONCALL',
                                                              'PRELOAD', 'IMPURE'):
             self.next()
-        x = self.expr(); self.expect(',')
-        y = self.expr(); self.expect(',')
-        cx = self.expr(); self.expect(',')
-        cy = self.expr()
+        x, y, cx, cy = self.coordinates()
         if self.accept(','):
             self.expr()  # help id
         d = {'id': rid, 'lang': self.lang, 'x': x, 'y': y, 'cx': cx, 'cy': cy, 'style': 0x80000000 | 0x00C00000 |
@@ -630,7 +691,7 @@ class Parser:
             elif opt == 'CAPTION':
                 d['caption'] = self.string()
             elif opt == 'FONT':
-                d['font'] = self.expr()
+                d['font'] = self.bounded(self.expr(), -0x8000, 0x7FFF, 'font size')
                 self.expect(',')
                 d['face'] = self.string()
                 while self.accept(','):
@@ -653,13 +714,10 @@ class Parser:
         if kw == 'CONTROL':
             text = self.text_or_id()
             self.expect(',')
-            cid = self.expr(); self.expect(',')
-            cls = self.string().decode(); self.expect(',')
+            cid = self.control_id(); self.expect(',')
+            cls = self.text('control class'); self.expect(',')
             style = self.style_expr(CHILD); self.expect(',')
-            x = self.expr(); self.expect(',')
-            y = self.expr(); self.expect(',')
-            cx = self.expr(); self.expect(',')
-            cy = self.expr()
+            x, y, cx, cy = self.coordinates()
             ex = self.expr() if self.accept(',') else 0
             return {'text': text, 'id': cid, 'cls': cls, 'style': style, 'ex': ex, 'x': x, 'y': y, 'cx': cx,
                     'cy': cy}
@@ -671,11 +729,8 @@ class Parser:
         if has_text:
             text = self.text_or_id()
             self.expect(',')
-        cid = self.expr(); self.expect(',')
-        x = self.expr(); self.expect(',')
-        y = self.expr(); self.expect(',')
-        cx = self.expr(); self.expect(',')
-        cy = self.expr()
+        cid = self.control_id(); self.expect(',')
+        x, y, cx, cy = self.coordinates()
         style = base | CHILD
         ex = 0
         if self.accept(','):
@@ -684,6 +739,18 @@ class Parser:
                 ex = self.expr()
         return {'text': text, 'id': cid, 'cls': cls, 'style': style, 'ex': ex, 'x': x, 'y': y, 'cx': cx,
                 'cy': cy}
+
+    def coordinates(self):
+        """x, y, width and height in dialog units: the generated templates hold them in 16 bits."""
+        values = []
+        for n, what in enumerate(('x', 'y', 'width', 'height')):
+            if n:
+                self.expect(',')
+            values.append(self.bounded(self.expr(), -0x8000, 0x7FFF, what))
+        return values
+
+    def control_id(self):
+        return self.bounded(self.expr(), -0x8000, 0xFFFF, 'control id')
 
     def text_or_id(self):
         if self.peek()[0] == 'str':

@@ -1,0 +1,137 @@
+# Sourced by run.sh and screens.sh: builds only the targets asked for, and starts the simulators the programs talk
+# to. Everything started is stopped and the scratch folder removed when the calling script ends.
+#   ZS_BUILD_DIR  a build folder to use instead of build/normal
+#   ZS_NO_BUILD   set: use the programs already built there (the suite's own check runs this way)
+
+zs_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+zs_dir=${ZS_BUILD_DIR:-$zs_root/build/normal}
+zs_work=$(mktemp -d "${TMPDIR:-/tmp}/zs-run-XXXXXX")
+zs_pids=()
+
+zs_cleanup() {
+  local p
+  for p in "${zs_pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${zs_pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  rm -rf "$zs_work"
+}
+trap zs_cleanup EXIT
+trap 'exit 130' INT TERM
+
+# zs_build TARGET...: configures once (a configured folder is only built), then builds the targets named.
+zs_build() {
+  [ -n "${ZS_NO_BUILD:-}" ] && return 0
+  echo "building (first start takes a few minutes)"
+  if [ ! -f "$zs_dir/CMakeCache.txt" ] || [ ! -f "$zs_dir/build.ninja" ]; then
+    cmake -S "$zs_root" -B "$zs_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  fi
+  cmake --build "$zs_dir" --target "$@" | grep -v '^\[' || true
+  [ "${PIPESTATUS[0]}" = 0 ] || { echo "the build failed" >&2; exit 1; }
+}
+
+# A private port map (only the simulators' ports: an empty device tree), window list, registry and settings.
+zs_private_env() {
+  export ZS_PORT_MAP="$zs_work/ports"
+  : > "$ZS_PORT_MAP"
+  mkdir -p "$zs_work/sys/class/tty"
+  export ZS_SYSFS_ROOT="$zs_work/sys"
+  if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ -n "${1:-}" ]; then
+    mkdir -p -m 700 "$zs_work/runtime"
+    export XDG_RUNTIME_DIR="$zs_work/runtime"
+  fi
+  if [ -n "${1:-}" ]; then
+    export ZS_REGISTRY_FILE="$zs_work/registry"
+    export XDG_CONFIG_HOME="$zs_work/config"
+  fi
+}
+
+# zs_start_sim NAME ARGS...: starts tools/NAME with the private map; waits until it has printed its port.
+zs_start_sim() { zs_try_sim "$@" || exit 1; }
+
+# zs_try_sim NAME ARGS...: the same, but says why and returns 1 when the simulator cannot start.
+zs_try_sim() {
+  local name=$1
+  shift
+  local out="$zs_work/$name.out"
+  "$zs_dir/tools/$name" --map "$ZS_PORT_MAP" "$@" > "$out" 2> "$zs_work/$name.err" &
+  local pid=$!
+  zs_pids+=("$pid")
+  for _ in $(seq 1 200); do
+    [ -s "$out" ] && { echo "Simulated device ($name) on $(head -1 "$out")"; return 0; }
+    kill -0 "$pid" 2>/dev/null || { cat "$zs_work/$name.err" >&2; return 1; }
+    sleep 0.05
+  done
+  echo "$name did not start" >&2
+  return 1
+}
+
+# The logger's simulator on COM3 (a CP210x bridge): three tracks of a morning walk, an hour apart, with waypoints.
+zs_start_logger() {
+  zs_start_sim logger-sim --com 3 --user walker \
+    --memory "log 600 step 5 track-every 200 waypoint-every 97 lat 25.03 lon 121.56 alt 12"
+}
+
+# The receiver's simulator on COM1, the port every receiver program offers first.
+zs_start_receiver() {
+  zs_start_sim receiver-sim --com 1 --plain "$@"
+}
+
+# Beside the utility: a download agent and a scatter file (the flash library only needs them readable), and a
+# firmware image the image check and the simulated logger accept (body, then its CRC-32, low byte first).
+zs_firmware_files() {
+  local app="$zs_dir/logger/app"
+  [ -f "$app/DA_SIM.bin" ] || printf 'download agent for the simulated logger\n' > "$app/DA_SIM.bin"
+  [ -f "$app/scat.txt" ] || printf 'ROM 0x00000000\n' > "$app/scat.txt"
+  mkdir -p "$zs_dir/firmware"
+  python3 - "$zs_dir/firmware/T580_sim.bin" <<'EOF'
+import struct, sys, zlib
+body = bytes((i * 7 + 3) & 0xFF for i in range(64 * 1024))
+open(sys.argv[1], "wb").write(body + struct.pack("<I", zlib.crc32(body) & 0xFFFFFFFF))
+EOF
+}
+
+# The medium's Data folder beside the launcher: two stub installers, executable files that only say they ran.
+zs_setup_data() {
+  local data="$zs_dir/launcher/Data" name
+  mkdir -p "$data"
+  for name in ZarvoLoggerUtilitySetup.exe CP210x_VCP_Win2K_XP.exe; do
+    printf '#!/bin/sh\necho "stub installer %s started"\n' "$name" > "$data/$name"
+    chmod 755 "$data/$name"
+  done
+}
+
+# zs_start_x: an invisible X screen with a window manager, for a machine without a display (or for checks).
+zs_start_x() {
+  # The server picks a free display itself and writes its number when it is ready.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$zs_work/display" > "$zs_work/xvfb.log" 2>&1 &
+  local xvfb=$!
+  zs_pids+=("$xvfb")
+  for _ in $(seq 1 200); do
+    grep -q '[0-9]' "$zs_work/display" 2>/dev/null && break
+    kill -0 "$xvfb" 2>/dev/null || { cat "$zs_work/xvfb.log" >&2; echo "cannot start Xvfb" >&2; exit 1; }
+    sleep 0.05
+  done
+  export DISPLAY=":$(tr -dc 0-9 < "$zs_work/display")"
+  [ "$DISPLAY" != ":" ] || { echo "cannot start Xvfb" >&2; exit 1; }
+  unset WAYLAND_DISPLAY
+  export QT_QPA_PLATFORM=xcb
+  openbox --sm-disable > "$zs_work/openbox.log" 2>&1 &
+  zs_pids+=("$!")
+  for _ in $(seq 1 200); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.05
+  done
+  echo "the window manager did not start" >&2
+  exit 1
+}
+
+# zs_wait_window PID [SECONDS]: prints the id of the first visible top-level window of the process.
+zs_wait_window() {
+  local pid=$1 tries=$(( ${2:-30} * 10 )) w
+  for _ in $(seq 1 "$tries"); do
+    w=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | tail -1)
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}

@@ -1,0 +1,184 @@
+// Owned windows as a window manager sees them. These tests run on a private X server under a real window manager
+// (with_wm.sh); what the window manager learned is read back from the server with xprop, and the user's clicks are
+// made with xdotool, as a user's mouse makes them.
+#include <gtest/gtest.h>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+#include "platform/win/dialogs.h"
+#include "platform/win/testing.h"
+#include "platform/win/windows.h"
+
+namespace {
+
+std::string Shell(const std::string& command) {
+    std::string out;
+    FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+std::string Hex(unsigned long long id) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "0x%llx", id);
+    return buf;
+}
+
+std::string Property(unsigned long long window, const std::string& name) {
+    return Shell("xprop -id " + std::to_string(window) + " " + name);
+}
+
+// The window manager's stacking order, bottom to top, as the ids of the client windows.
+std::vector<std::string> Stacking() {
+    std::string line = Shell("xprop -root _NET_CLIENT_LIST_STACKING");
+    std::vector<std::string> ids;
+    size_t at = line.find('#');
+    if (at == std::string::npos) return ids;
+    std::stringstream in(line.substr(at + 1));
+    std::string id;
+    while (std::getline(in, id, ',')) {
+        id.erase(0, id.find_first_not_of(' '));
+        id.erase(id.find_last_not_of(" \n") + 1);
+        if (!id.empty()) ids.push_back(id);
+    }
+    return ids;
+}
+
+int StackIndex(const std::vector<std::string>& stack, unsigned long long window) {
+    for (size_t i = 0; i < stack.size(); ++i)
+        if (std::stoull(stack[i], nullptr, 16) == window) return static_cast<int>(i);
+    return -1;
+}
+
+// The window manager works in its own process: what it does with a new window arrives some time later. Each wait has
+// a bound far beyond what a loaded machine needs.
+bool WaitFor(const std::function<bool()>& pred) {
+    for (int i = 0; i < 600; ++i) {
+        if (pred()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return pred();
+}
+
+bool Managed(unsigned long long window) { return Property(window, "WM_STATE").find("Normal") != std::string::npos; }
+
+LRESULT OwnerProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
+
+INT_PTR OwnedProc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
+    if (msg == WM_COMMAND && LOWORD(wp) == IDCANCEL) {
+        EndDialog(dlg, IDCANCEL);
+        return TRUE;
+    }
+    return msg == WM_INITDIALOG;
+}
+
+HWND MakeOwner() {
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = OwnerProc;
+        wc.lpszClassName = "WmTestOwner";
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        RegisterClass(&wc);
+        registered = true;
+    }
+    HWND owner = CreateWindowEx(0, "WmTestOwner", "Owner", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+                                100, 100, 640, 480, nullptr, nullptr, nullptr, nullptr);
+    ShowWindow(owner, SW_SHOW);
+    UpdateWindow(owner);
+    return owner;
+}
+
+struct Seen {
+    std::string transientFor, type, actions;
+    int ownerIndex = -1, dialogIndex = -1;
+    bool managed = false;
+};
+
+// A modal dialog is transient for its owner and typed as a dialog before it maps, offers no maximise (it has a fixed
+// size), and a click on its disabled owner leaves it above the owner, where the user can still reach it.
+TEST(WindowManager, AModalDialogIsTransientForItsOwnerAndStaysAboveItWhenTheOwnerIsClicked) {
+    HWND owner = MakeOwner();
+    unsigned long long ownerId = zs::test::NativeWindowId(owner);
+    ASSERT_NE(ownerId, 0u);
+    ASSERT_TRUE(WaitFor([&] { return Managed(ownerId); }));
+    RECT ownerRect;
+    GetWindowRect(owner, &ownerRect);
+
+    Seen seen;
+    std::thread watcher;
+    zs::test::OnNextModalLoop([&](HWND dialog) {
+        unsigned long long dialogId = zs::test::NativeWindowId(dialog);
+        watcher = std::thread([&seen, dialog, dialogId, ownerId, ownerRect] {
+            seen.managed = WaitFor([&] { return Managed(dialogId); });
+            seen.transientFor = Property(dialogId, "WM_TRANSIENT_FOR");
+            seen.type = Property(dialogId, "_NET_WM_WINDOW_TYPE");
+            seen.actions = Property(dialogId, "_NET_WM_ALLOWED_ACTIONS");
+            // A click in the owner's corner, away from the dialog centred on it.
+            Shell("xdotool mousemove --sync " + std::to_string(ownerRect.left + 15) + " " +
+                std::to_string(ownerRect.top + 15) + " click 1");
+            Shell("xdotool sync");
+            // The window manager restacks on the click; read the order once it has settled on it.
+            std::vector<std::string> stack;
+            WaitFor([&] {
+                auto before = Stacking();
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                stack = Stacking();
+                return !stack.empty() && stack == before;
+            });
+            seen.ownerIndex = StackIndex(stack, ownerId);
+            seen.dialogIndex = StackIndex(stack, dialogId);
+            PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+        });
+    });
+    EXPECT_EQ(DialogBoxParam(nullptr, MAKEINTRESOURCE(220), owner, OwnedProc, 0), IDCANCEL);
+    if (watcher.joinable()) watcher.join();
+    EXPECT_TRUE(seen.managed);
+    EXPECT_NE(seen.transientFor.find(Hex(ownerId)), std::string::npos) << seen.transientFor;
+    EXPECT_NE(seen.type.find("_NET_WM_WINDOW_TYPE_DIALOG"), std::string::npos) << seen.type;
+    EXPECT_EQ(seen.actions.find("MAXIMIZE"), std::string::npos) << seen.actions;
+    ASSERT_GE(seen.ownerIndex, 0);
+    ASSERT_GE(seen.dialogIndex, 0);
+    EXPECT_GT(seen.dialogIndex, seen.ownerIndex) << "the dialog went below its owner";
+    DestroyWindow(owner);
+}
+
+// The toolkit's own boxes and choosers are owned the same way.
+TEST(WindowManager, AMessageBoxIsTransientForItsOwner) {
+    HWND owner = MakeOwner();
+    unsigned long long ownerId = zs::test::NativeWindowId(owner);
+    ASSERT_TRUE(WaitFor([&] { return Managed(ownerId); }));
+    std::string transientFor, type;
+    std::thread watcher([&] {
+        // The box is the newest client the window manager lists.
+        std::string box;
+        WaitFor([&] {
+            auto stack = Stacking();
+            for (auto& id : stack)
+                if (std::stoull(id, nullptr, 16) != ownerId && Property(std::stoull(id, nullptr, 16), "WM_NAME").find("Box") != std::string::npos)
+                    box = id;
+            return !box.empty() && Managed(std::stoull(box, nullptr, 16));
+        });
+        if (!box.empty()) {
+            transientFor = Shell("xprop -id " + box + " WM_TRANSIENT_FOR");
+            type = Shell("xprop -id " + box + " _NET_WM_WINDOW_TYPE");
+        }
+        Shell("xdotool key --window " + box + " Return");
+    });
+    MessageBox(owner, "Text", "Box", MB_OK);
+    watcher.join();
+    EXPECT_NE(transientFor.find(Hex(ownerId)), std::string::npos) << transientFor;
+    EXPECT_NE(type.find("_NET_WM_WINDOW_TYPE_DIALOG"), std::string::npos) << type;
+    DestroyWindow(owner);
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# close_by_window_test.sh ORVEX RECEIVER_SIM [RUNS]: the real Orvex under a window manager (openbox on Xvfb), its
+# port open on receiver-sim streaming, closed with Alt+F4 as a user closes it. Each run must end the process with
+# status 0, and the next run opens the same port again. Prints each run's time from the key to the process's end.
+set -euo pipefail
+# On X the toolkit talks to the session bus, whose library keeps memory that no name of a function tells apart: leaks
+# are checked by the same code's runs offscreen, memory errors here as there.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+orvex=$1
+sim=$2
+runs=${3:-2}
+bound=60   # seconds: far beyond a sound close; only a process that never ends meets it
+
+tmp=$(mktemp -d /tmp/zs-orvex-close-XXXXXX)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  [ -n "${ZS_KEEP_TEST_DIRS:-}" ] || rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Waits (bounded) until the command succeeds.
+wait_for() {
+  local what=$1; shift
+  local end=$((SECONDS + bound))
+  until "$@" >/dev/null 2>&1; do
+    [ $SECONDS -lt $end ] || fail "no $what within ${bound}s"
+    sleep 0.05
+  done
+}
+
+# A display of our own, and a window manager on it.
+mkfifo "$tmp/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
+pids+=($!)
+read -r -t "$bound" number <"$tmp/display" || fail "Xvfb did not start"
+export DISPLAY=":$number"
+openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
+pids+=($!)
+wait_for "window manager" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+
+# The receiver as COM1 of a private port map (the port the form offers first).
+mkdir -p "$tmp/sys/class/tty"
+export ZS_PORT_MAP="$tmp/ports" ZS_SYSFS_ROOT="$tmp/sys" QT_QPA_PLATFORM=xcb
+"$sim" --com 1 --map "$ZS_PORT_MAP" --period 100 --log "$tmp/sim.log" >"$tmp/sim.out" 2>&1 &
+pids+=($!)
+wait_for "receiver-sim on COM1" grep -q "^COM1 " "$ZS_PORT_MAP"
+
+opened() { [ "$(grep -c 'CMD \$PQZR605' "$tmp/sim.log")" -ge "$1" ]; }
+
+for run in $(seq 1 "$runs"); do
+  "$orvex" >"$tmp/orvex-$run.out" 2>&1 &
+  pid=$!
+  pids+=($pid)
+  wid=$(timeout "$bound" xdotool search --sync --onlyvisible --name '^Orvex$' | head -1)
+  [ -n "$wid" ] || fail "run $run: no Orvex window"
+  # "Open" of the Comport group, in the form's client area; the receiver hears the first start-up query.
+  xdotool windowactivate --sync "$wid"
+  xdotool mousemove --window "$wid" 244 388 click 1
+  wait_for "open port in run $run" opened "$run"
+  # Alt+F4: the window manager asks the window to close.
+  xdotool windowactivate --sync "$wid"
+  start=$(date +%s.%N)
+  xdotool key --clearmodifiers alt+F4
+  end=$((SECONDS + bound))
+  while kill -0 "$pid" 2>/dev/null; do
+    [ $SECONDS -lt $end ] || fail "run $run: Orvex still running ${bound}s after Alt+F4"
+    sleep 0.02
+  done
+  stop=$(date +%s.%N)
+  status=0
+  wait "$pid" || status=$?
+  [ "$status" = 0 ] || { cat "$tmp/orvex-$run.out" >&2; fail "run $run: exit status $status"; }
+  awk -v r="$run" -v a="$start" -v b="$stop" 'BEGIN { printf "run %d: ended with status 0 in %.2f s after Alt+F4\n", r, b - a }'
+done
+echo "PASS: $runs closes by the window"
