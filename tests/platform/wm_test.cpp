@@ -69,6 +69,22 @@ bool WaitFor(const std::function<bool()>& pred) {
     return pred();
 }
 
+// _MOTIF_WM_HINTS reads "flags, functions, decorations, input mode, status"; field 1 holds the functions offered,
+// field 2 the buttons drawn. A field missing from the reply reads as all bits set, so a window without hints fails.
+constexpr unsigned long kMotifMinimize = 0x08, kMotifMaximize = 0x10;
+constexpr unsigned long kMotifDecorMinimize = 0x20, kMotifDecorMaximize = 0x40;
+unsigned long MotifField(const std::string& reply, int index) {
+    auto at = reply.find('=');
+    if (at == std::string::npos) return ~0ul;
+    std::string rest = reply.substr(at + 1);
+    for (int i = 0; i < index; ++i) {
+        auto comma = rest.find(',');
+        if (comma == std::string::npos) return ~0ul;
+        rest = rest.substr(comma + 1);
+    }
+    return std::stoul(rest, nullptr, 0);
+}
+
 bool Managed(unsigned long long window) { return Property(window, "WM_STATE").find("Normal") != std::string::npos; }
 
 LRESULT OwnerProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
@@ -99,7 +115,7 @@ HWND MakeOwner() {
 }
 
 struct Seen {
-    std::string transientFor, type, actions;
+    std::string transientFor, type, actions, motif;
     int ownerIndex = -1, dialogIndex = -1;
     bool managed = false;
 };
@@ -123,6 +139,7 @@ TEST(WindowManager, AModalDialogIsTransientForItsOwnerAndStaysAboveItWhenTheOwne
             seen.transientFor = Property(dialogId, "WM_TRANSIENT_FOR");
             seen.type = Property(dialogId, "_NET_WM_WINDOW_TYPE");
             seen.actions = Property(dialogId, "_NET_WM_ALLOWED_ACTIONS");
+            seen.motif = Property(dialogId, "_MOTIF_WM_HINTS");
             // A click in the owner's corner, away from the dialog centred on it.
             Shell("xdotool mousemove --sync " + std::to_string(ownerRect.left + 15) + " " +
                 std::to_string(ownerRect.top + 15) + " click 1");
@@ -146,6 +163,10 @@ TEST(WindowManager, AModalDialogIsTransientForItsOwnerAndStaysAboveItWhenTheOwne
     EXPECT_NE(seen.transientFor.find(Hex(ownerId)), std::string::npos) << seen.transientFor;
     EXPECT_NE(seen.type.find("_NET_WM_WINDOW_TYPE_DIALOG"), std::string::npos) << seen.type;
     EXPECT_EQ(seen.actions.find("MAXIMIZE"), std::string::npos) << seen.actions;
+    // What the window manager is asked to draw: no minimise and no maximise button (some window managers draw their
+    // own buttons regardless; these hints are what a dialog of this style asks for).
+    EXPECT_EQ(MotifField(seen.motif, 1) & (kMotifMinimize | kMotifMaximize), 0ul) << seen.motif;
+    EXPECT_EQ(MotifField(seen.motif, 2) & (kMotifDecorMinimize | kMotifDecorMaximize), 0ul) << seen.motif;
     ASSERT_GE(seen.ownerIndex, 0);
     ASSERT_GE(seen.dialogIndex, 0);
     EXPECT_GT(seen.dialogIndex, seen.ownerIndex) << "the dialog went below its owner";
