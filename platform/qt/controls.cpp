@@ -895,9 +895,20 @@ public:
     int extent = 0;
     bool programmatic = false;
     void ApplyExtent() {
-        // The horizontal range is what the program set, not what the items measure; each line is as tall as the
-        // faces that draw it.
-        for (int i = 0; i < count(); ++i) item(i)->setSizeHint(QSize(std::max(extent, 1), LineHeight(font(), item(i)->text()) + 1));
+        for (int i = 0; i < count(); ++i) Measure(item(i));
+    }
+    // Each item is measured once, when it comes (or the font or extent changes), not at every relayout of the
+    // list: with an extent the horizontal range is what the program set, not what the items measure, and each
+    // line is as tall as the faces that draw it; without one the item keeps the size the list gives it.
+    void Measure(QListWidgetItem* it) {
+        if (extent > 0) {
+            it->setSizeHint(QSize(extent, LineHeight(font(), it->text()) + 1));
+            return;
+        }
+        it->setData(Qt::SizeHintRole, QVariant());
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        it->setSizeHint(itemDelegate()->sizeHint(option, indexFromItem(it)));
     }
 };
 
@@ -947,8 +958,8 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                                      : (static_cast<int>(wParam) < 0 ? l->count() : static_cast<int>(wParam));
         if (at > l->count()) return LB_ERR;
         auto* item = NewListItem(t);
-        if (l->extent > 0) item->setSizeHint(QSize(l->extent, LineHeight(l->font(), item->text()) + 1));
         l->insertItem(at, item);
+        l->Measure(item);
         return at;
     }
     case LB_DELETESTRING: {
@@ -1035,7 +1046,7 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case LB_GETSELCOUNT: return static_cast<LRESULT>(l->selectedItems().size());
     case WM_SETFONT:
         l->setFont(FontOf(reinterpret_cast<HFONT>(wParam)));
-        if (l->extent > 0) l->ApplyExtent();
+        l->ApplyExtent();
         return DefWindowProc(hwnd, msg, wParam, lParam);
     }
     return DefWindowProc(hwnd, msg, wParam, lParam);

@@ -206,9 +206,12 @@ protected:
         HWND h = WindowOf(this);
         bool isDialog = false;
         zs::win::WithWindow(h, [&](zs::win::Window& w) { isDialog = w.isDialog; });
-        // A dialog's background is the brush it chooses through WM_CTLCOLORDLG.
+        // A dialog's background is the brush it chooses through WM_CTLCOLORDLG. The toolkit erases only its own
+        // top-level windows: a dialog on the device screen erases itself, white by default as the device's are.
         if (isDialog) {
-            FillCtlBackground(&p, AskCtlColor(&p, h, h, WM_CTLCOLORDLG), rect());
+            CtlColor c = AskCtlColor(&p, h, h, WM_CTLCOLORDLG);
+            if (c.defaultBrush && !isWindow()) p.fillRect(rect(), ColorOf(GetSysColor(COLOR_WINDOW)));
+            FillCtlBackground(&p, c, rect());
         } else {
             // A window of a program's class: its class's background brush.
             HBRUSH background = nullptr;
@@ -386,6 +389,7 @@ void DestroyWidget(void* widget) {
         f->hide();
         w = f;
     }
+    const bool onDevice = OnDeviceScreen(w);
     w->hide();
     w->setProperty(kHwndProperty, QVariant());
     // A widget whose own handler is on the stack goes later.
@@ -395,6 +399,7 @@ void DestroyWidget(void* widget) {
     } else {
         delete w;
     }
+    if (onDevice) DeviceWindowsChanged();
 }
 
 void SyncGeometryHere(HWND hwnd);
@@ -479,10 +484,11 @@ void SyncVisibleHere(HWND hwnd) {
     w->setVisible(visible);
     if (MenuFrame* f = MenuFrameOf(w)) f->setVisible(visible);
     if (visible && OnDeviceScreen(w)) {
-        // A window shown on the device comes to the top, under the shell's task bar.
-        w->raise();
-        if (QWidget* bar = WidgetOf(FindWindow("HHTaskBar", nullptr)); bar && bar != w) bar->raise();
+        // A window shown on the device comes to the top (with the windows it owns), under the shell's task bar.
+        RaiseOnDevice(w);
         ShowDeviceScreen();
+    } else if (OnDeviceScreen(w)) {
+        DeviceWindowsChanged();
     }
 }
 
@@ -509,6 +515,7 @@ void SyncText(HWND hwnd) {
     if (!w) return;
     if (w->isWindow()) w->setWindowTitle(Q(text));
     if (MenuFrame* f = MenuFrameOf(w)) f->setWindowTitle(Q(text));
+    if (OnDeviceScreen(w)) DeviceWindowsChanged();
     SyncControlText(hwnd, w, text);
 }
 
@@ -538,8 +545,7 @@ void BringToFront(HWND hwnd) {
         if (!w) return LRESULT(0);
         if (MenuFrame* f = MenuFrameOf(w)) w = f;
         if (OnDeviceScreen(w)) {
-            w->raise();
-            if (QWidget* bar = WidgetOf(FindWindow("HHTaskBar", nullptr)); bar && bar != w) bar->raise();
+            RaiseOnDevice(w);
             w = DeviceScreen();
         }
         w = w->window();
@@ -1116,6 +1122,8 @@ bool ChooseContextMenuItem(HWND hwnd, UINT_PTR id) {
 
 void PressCloseBox(HWND hwnd) {
     QWidget* w = WidgetOf(hwnd);
+    // A window on the handheld's screen has the device's title bar.
+    if (w && OnDeviceScreen(w)) w = DeviceScreen();
     if (!w || !w->isWindow()) return;
     QCloseEvent e;
     QApplication::sendEvent(w, &e);

@@ -111,6 +111,10 @@ int LoopLevel();
 QWidget* DeviceScreen();
 bool OnDeviceScreen(const QWidget* w);
 void ShowDeviceScreen();
+// Raises a window of the device screen with the windows it owns above it, under the task bar.
+void RaiseOnDevice(QWidget* w);
+// A device window was shown, hidden, raised, renamed or destroyed: the task bar shows the active one's title.
+void DeviceWindowsChanged();
 void StartHandheldShell();      // the device screen and the task bar window, under the handheld profile
 void StopHandheldShell();
 

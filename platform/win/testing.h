@@ -45,6 +45,14 @@ void PressKey(HWND hwnd, int vk, UINT modifiers);
 bool ChooseMenuItem(HWND window, UINT_PTR id);
 // The next TrackPopupMenu chooses `id` (if present and enabled) instead of waiting for the user.
 void ChooseNextPopupItem(UINT_PTR id);
+// The pop-up menu TrackPopupMenu shows now, waiting for the user: its rectangle in screen coordinates (the device's
+// under the handheld profile); false when none is open. Called from a timer or handler inside its wait.
+bool OpenPopupRect(RECT* r);
+// A click on the open pop-up's item with command `id`, through the toolkit's mouse events; false when absent.
+bool ClickOpenPopupItem(UINT_PTR id);
+// A key press and release on the open pop-up (VK_DOWN, VK_UP, VK_RETURN, VK_ESCAPE, a letter), through the toolkit's
+// key events; false when none is open.
+bool PressOpenPopupKey(int vk);
 // Types text into an edit (or editable combo box) key by key, as a user would.
 void TypeText(HWND hwnd, const std::string& text);
 // Chooses item `index` of a combo box or list box as the user's choice (CBN_SELCHANGE / LBN_SELCHANGE follow).
@@ -52,7 +60,8 @@ void ChooseItem(HWND hwnd, int index);
 // A double click on item `index` of a list box, through the toolkit's mouse events (the box selects the item, and
 // LBN_DBLCLK follows when it notifies).
 void DoubleClickItem(HWND hwnd, int index);
-// The title bar's close button (or the window manager's close request) of a top-level window.
+// The title bar's close button (or the window manager's close request) of a top-level window; under the handheld
+// profile the device screen's, which closes the active window on it.
 void PressCloseBox(HWND hwnd);
 // The window the window manager keeps this top-level window above (its transient owner); nullptr when none.
 HWND TransientOwner(HWND hwnd);

@@ -164,8 +164,9 @@ void SyncObjectName(HWND hwnd);
 void SetRedraw(HWND hwnd, bool on);
 void BringToFront(HWND hwnd);           // raises and activates a top-level window
 void SyncMenuBar(HWND hwnd);                // builds (or removes) the window's menu bar after SetMenu/DrawMenuBar
-// Shows a pop-up menu at a screen point and returns the chosen command (0: none); WM_INITMENUPOPUP first.
-UINT_PTR TrackPopup(HMENU menu, HWND owner, POINT screen);
+// Shows a pop-up menu at a screen point (aligned by the TPM_*ALIGN flags) and returns the chosen command (0: none);
+// WM_INITMENUPOPUP first.
+UINT_PTR TrackPopup(HMENU menu, HWND owner, POINT screen, UINT flags);
 // A key message the toolkit put into the queue: delivers the original key event to its widget (true), or false
 // when the message is none of those.
 bool ReplayKey(const MSG& msg);

@@ -1448,7 +1448,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    UINT_PTR chosen = zs::host::TrackPopup(menu, owner, POINT{x, y});
+    UINT_PTR chosen = zs::host::TrackPopup(menu, owner, POINT{x, y}, flags);
     if (flags & TPM_RETURNCMD) return static_cast<BOOL>(chosen);
     if (!chosen) return FALSE;
     PostMessage(owner, WM_COMMAND, MAKEWPARAM(chosen, 0), 0);
