@@ -56,6 +56,10 @@ void RegisterControlClasses();
 // Accessible interfaces of the backend's own: installed once the application object exists (factories installed
 // later are asked first).
 void InstallButtonAccessibility();
+// An accessible action (a screen reader's "Press", "Toggle") answers its call at once and runs from the event
+// loop, as the toolkit's own buttons do: a handler that waits on a device must not hold the screen reader. Dropped
+// when `widget` is gone by then; `act` runs only while the widget is still enabled and shown.
+void QueueAccessibleAction(QWidget* widget, std::function<void()> act);
 QWidget* CreateTab(zs::win::Window& w, QWidget* parent);
 void InstallTabAccessible();
 LRESULT TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -633,6 +633,7 @@ struct WINDOWPLACEMENT { UINT length; UINT flags; UINT showCmd; POINT ptMinPosit
 // ---- PeekMessage ----
 #define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001
+#define QS_ALLINPUT 0x04FF
 
 // ---- system metrics and colours ----
 #define SM_CXSCREEN 0
@@ -746,6 +747,10 @@ BOOL PostThreadMessage(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
 BOOL PeekMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remove);
 BOOL GetMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax);
+// Waits until the thread has a message or input to serve (WAIT_OBJECT_0 + count) or `milliseconds` of the clock
+// have passed (WAIT_TIMEOUT). On the interface thread the toolkit's own events that come meanwhile are served in
+// the wait. Waiting on objects and the queue together is not offered (count must be 0).
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD wakeMask);
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessage(const MSG* msg);
 BOOL IsDialogMessage(HWND dialog, LPMSG msg);
