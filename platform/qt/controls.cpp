@@ -13,7 +13,9 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QPlainTextEdit>
+#include <QStyledItemDelegate>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -65,6 +67,22 @@ void CopyOut(const QString& s, LPARAM buffer) {
 void SetRecordText(HWND hwnd, const QString& text) {
     std::string t = U(text);
     zs::win::WithWindow(hwnd, [&](zs::win::Window& w) { w.text = t; });
+}
+
+// Text that reaches an edit neither from the keyboard (reported as it is typed) nor from the program (which has
+// set the window's text first): a screen reader's EditableText. The program hears of it and reads it as typed text.
+int g_programText = 0;   // the program's own text is being given to a widget (SyncControlText)
+
+void TextSetFromOutside(HWND hwnd, const QString& text, int updateCode, int changeCode) {
+    if (g_programText) return;
+    std::string now = U(text);
+    bool known = true;
+    zs::win::WithWindow(hwnd, [&](zs::win::Window& w) { known = w.text == now; });
+    if (known) return;
+    HandlerScope s;
+    SetRecordText(hwnd, text);
+    NotifyParent(hwnd, updateCode);
+    if (IsWindow(hwnd)) NotifyParent(hwnd, changeCode);
 }
 
 // ---------------- buttons ----------------
@@ -273,8 +291,8 @@ public:
     void doAction(const QString& name) override {
         if (!widget()->isEnabled() || !widget()->isVisible()) return;
         if (name != pressAction() && name != toggleAction()) return;
-        HandlerScope s;
-        Button()->click();   // the same path as a click: the toggle, then BN_CLICKED to the parent
+        // The same path as a click: the toggle, then BN_CLICKED to the parent.
+        QueueAccessibleAction(Button(), [b = Button()] { b->click(); });
     }
 };
 
@@ -664,6 +682,7 @@ QWidget* CreateEdit(zs::win::Window& w, QWidget* parent) {
         NotifyParent(hwnd, EN_UPDATE);
         NotifyParent(hwnd, EN_CHANGE);
     });
+    QObject::connect(e, &QLineEdit::textChanged, e, [hwnd](const QString& text) { TextSetFromOutside(hwnd, text, EN_UPDATE, EN_CHANGE); });
     return e;
 }
 
@@ -695,7 +714,12 @@ public:
     using QComboBox::QComboBox;
 };
 
-void SyncComboRecord(HWND hwnd, QComboBox* c) { SetRecordText(hwnd, c->currentIndex() >= 0 || c->isEditable() ? c->currentText() : QString()); }
+const char* kRecordedIndex = "zs_index";
+
+void SyncComboRecord(HWND hwnd, QComboBox* c) {
+    SetRecordText(hwnd, c->currentIndex() >= 0 || c->isEditable() ? c->currentText() : QString());
+    c->setProperty(kRecordedIndex, c->currentIndex());
+}
 
 QStringList ComboItems(QComboBox* c) {
     QStringList l;
@@ -854,6 +878,13 @@ QWidget* CreateCombo(zs::win::Window& w, QWidget* parent) {
             NotifyParent(hwnd, CBN_EDITUPDATE);
             NotifyParent(hwnd, CBN_EDITCHANGE);
         });
+        c->setProperty(kRecordedIndex, -1);
+        QObject::connect(c->lineEdit(), &QLineEdit::textChanged, c, [hwnd, c](const QString& t) {
+            // The program's own changes run with the box's signals blocked; a choice from the list has moved the
+            // selection first (CBN_SELCHANGE follows).
+            if (c->signalsBlocked() || c->currentIndex() != c->property(kRecordedIndex).toInt()) return;
+            TextSetFromOutside(hwnd, t, CBN_EDITUPDATE, CBN_EDITCHANGE);
+        });
     }
     return c;
 }
@@ -866,9 +897,66 @@ public:
     int extent = 0;
     bool programmatic = false;
     void ApplyExtent() {
-        // The horizontal range is what the program set, not what the items measure; each line is as tall as the
-        // faces that draw it.
-        for (int i = 0; i < count(); ++i) item(i)->setSizeHint(QSize(std::max(extent, 1), LineHeight(font(), item(i)->text()) + 1));
+        for (int i = 0; i < count(); ++i) Measure(item(i));
+    }
+    // Each item is measured once, when it comes (or the font or extent changes), not at every relayout of the
+    // list: with an extent the horizontal range is what the program set, not what the items measure, and each
+    // line is as tall as the faces that draw it; without one the item keeps the size the list gives it.
+    void Measure(QListWidgetItem* it) {
+        if (extent > 0) {
+            it->setSizeHint(QSize(extent, LineHeight(font(), it->text()) + 1));
+            return;
+        }
+        it->setData(Qt::SizeHintRole, QVariant());
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        it->setSizeHint(itemDelegate()->sizeHint(option, indexFromItem(it)));
+    }
+};
+
+// Draws each row from a picture of it, made when the row's text, size, state or colours last changed: a list that
+// scrolls as lines come lays out only its new lines, not every visible line at every paint. The picture is the row
+// as the style draws it over the list's own background, so it shows the same pixels.
+class RowPictureDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const auto* view = qobject_cast<const QAbstractItemView*>(opt.widget);
+        const QWidget* surface = view ? view->viewport() : nullptr;
+        const QBrush ground = surface ? surface->palette().brush(surface->backgroundRole()) : QBrush();
+        const bool plain = surface && surface->autoFillBackground() && ground.style() == Qt::SolidPattern &&
+                           ground.color().alpha() == 255 && opt.backgroundBrush.style() == Qt::NoBrush &&
+                           !(opt.features & (QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasCheckIndicator)) &&
+                           p->transform().type() <= QTransform::TxTranslate && p->device()->devicePixelRatio() == 1 &&
+                           !opt.rect.isEmpty() && opt.rect.width() <= 4096;
+        if (!plain) {
+            QStyledItemDelegate::paint(p, option, index);
+            return;
+        }
+        const QString key = QStringLiteral("zs-row:%1:%2:%3:%4:%5:%6:%7:")
+                                .arg(opt.rect.width())
+                                .arg(opt.rect.height())
+                                .arg(static_cast<uint>(opt.state))
+                                .arg(ground.color().rgb())
+                                .arg(opt.palette.cacheKey())
+                                .arg(opt.displayAlignment)
+                                .arg(opt.font.key()) +
+                            opt.text;
+        QPixmap row;
+        if (!QPixmapCache::find(key, &row)) {
+            row = QPixmap(opt.rect.size());
+            row.fill(ground.color());
+            QPainter rp(&row);
+            rp.setRenderHints(p->renderHints());
+            QStyleOptionViewItem at = option;
+            at.rect.moveTo(0, 0);
+            QStyledItemDelegate::paint(&rp, at, index);
+            rp.end();
+            QPixmapCache::insert(key, row);
+        }
+        p->drawPixmap(opt.rect.topLeft(), row);
     }
 };
 
@@ -918,8 +1006,8 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                                      : (static_cast<int>(wParam) < 0 ? l->count() : static_cast<int>(wParam));
         if (at > l->count()) return LB_ERR;
         auto* item = NewListItem(t);
-        if (l->extent > 0) item->setSizeHint(QSize(l->extent, LineHeight(l->font(), item->text()) + 1));
         l->insertItem(at, item);
+        l->Measure(item);
         return at;
     }
     case LB_DELETESTRING: {
@@ -1006,7 +1094,7 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case LB_GETSELCOUNT: return static_cast<LRESULT>(l->selectedItems().size());
     case WM_SETFONT:
         l->setFont(FontOf(reinterpret_cast<HFONT>(wParam)));
-        if (l->extent > 0) l->ApplyExtent();
+        l->ApplyExtent();
         return DefWindowProc(hwnd, msg, wParam, lParam);
     }
     return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -1015,6 +1103,7 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 QWidget* CreateList(zs::win::Window& w, QWidget* parent) {
     HWND hwnd = w.handle;
     auto* l = new ListWidget(parent);
+    l->setItemDelegate(new RowPictureDelegate(l));
     l->setSelectionMode((w.style & LBS_NOSEL) ? QAbstractItemView::NoSelection
                         : (w.style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) ? QAbstractItemView::ExtendedSelection
                                                                          : QAbstractItemView::SingleSelection);
@@ -1321,7 +1410,9 @@ void SyncControlText(HWND hwnd, QWidget* widget, const std::string& text) {
         if (type != SS_BITMAP && type != SS_ICON) l->setText((StyleOf(hwnd) & SS_NOPREFIX) ? Q(text) : Plain(text));
     } else if (auto* e = qobject_cast<QLineEdit*>(widget)) {
         // Setting the text bypasses the validator, so a program may set any text, as on Windows.
+        ++g_programText;
         e->setText(Q(text));
+        --g_programText;
     } else if (auto* m = dynamic_cast<MultiLineEdit*>(widget)) {
         m->programmatic = true;
         m->setPlainText(Q(text).replace("\r\n", "\n"));
@@ -1329,12 +1420,25 @@ void SyncControlText(HWND hwnd, QWidget* widget, const std::string& text) {
     } else if (auto* c = qobject_cast<QComboBox*>(widget)) {
         if (c->isEditable()) {
             QSignalBlocker b(c);
+            ++g_programText;
             c->setEditText(Q(text));
+            --g_programText;
         }
     }
 }
 
 void InstallButtonAccessibility() { QAccessible::installFactory(ButtonAccessibleFactory); }
+
+void QueueAccessibleAction(QWidget* widget, std::function<void()> act) {
+    QMetaObject::invokeMethod(
+        widget,
+        [widget, act = std::move(act)] {
+            if (!widget->isEnabled() || !widget->isVisible()) return;
+            HandlerScope s;
+            act();
+        },
+        Qt::QueuedConnection);
+}
 
 }  // namespace zs::qt
 

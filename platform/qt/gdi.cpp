@@ -11,11 +11,13 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include "platform/qt/host.h"
 #include "platform/win/testing.h"
 #include "platform/sys/profile.h"
@@ -343,7 +345,7 @@ QFont FontOf(HFONT font) {
 namespace {
 // The ascent and descent of a line of `text`: each run is drawn in the face that has its glyphs, and the line holds
 // the tallest of them.
-void RealLineExtent(const QFont& font, const QString& text, qreal* ascent, qreal* descent) {
+void LaidOutLineExtent(const QFont& font, const QString& text, qreal* ascent, qreal* descent) {
     QFontMetricsF fm(font);
     *ascent = fm.ascent();
     *descent = fm.descent();
@@ -356,6 +358,23 @@ void RealLineExtent(const QFont& font, const QString& text, qreal* ascent, qreal
         *ascent = std::max(*ascent, run.rawFont().ascent());
         *descent = std::max(*descent, run.rawFont().descent());
     }
+}
+
+// The extents of the texts measured lately, per font: lists and painted labels ask for the same texts on
+// every update, and each is laid out once.
+void RealLineExtent(const QFont& font, const QString& text, qreal* ascent, qreal* descent) {
+    constexpr size_t kRemembered = 2048;
+    thread_local std::unordered_map<QString, std::pair<qreal, qreal>> extents;
+    const QString key = font.key() + QChar(0x1F) + text;
+    auto it = extents.find(key);
+    if (it == extents.end()) {
+        if (extents.size() >= kRemembered) extents.clear();
+        qreal a = 0, d = 0;
+        LaidOutLineExtent(font, text, &a, &d);
+        it = extents.emplace(key, std::make_pair(a, d)).first;
+    }
+    *ascent = it->second.first;
+    *descent = it->second.second;
 }
 }  // namespace
 
@@ -579,6 +598,11 @@ HFONT CreateFontIndirect(const LOGFONT* lf) {
     f.setItalic(lf->lfItalic);
     f.setUnderline(lf->lfUnderline);
     f.setStrikeOut(lf->lfStrikeOut);
+    if (lf->lfWidth > 0) {
+        // An average character width narrows or widens the face to it, as Windows does; 0 keeps its own.
+        const int natural = QFontMetrics(f).averageCharWidth();
+        if (natural > 0) f.setStretch(std::clamp(static_cast<int>(lf->lfWidth) * 100 / natural, 1, 4000));
+    }
     o->font = f;
     return reinterpret_cast<HFONT>(o);
 }
@@ -675,7 +699,7 @@ int DrawText(HDC dc, LPCSTR text, int length, LPRECT rect, UINT format) {
     QFont f = DcFont(dc);
     QFontMetrics fm(f);
     QString shown = s;
-    if (!(format & DT_NOPREFIX)) shown.remove(QRegularExpression(QStringLiteral("&(?=[^&])")));
+    if (!(format & DT_NOPREFIX) && shown.contains(QLatin1Char('&'))) shown.remove(QRegularExpression(QStringLiteral("&(?=[^&])")));
     int flags = 0;
     flags |= (format & DT_CENTER) ? Qt::AlignHCenter : (format & DT_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
     if (format & DT_SINGLELINE)
@@ -685,7 +709,9 @@ int DrawText(HDC dc, LPCSTR text, int length, LPRECT rect, UINT format) {
     if (format & DT_WORDBREAK) flags |= Qt::TextWordWrap;
     if (format & DT_SINGLELINE) flags |= Qt::TextSingleLine;
     QRect r(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
-    QRect bound = fm.boundingRect(r, flags, shown);
+    // A single transparent line needs no measuring: its height is the font's.
+    const bool measure = (format & DT_CALCRECT) || dc->bkMode == OPAQUE || !(format & DT_SINGLELINE);
+    QRect bound = measure ? fm.boundingRect(r, flags, shown) : QRect(r.topLeft(), QSize(0, fm.height()));
     if (format & DT_CALCRECT) {
         rect->right = rect->left + bound.width();
         rect->bottom = rect->top + bound.height();
@@ -841,6 +867,8 @@ COLORREF GetPixel(HDC dc, int x, int y) {
     return RefOf(img.pixelColor(x, y));
 }
 
+constexpr int kBlitBand = 64;
+
 static BOOL Blit(const char* name, HDC dest, int x, int y, int cx, int cy, HDC src, int sx, int sy, int scx, int scy,
                  DWORD rop, bool stretch) {
     if (!src || !src->bitmap) return FALSE;
@@ -853,7 +881,16 @@ static BOOL Blit(const char* name, HDC dest, int x, int y, int cx, int cy, HDC s
         Record(dest, std::string(name) + " " + Nums({x, y, cx, cy}) + " from " +
                          (stretch ? Nums({sx, sy, scx, scy}) : Nums({sx, sy})) + " rop=" + r);
     }
-    p->drawImage(QRect(x, y, cx, cy), src->bitmap->image, QRect(sx, sy, scx, scy));
+    if (stretch || cy <= kBlitBand) {
+        p->drawImage(QRect(x, y, cx, cy), src->bitmap->image, QRect(sx, sy, scx, scy));
+        return TRUE;
+    }
+    // A copy goes in bands the toolkit draws on this thread: it hands taller ones to its worker threads, whose
+    // waking costs more than a window-sized copy.
+    for (int band = 0; band < cy; band += kBlitBand) {
+        const int rows = std::min(kBlitBand, cy - band);
+        p->drawImage(QRect(x, y + band, cx, rows), src->bitmap->image, QRect(sx, sy + band, cx, rows));
+    }
     return TRUE;
 }
 

@@ -143,6 +143,33 @@ const DialogTemplate* FindDialogTemplate(UINT id) {
     return any;
 }
 
+std::vector<UINT> DialogTemplateIds() {
+    std::lock_guard<std::mutex> g(TablesLock());
+    std::vector<UINT> ids;
+    for (auto* t : Tables())
+        for (size_t i = 0; i < t->dialogCount; ++i)
+            if (std::find(ids.begin(), ids.end(), t->dialogs[i].id) == ids.end()) ids.push_back(t->dialogs[i].id);
+    return ids;
+}
+
+std::vector<LANGID> StringTableLanguages() {
+    std::lock_guard<std::mutex> g(TablesLock());
+    std::vector<LANGID> langs;
+    for (auto* t : Tables())
+        for (size_t i = 0; i < t->stringCount; ++i)
+            if (std::find(langs.begin(), langs.end(), t->strings[i].lang) == langs.end()) langs.push_back(t->strings[i].lang);
+    return langs;
+}
+
+std::vector<UINT> StringIds(LANGID lang) {
+    std::lock_guard<std::mutex> g(TablesLock());
+    std::vector<UINT> ids;
+    for (auto* t : Tables())
+        for (size_t i = 0; i < t->stringCount; ++i)
+            if (t->strings[i].lang == lang) ids.push_back(t->strings[i].id);
+    return ids;
+}
+
 const ResImage* FindImage(UINT id, bool icon) {
     std::lock_guard<std::mutex> g(TablesLock());
     for (auto* t : Tables())

@@ -3,6 +3,7 @@
 // and register themselves when the program starts.
 #pragma once
 #include <string>
+#include <vector>
 #include "platform/win/windef.h"
 
 namespace zs::win {
@@ -91,6 +92,11 @@ bool LoadResourceString(UINT id, std::string* out);
 bool LoadResourceStringLang(UINT id, LANGID lang, std::string* out);
 // Dialog template by id (English when present, else the first one found); nullptr when absent.
 const DialogTemplate* FindDialogTemplate(UINT id);
+// The ids of every dialog template the program has (each once), and every language its string tables hold.
+std::vector<UINT> DialogTemplateIds();
+std::vector<LANGID> StringTableLanguages();
+// The ids of the strings of one language.
+std::vector<UINT> StringIds(LANGID lang);
 // Bitmap or icon bytes by id; nullptr when absent.
 const ResImage* FindImage(UINT id, bool icon);
 // Menu and accelerator table by id (the calling thread's language when present, else English, else any).

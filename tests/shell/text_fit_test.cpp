@@ -1,9 +1,13 @@
-// Every text of the utility fits its control as the platform draws it, in each of the four languages: the texts the
-// templates and the pages' initialisation put into the controls, every status text the program shows later, the
-// tab captions; Chinese texts are drawn in the Chinese face of their written form at a legible size, and list lines
-// are as tall as the faces that draw them.
+// Every dialog of the utility as the platform lays it out, in each language its string tables hold: every template's
+// controls lie inside the dialog and apart, every text the templates and the pages' initialisation put into the
+// controls fits, and so does every string the program puts into a control later (each string of the tables has its
+// place: a control, or a reason it is shown elsewhere); the tab captions fit their row; Chinese texts are drawn in the
+// Chinese face of their written form at a legible size, and list lines are as tall as the faces that draw them.
 #include <gtest/gtest.h>
+#include <gtest/gtest-spi.h>
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -15,7 +19,9 @@
 #include "logger/pages/PhotoSettingDlg.h"
 #include "logger/pages/TransformDlg.h"
 #include "logger/res/resource.h"
+#include "platform/win/resources.h"
 #include "platform/win/testing.h"
+#include "tests/shell/fit_check.h"
 
 namespace {
 
@@ -32,13 +38,7 @@ const Language kLanguages[] = {
     {"zh_CN.UTF-8", 0x0804, "Noto Sans CJK SC"},
 };
 
-void UseLocale(const char* lang) {
-    unsetenv("LC_ALL");
-    unsetenv("LC_MESSAGES");
-    if (lang) setenv("LANG", lang, 1);
-    else unsetenv("LANG");
-    SetThreadLocale(MAKELCID(GetSystemDefaultLangID(), SORT_DEFAULT));
-}
+void UseLocale(const char* lang) { fit::UseLocale(lang); }
 
 std::string Text(UINT id, LANGID lang) {
     std::string s;
@@ -100,7 +100,8 @@ const Template kTemplates[] = {
     {IDD_ABOUTBOX, "About"},
 };
 
-// Texts the program puts into controls after they are made: statuses, the connect button's two states, units.
+// Strings the program puts into controls after they are made: statuses, the connect button's two states, units.
+// (Strings a control shows from the start are found there by the test.)
 struct Runtime {
     UINT dialog;
     int control;
@@ -115,9 +116,28 @@ const Runtime kRuntimeTexts[] = {
     {IDD_TRACK_LOG_PAGE, IDC_TRK_DISTANCE_UNIT, {330, 396}},
     {IDD_CONVERT_PAGE, IDC_CONV_STATUS, {359, 360, 361, 443}},
     {IDD_PHOTO_LINK_PAGE, IDC_PHOTO_STATUS, {359, 360, 361, 443, 444}},
-    {IDD_FIRMWARE_PAGE, IDC_FW_STATUS, {404, 405, 406, 407, 408, 409, 410, 411, 433}},
+    {IDD_FIRMWARE_PAGE, IDC_FW_STATUS, {404, 405, 406, 407, 408, 409, 410, 411, 413, 433, 434}},
     {IDD_OLD_LOGGER_PAGE, IDC_OLD_READ_STATUS, {331, 384}},
     {IDD_OLD_LOGGER_PAGE, IDC_OLD_STATUS, {338, 450}},
+};
+
+// Strings that no control of a dialog shows, and where they go instead.
+struct Elsewhere {
+    std::vector<UINT> strings;
+    const char* where;
+};
+const Elsewhere kElsewhere[] = {
+    {{101}, "the system menu's item"},
+    {{102, 108, 110, 111}, "file dialogs' filters"},
+    {{112}, "the settings' key"},
+    {{300, 347, 365, 382}, "title bars (and message boxes' titles)"},
+    {{305, 352, 362}, "tab captions (TabCaptionsFitTheTabRow)"},
+    {{366, 367, 368, 369, 370}, "the photo page's counts (PhotoCountsFitTheirTwoLines)"},
+    {{393, 394, 395}, "the photo setting's threshold box, which scrolls"},
+    {{383, 387, 388, 389, 414, 440, 441, 442}, "list lines of the file status and the photo results"},
+    {{103, 104, 105, 106, 107, 109, 380, 381, 390, 391, 392, 412, 415, 416, 421, 430, 431, 432, 435, 445, 446, 447,
+      451, 452},
+     "message boxes"},
 };
 
 // Texts the program shows in English whatever the language (they have no string of their own).
@@ -145,42 +165,93 @@ protected:
     void TearDown() override { UseLocale(nullptr); }
 };
 
-// Every control of every template, with the text the program has given it by the time the dialog shows (hidden
-// controls too: other logger models and pages show them).
-TEST_P(TextFit, EveryControlsTextFitsIt) {
+// Findings still open, one per line (each is a line of text the checks print; delete it once mended).
+const std::vector<std::string> kOpen = {
+};
+
+// Every template of the program: its controls inside the dialog and apart, each text they show fitting them, as the
+// user meets them (hidden controls too: other logger models and pages show them). A template no dialog of the
+// program has made yet is made on its own.
+TEST_P(TextFit, EveryTemplateLiesWholeInItsDialogAndItsTextsFit) {
     Utility u;
-    int measured = 0;
-    for (const Template& t : kTemplates) {
-        HWND dlg = zs::test::FindDialog(t.id);
-        ASSERT_NE(dlg, nullptr) << t.name;
-        for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-            std::string text = zs::test::Text(c);
-            if (text.empty()) continue;
-            // The templates keep some controls hidden and disabled for good: nobody sees them.
-            if (!(GetWindowLongPtr(c, GWL_STYLE) & WS_VISIBLE) && !IsWindowEnabled(c)) continue;
-            zs::test::TextFit fit = zs::test::MeasureTextFit(c, text);
-            if (!fit.measured) continue;
-            ++measured;
-            EXPECT_TRUE(fit.Fits()) << Report(t.name, GetDlgCtrlID(c), text, fit);
-        }
-    }
-    EXPECT_GT(measured, 100);
+    std::vector<fit::Finding> found;
+    EXPECT_EQ(zs::win::DialogTemplateIds().size(), std::size(kTemplates));
+    EXPECT_EQ(fit::CheckEveryTemplate(u.main->m_hWnd, &found), 0) << "every template is one of the dialogs above";
+    fit::ExpectOnly(found, kOpen);
 }
 
-TEST_P(TextFit, EveryStatusTheProgramShowsFitsItsControl) {
+// Every string of the tables has its place: a control showing it from the start, a control the program puts it
+// into later (measured there), or a place outside the dialogs' controls.
+TEST_P(TextFit, EveryStringTheProgramPutsIntoAControlFitsIt) {
     Utility u;
+    const LANGID lang = GetParam().id;
+    std::vector<fit::Finding> found;
+    std::set<UINT> placed;
     for (const Runtime& r : kRuntimeTexts) {
         HWND c = zs::test::FindControl(r.dialog, r.control);
         ASSERT_NE(c, nullptr) << r.dialog << "/" << r.control;
         for (UINT id : r.strings) {
-            std::string text = Text(id, GetParam().id);
+            std::string text = Text(id, lang);
             ASSERT_FALSE(text.empty()) << "string " << id;
-            zs::test::TextFit fit = zs::test::MeasureTextFit(c, text);
-            ASSERT_TRUE(fit.measured) << r.control;
-            EXPECT_TRUE(fit.Fits()) << Report(("dialog " + std::to_string(r.dialog) + " string " + std::to_string(id)).c_str(),
-                                              r.control, text, fit);
+            ASSERT_TRUE(zs::test::MeasureTextFit(c, text).measured) << r.control;
+            fit::CheckText(c, fit::Where(r.dialog), text, &found);
+            placed.insert(id);
         }
     }
+    for (const Elsewhere& e : kElsewhere) placed.insert(e.strings.begin(), e.strings.end());
+    std::set<std::string> shown;
+    for (UINT t : zs::win::DialogTemplateIds())
+        if (HWND dlg = zs::test::FindDialog(t))
+            for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) shown.insert(zs::test::Text(c));
+    int measured = 0;
+    for (UINT id : zs::win::StringIds(lang)) {
+        const std::string text = Text(id, lang);
+        if (shown.count(text)) ++measured;
+        else EXPECT_TRUE(placed.count(id)) << "string " << id << " \"" << text << "\" has no place in the test";
+    }
+    EXPECT_GT(measured, 50);
+    fit::ExpectOnly(found, kOpen);
+}
+
+// Every language of the string tables is tried.
+TEST(TextFitLanguages, EveryLanguageOfTheTablesIsTried) {
+    for (LANGID lang : zs::win::StringTableLanguages())
+        EXPECT_TRUE(std::any_of(std::begin(kLanguages), std::end(kLanguages), [&](const Language& l) { return l.id == lang; }))
+            << std::hex << lang;
+}
+
+// The check is no formality: a status one word longer than its control holds is a finding, and so is a control
+// pushed past the dialog's edge or onto its neighbour.
+TEST_P(TextFit, AWordMoreThanTheControlHoldsIsFound) {
+    Utility u;
+    for (int control : {IDC_FW_STATUS, IDC_FW_DOWNLOAD}) {
+        HWND c = zs::test::FindControl(IDD_FIRMWARE_PAGE, control);
+        ASSERT_NE(c, nullptr);
+        std::string text = zs::test::Text(c);
+        ASSERT_TRUE(zs::test::MeasureTextFit(c, text).Fits()) << text;
+        std::string longer = text;
+        while (zs::test::MeasureTextFit(c, longer).Fits()) {
+            text = longer;
+            longer += " Download";
+        }
+        std::vector<fit::Finding> found;
+        fit::CheckText(c, fit::Where(IDD_FIRMWARE_PAGE), text, &found);
+        EXPECT_TRUE(found.empty());
+        fit::CheckText(c, fit::Where(IDD_FIRMWARE_PAGE), longer, &found);
+        ASSERT_EQ(found.size(), 1u) << longer;
+        EXPECT_NONFATAL_FAILURE(fit::ExpectOnly(found, kOpen), "does not fit");
+    }
+    HWND page = zs::test::FindDialog(IDD_FIRMWARE_PAGE);
+    HWND button = zs::test::FindControl(IDD_FIRMWARE_PAGE, IDC_FW_DOWNLOAD);
+    RECT client{}, r{};
+    GetClientRect(page, &client);
+    GetWindowRect(button, &r);
+    const int w = r.right - r.left;
+    SetWindowPos(button, nullptr, client.right - w / 2, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    std::vector<fit::Finding> found;
+    fit::CheckWindow(page, fit::Where(IDD_FIRMWARE_PAGE), &found);
+    ASSERT_FALSE(found.empty());
+    EXPECT_NE(found[0].key.find("outside the client area"), std::string::npos) << found[0].key;
 }
 
 TEST_P(TextFit, EveryFixedEnglishStatusFitsItsControl) {

@@ -18,15 +18,16 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
-# Polls `cmd` every 50 ms for at most `seconds`; false when it never held.
+# Polls `cmd` every 50 ms for at most `seconds` of real time (a loaded machine makes each poll slow); false when it
+# never held.
 wait_for() {
   local seconds=$1; shift
-  local rounds=$((seconds * 20))
-  for ((i = 0; i < rounds; i++)); do
+  local end=$(($(date +%s) + seconds))
+  while (($(date +%s) < end)); do
     if "$@" >/dev/null 2>&1; then return 0; fi
     sleep 0.05
   done
-  return 1
+  "$@" >/dev/null 2>&1
 }
 
 exec 3>"$dir/display"
@@ -53,10 +54,14 @@ window=$(timeout 60 xdotool search --sync --name '^Orvex viewer$' | head -n1) ||
 # "Open GPS" lies at (130..220, 60..80) in the setup panel, which starts at x = 1 of the client area, below the
 # 20-pixel menu bar.
 opened() { for fd in /proc/"$viewer_pid"/fd/*; do [ "$(readlink "$fd")" = "$pty" ] && return 0; done; return 1; }
-xdotool mousemove --window "$window" 176 90 click 1
-wait_for 60 opened || fail "the viewer did not open COM1 ($pty)"
+# A click that reaches the window before the program serves it is lost: click again while the port stays closed.
+for ((try = 0; try < 6; try++)); do
+  xdotool mousemove --window "$window" 176 90 click 1
+  wait_for 15 opened && break
+done
+opened || fail "the viewer did not open COM1 ($pty)"
 
-xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+timeout 30 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
 start=$(date +%s%N)
 xdotool key --clearmodifiers alt+F4
 ended=0

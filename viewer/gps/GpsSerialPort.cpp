@@ -1,5 +1,6 @@
 #include "viewer/gps/GpsSerialPort.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/serial/comm.h"
@@ -11,6 +12,9 @@ constexpr DWORD kDefaultRate = 4800;
 // request within that time. The handheld build asked for reads that wait for the first byte;
 // here both builds use the bounded read so a closing port never waits on a blocked reader.
 constexpr DWORD kReadTimeoutMs = 100;
+// Bytes the reader takes from the driver in one read when that many are waiting: a fast stream costs
+// a read per piece, not per byte.
+constexpr DWORD kReadChunk = 256;
 }  // namespace
 
 GpsSerialPort::GpsSerialPort() = default;
@@ -74,21 +78,33 @@ void GpsSerialPort::ReaderThreadProc(GpsSerialPort* port) {
 }
 
 bool GpsSerialPort::ReadLoop() {
+    // Lines are cut byte by byte as they always were; the bytes come from the driver in pieces: all
+    // that wait (up to a chunk) in one read, or, with none waiting, one byte within the time-outs.
+    char chunk[kReadChunk];
+    DWORD have = 0, next = 0;
     while (!stop_.load()) {
         std::memset(line_, 0, sizeof line_);
         int count = 0;
         bool complete = false;
         while (!complete && count < kMaxLineBytes) {
-            char byte = 0;
-            DWORD got = 0;
-            const BOOL ok = ReadFile(handle_, &byte, 1, &got, nullptr);
-            if (stop_.load()) return false;
-            // A failed read means the line is gone (a hung-up device): the stream has ended.
-            if (!ok) return true;
-            if (got == 1) {
-                line_[count++] = byte;
-                complete = byte == '\r' || byte == '\n';
+            if (next == have) {
+                COMSTAT stat{};
+                DWORD errors = 0;
+                DWORD want = 1;
+                if (ClearCommError(handle_, &errors, &stat) && stat.cbInQue > 1)
+                    want = std::min<DWORD>(stat.cbInQue, kReadChunk);
+                DWORD got = 0;
+                const BOOL ok = ReadFile(handle_, chunk, want, &got, nullptr);
+                if (stop_.load()) return false;
+                // A failed read means the line is gone (a hung-up device): the stream has ended.
+                if (!ok) return true;
+                have = got;
+                next = 0;
+                continue;
             }
+            const char byte = chunk[next++];
+            line_[count++] = byte;
+            complete = byte == '\r' || byte == '\n';
         }
         if (line_[0] == '$' && callback_) callback_(line_, count, this);
     }
