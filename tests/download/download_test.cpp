@@ -477,7 +477,8 @@ TEST(Download, BridgeSwitchesSpeedAndWritesInPieces) {
     ASSERT_GE(chunks.size(), 2u);
     EXPECT_EQ(chunks[0], "$PQZR182,14,9216");
     EXPECT_EQ(chunks[1], "00*3B\r\n");
-    EXPECT_NE(IndexOf(chunks, "$PQZR182,7,0,100"), chunks.size());
+    // The piece must be there before the one after it is looked at.
+    ASSERT_LT(IndexOf(chunks, "$PQZR182,7,0,100") + 1, chunks.size());
     EXPECT_EQ(chunks[IndexOf(chunks, "$PQZR182,7,0,100") + 1], "00*28\r\n");
     std::vector<uint32_t> speeds;
     for (const auto& l : h.logger->LinesSeen()) speeds.push_back(l.baud);
