@@ -218,7 +218,9 @@ TEST(ProgramExit, ClosedByTheWindowManagerWhileStreamingItEndsWithStatusZeroAndF
     ASSERT_TRUE(WaitFor([&] {
         window = RunOn(d, "xdotool search --onlyvisible --name '^Pocket PC$'");
         return !window.empty() && window.find('\n') == std::string::npos;
-    }, std::chrono::duration_cast<std::chrono::seconds>(kStartBound))) << "no device screen";
+    }, std::chrono::duration_cast<std::chrono::seconds>(kStartBound)))
+        << "no device screen; windows named so: [" << window << "]; all shown: ["
+        << RunOn(d, "xdotool search --onlyvisible --name '.*' getwindowname %@") << "]";
     // The device screen's client origin on the display, then a click on Open.
     std::string info = RunOn(d, "xwininfo -id " + window);
     int x = 0, y = 0;
@@ -242,7 +244,9 @@ TEST(ProgramExit, ClosedByTheWindowManagerWhileStreamingItEndsWithStatusZeroAndF
     ASSERT_TRUE(program.WaitExit(kExitBound, &status, &took)) << "still running after the close";
     std::printf("OrvexCE ended %lld ms after the close\n", static_cast<long long>(took.count()));
     EXPECT_TRUE(WIFEXITED(status)) << (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "");
-    if (WIFEXITED(status)) EXPECT_EQ(WEXITSTATUS(status), 0);
+    if (WIFEXITED(status)) {
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
     EXPECT_FALSE(PortTaken("COM1"));
     sim.Stop();
 }
