@@ -31,7 +31,8 @@ void LinkWait::Pause(DWORD ms) {
         ServeMessages();
         const DWORD passed = GetTickCount() - start;
         if (passed >= ms) return;
-        Sleep(std::min(ms - passed, kServeSliceMs));
+        // Whatever comes first ends the wait: a message, a screen reader's call, a paint, or the deadline.
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, std::min(ms - passed, kServeSliceMs), QS_ALLINPUT);
     }
 }
 

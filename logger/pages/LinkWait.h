@@ -9,7 +9,8 @@ class CPageHost;
 
 class LinkWait {
 public:
-    // Serving is kept to pieces of this length, so a long pause still paints several times a second.
+    // A pause waits for the thread's messages and its deadline together, in pieces of at most this length (a
+    // test's clock passes its time in the same pieces).
     static constexpr DWORD kServeSliceMs = 50;
 
     explicit LinkWait(CPageHost* host);

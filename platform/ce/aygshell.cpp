@@ -1,6 +1,7 @@
 #include "platform/ce/aygshell.h"
 
 #include <atomic>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,12 @@ constexpr int kBarButtonWidth = 60;
 constexpr const char* kBarClass = "zs_ce_menubar";
 
 std::atomic<unsigned long> g_activity{0};
+// Each owner's bar (interface thread only), for SHFindMenuBar.
+std::map<HWND, HWND> g_bars;
 
-// The bar keeps its menu and its owner; a click on one of its buttons opens that pop-up and the
-// chosen command goes to the owner as WM_COMMAND, as on the device.
+// The bar keeps its menu and its owner; a click on one of its buttons opens that pop-up above the button and
+// the chosen command goes to the owner as WM_COMMAND, as on the device. The bar is never the active window:
+// the shell keeps it above its owner, and a close or the title bar concerns the owner.
 struct MenuBar {
     HWND owner = nullptr;
     HMENU menu = nullptr;
@@ -30,13 +34,14 @@ LRESULT MenuBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             HMENU popup = GetSubMenu(bar->menu, LOWORD(wParam));
             RECT r{};
             GetWindowRect(reinterpret_cast<HWND>(lParam), &r);
-            const UINT id = static_cast<UINT>(
-                TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RETURNCMD, r.left, r.top, 0, hwnd, nullptr));
+            const UINT id = static_cast<UINT>(TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_BOTTOMALIGN | TPM_RETURNCMD,
+                                                             r.left, r.top, 0, hwnd, nullptr));
             if (id) PostMessage(bar->owner, WM_COMMAND, id, 0);
         }
         return 0;
     case WM_DESTROY:
         if (bar) {
+            if (auto it = g_bars.find(bar->owner); it != g_bars.end() && it->second == hwnd) g_bars.erase(it);
             if (bar->menu) DestroyMenu(bar->menu);
             delete bar;
             SetWindowLongPtr(hwnd, GWLP_USERDATA, 0);
@@ -65,7 +70,7 @@ BOOL SHCreateMenuBar(SHMENUBARINFO* info) {
     const int width = GetSystemMetrics(SM_CXSCREEN);
     const int height = zs::sys::kHandheldMenuBar;
     const int top = GetSystemMetrics(SM_CYSCREEN) - height;
-    HWND bar = CreateWindowEx(0, kBarClass, "", WS_POPUP | WS_VISIBLE, 0, top, width, height, info->hwndParent,
+    HWND bar = CreateWindowEx(WS_EX_NOACTIVATE, kBarClass, "", WS_POPUP | WS_VISIBLE, 0, top, width, height, info->hwndParent,
                               nullptr, info->hInstRes, nullptr);
     if (!bar) return FALSE;
     auto* state = new MenuBar{info->hwndParent, nullptr};
@@ -81,8 +86,14 @@ BOOL SHCreateMenuBar(SHMENUBARINFO* info) {
                            info->hInstRes, nullptr);
         }
     }
+    g_bars[info->hwndParent] = bar;
     info->hwndMB = bar;
     return TRUE;
+}
+
+HWND SHFindMenuBar(HWND hwnd) {
+    auto it = g_bars.find(hwnd);
+    return it != g_bars.end() && IsWindow(it->second) ? it->second : nullptr;
 }
 
 BOOL SHInitDialog(SHINITDLGINFO* info) {

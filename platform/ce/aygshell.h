@@ -21,6 +21,8 @@ struct SHMENUBARINFO {
 #define SHCMBF_HMENU 0x0010
 
 BOOL SHCreateMenuBar(SHMENUBARINFO* info);
+// The menu bar SHCreateMenuBar made for the window; nullptr when none.
+HWND SHFindMenuBar(HWND hwnd);
 
 struct SHINITDLGINFO {
     DWORD dwMask = 0;

@@ -67,6 +67,22 @@ void SetRecordText(HWND hwnd, const QString& text) {
     zs::win::WithWindow(hwnd, [&](zs::win::Window& w) { w.text = t; });
 }
 
+// Text that reaches an edit neither from the keyboard (reported as it is typed) nor from the program (which has
+// set the window's text first): a screen reader's EditableText. The program hears of it and reads it as typed text.
+int g_programText = 0;   // the program's own text is being given to a widget (SyncControlText)
+
+void TextSetFromOutside(HWND hwnd, const QString& text, int updateCode, int changeCode) {
+    if (g_programText) return;
+    std::string now = U(text);
+    bool known = true;
+    zs::win::WithWindow(hwnd, [&](zs::win::Window& w) { known = w.text == now; });
+    if (known) return;
+    HandlerScope s;
+    SetRecordText(hwnd, text);
+    NotifyParent(hwnd, updateCode);
+    if (IsWindow(hwnd)) NotifyParent(hwnd, changeCode);
+}
+
 // ---------------- buttons ----------------
 
 // Radio buttons of one group: from the nearest WS_GROUP control at or before this one up to the next WS_GROUP control.
@@ -273,8 +289,8 @@ public:
     void doAction(const QString& name) override {
         if (!widget()->isEnabled() || !widget()->isVisible()) return;
         if (name != pressAction() && name != toggleAction()) return;
-        HandlerScope s;
-        Button()->click();   // the same path as a click: the toggle, then BN_CLICKED to the parent
+        // The same path as a click: the toggle, then BN_CLICKED to the parent.
+        QueueAccessibleAction(Button(), [b = Button()] { b->click(); });
     }
 };
 
@@ -664,6 +680,7 @@ QWidget* CreateEdit(zs::win::Window& w, QWidget* parent) {
         NotifyParent(hwnd, EN_UPDATE);
         NotifyParent(hwnd, EN_CHANGE);
     });
+    QObject::connect(e, &QLineEdit::textChanged, e, [hwnd](const QString& text) { TextSetFromOutside(hwnd, text, EN_UPDATE, EN_CHANGE); });
     return e;
 }
 
@@ -695,7 +712,12 @@ public:
     using QComboBox::QComboBox;
 };
 
-void SyncComboRecord(HWND hwnd, QComboBox* c) { SetRecordText(hwnd, c->currentIndex() >= 0 || c->isEditable() ? c->currentText() : QString()); }
+const char* kRecordedIndex = "zs_index";
+
+void SyncComboRecord(HWND hwnd, QComboBox* c) {
+    SetRecordText(hwnd, c->currentIndex() >= 0 || c->isEditable() ? c->currentText() : QString());
+    c->setProperty(kRecordedIndex, c->currentIndex());
+}
 
 QStringList ComboItems(QComboBox* c) {
     QStringList l;
@@ -853,6 +875,13 @@ QWidget* CreateCombo(zs::win::Window& w, QWidget* parent) {
             SetRecordText(hwnd, t);
             NotifyParent(hwnd, CBN_EDITUPDATE);
             NotifyParent(hwnd, CBN_EDITCHANGE);
+        });
+        c->setProperty(kRecordedIndex, -1);
+        QObject::connect(c->lineEdit(), &QLineEdit::textChanged, c, [hwnd, c](const QString& t) {
+            // The program's own changes run with the box's signals blocked; a choice from the list has moved the
+            // selection first (CBN_SELCHANGE follows).
+            if (c->signalsBlocked() || c->currentIndex() != c->property(kRecordedIndex).toInt()) return;
+            TextSetFromOutside(hwnd, t, CBN_EDITUPDATE, CBN_EDITCHANGE);
         });
     }
     return c;
@@ -1332,7 +1361,9 @@ void SyncControlText(HWND hwnd, QWidget* widget, const std::string& text) {
         if (type != SS_BITMAP && type != SS_ICON) l->setText((StyleOf(hwnd) & SS_NOPREFIX) ? Q(text) : Plain(text));
     } else if (auto* e = qobject_cast<QLineEdit*>(widget)) {
         // Setting the text bypasses the validator, so a program may set any text, as on Windows.
+        ++g_programText;
         e->setText(Q(text));
+        --g_programText;
     } else if (auto* m = dynamic_cast<MultiLineEdit*>(widget)) {
         m->programmatic = true;
         m->setPlainText(Q(text).replace("\r\n", "\n"));
@@ -1340,12 +1371,25 @@ void SyncControlText(HWND hwnd, QWidget* widget, const std::string& text) {
     } else if (auto* c = qobject_cast<QComboBox*>(widget)) {
         if (c->isEditable()) {
             QSignalBlocker b(c);
+            ++g_programText;
             c->setEditText(Q(text));
+            --g_programText;
         }
     }
 }
 
 void InstallButtonAccessibility() { QAccessible::installFactory(ButtonAccessibleFactory); }
+
+void QueueAccessibleAction(QWidget* widget, std::function<void()> act) {
+    QMetaObject::invokeMethod(
+        widget,
+        [widget, act = std::move(act)] {
+            if (!widget->isEnabled() || !widget->isVisible()) return;
+            HandlerScope s;
+            act();
+        },
+        Qt::QueuedConnection);
+}
 
 }  // namespace zs::qt
 

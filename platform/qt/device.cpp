@@ -1,9 +1,11 @@
 // The handheld screen profile on the desktop: one fixed-size window stands for the device's screen; every
 // top-level window of the program is placed inside it in device coordinates, and the shell's task bar
-// ("HHTaskBar") runs across its top, showing the title of the active window.
+// ("HHTaskBar") runs across its top, showing the title of the active window (the topmost that can be active).
 #include <QCloseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <utility>
+#include <vector>
 #include "platform/qt/host.h"
 #include "platform/sys/profile.h"
 #include "platform/win/screen.h"
@@ -15,6 +17,8 @@ namespace {
 using zs::sys::kHandheldHeight;
 using zs::sys::kHandheldTaskBar;
 using zs::sys::kHandheldWidth;
+
+HWND ActiveDeviceWindow();
 
 class DeviceScreenWidget : public QWidget {
 public:
@@ -30,17 +34,10 @@ public:
     }
 protected:
     void closeEvent(QCloseEvent* e) override {
-        // Closing the stand-in screen closes the program's topmost window, as its own close would.
+        // Closing the stand-in screen closes the program's active window, as its own close would.
         e->ignore();
         HandlerScope s;
-        const QObjectList& kids = children();
-        for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
-            auto* w = qobject_cast<QWidget*>(*it);
-            HWND h = w ? WindowOf(w) : nullptr;
-            if (!h || !w->isVisible() || h == FindWindow("HHTaskBar", nullptr)) continue;
-            SendMessage(h, WM_SYSCOMMAND, SC_CLOSE, 0);
-            return;
-        }
+        if (HWND h = ActiveDeviceWindow()) SendMessage(h, WM_SYSCOMMAND, SC_CLOSE, 0);
     }
 };
 
@@ -59,17 +56,7 @@ LRESULT TaskBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         FillRect(dc, &r, b);
         DeleteObject(b);
         char title[256] = "";
-        if (g_device) {
-            const QObjectList& kids = g_device->children();
-            for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
-                auto* w = qobject_cast<QWidget*>(*it);
-                HWND h = w ? WindowOf(w) : nullptr;
-                if (h && h != hwnd && w->isVisible()) {
-                    GetWindowText(h, title, sizeof title);
-                    break;
-                }
-            }
-        }
+        if (HWND active = ActiveDeviceWindow()) GetWindowText(active, title, sizeof title);
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, RGB(255, 255, 255));
         RECT t{28, 0, r.right - 4, r.bottom};
@@ -79,7 +66,57 @@ LRESULT TaskBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
+// The device's windows from the bottom of the stack to the top (a raised widget moves to the end of its parent's
+// children).
+std::vector<std::pair<QWidget*, HWND>> DeviceWindows() {
+    std::vector<std::pair<QWidget*, HWND>> out;
+    if (!g_device) return out;
+    for (QObject* o : g_device->children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        HWND h = w ? WindowOf(w) : nullptr;
+        if (h) out.emplace_back(w, h);
+    }
+    return out;
+}
+
+// The window the user works in: the topmost shown one that can be active (the shell's bars cannot).
+HWND ActiveDeviceWindow() {
+    auto windows = DeviceWindows();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        if (!it->first->isVisibleTo(g_device) || it->second == g_taskBar) continue;
+        if (GetWindowLongPtr(it->second, GWL_EXSTYLE) & WS_EX_NOACTIVATE) continue;
+        return it->second;
+    }
+    return nullptr;
+}
+
+// Whether `owner` owns `h`, directly or through windows between.
+bool Owns(HWND owner, HWND h) {
+    for (int depth = 0; h && depth < 64; ++depth) {
+        HWND next = nullptr;
+        zs::win::WithWindow(h, [&](zs::win::Window& w) { next = (w.style & WS_CHILD) ? nullptr : w.owner; });
+        if (next == owner) return true;
+        h = next;
+    }
+    return false;
+}
+
 }  // namespace
+
+void RaiseOnDevice(QWidget* w) {
+    if (!OnDeviceScreen(w)) return;
+    HWND h = WindowOf(w);
+    w->raise();
+    // Owned windows stay above their owner (a program's menu bar above its main window), in their own order.
+    for (auto& [widget, hwnd] : DeviceWindows())
+        if (widget != w && Owns(h, hwnd)) widget->raise();
+    if (QWidget* bar = WidgetOf(g_taskBar); bar && bar != w) bar->raise();
+    DeviceWindowsChanged();
+}
+
+void DeviceWindowsChanged() {
+    if (IsWindow(g_taskBar)) zs::host::Invalidate(g_taskBar, nullptr);
+}
 
 QWidget* DeviceScreen() {
     if (!zs::sys::IsHandheld()) return nullptr;
@@ -106,7 +143,7 @@ void StartHandheldShell() {
         RegisterClass(&wc);
         registered = true;
     }
-    g_taskBar = CreateWindowEx(0, "HHTaskBar", "", WS_POPUP | WS_VISIBLE, 0, 0, kHandheldWidth, kHandheldTaskBar,
+    g_taskBar = CreateWindowEx(WS_EX_NOACTIVATE, "HHTaskBar", "", WS_POPUP | WS_VISIBLE, 0, 0, kHandheldWidth, kHandheldTaskBar,
                                nullptr, nullptr, nullptr, nullptr);
 }
 

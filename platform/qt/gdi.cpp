@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -597,6 +598,11 @@ HFONT CreateFontIndirect(const LOGFONT* lf) {
     f.setItalic(lf->lfItalic);
     f.setUnderline(lf->lfUnderline);
     f.setStrikeOut(lf->lfStrikeOut);
+    if (lf->lfWidth > 0) {
+        // An average character width narrows or widens the face to it, as Windows does; 0 keeps its own.
+        const int natural = QFontMetrics(f).averageCharWidth();
+        if (natural > 0) f.setStretch(std::clamp(static_cast<int>(lf->lfWidth) * 100 / natural, 1, 4000));
+    }
     o->font = f;
     return reinterpret_cast<HFONT>(o);
 }

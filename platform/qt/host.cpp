@@ -52,6 +52,7 @@ QApplication* g_app = nullptr;
 int g_handlerDepth = 0;
 const QEvent::Type kWakeEvent = static_cast<QEvent::Type>(QEvent::User + 100);
 const QEvent::Type kTaskEvent = static_cast<QEvent::Type>(QEvent::User + 101);
+const QEvent::Type kTickEvent = static_cast<QEvent::Type>(QEvent::User + 102);
 const char* kHwndProperty = "zs_hwnd";
 
 class TaskEvent : public QEvent {
@@ -64,6 +65,13 @@ struct TimerInfo {
     HWND hwnd;
     UINT_PTR id;
     TIMERPROC proc;
+    bool pending = false;   // a tick waits in the queue (a timer has at most one, as on Windows)
+};
+
+class TickEvent : public QEvent {
+public:
+    explicit TickEvent(int timer) : QEvent(kTickEvent), m_timer(timer) {}
+    int m_timer;
 };
 
 // Receives the wake-ups of the GUI thread's message queue and its timers.
@@ -84,17 +92,31 @@ public:
             static_cast<TaskEvent*>(e)->m_fn();
             return true;
         }
+        if (e->type() == kTickEvent) {
+            DispatchTick(static_cast<TickEvent*>(e)->m_timer);
+            return true;
+        }
         return QObject::event(e);
     }
+    // A tick is queued, not run inside the toolkit's timer call: the toolkit holds back a timer while its call
+    // runs, and Windows does not. A message box opened from a tick must see the next ticks of this very timer.
     void timerEvent(QTimerEvent* e) override {
         auto it = timers.find(e->timerId());
-        if (it == timers.end()) return;
-        TimerInfo t = it->second;
-        if (t.hwnd && !IsWindow(t.hwnd)) {
+        if (it == timers.end() || it->second.pending) return;
+        if (it->second.hwnd && !IsWindow(it->second.hwnd)) {
             killTimer(e->timerId());
             timers.erase(it);
             return;
         }
+        it->second.pending = true;
+        QCoreApplication::postEvent(this, new TickEvent(e->timerId()));
+    }
+    void DispatchTick(int timer) {
+        auto it = timers.find(timer);
+        if (it == timers.end()) return;   // killed (or set anew) since: its tick goes with it
+        it->second.pending = false;
+        TimerInfo t = it->second;
+        if (t.hwnd && !IsWindow(t.hwnd)) return;
         HandlerScope scope;
         MSG m;
         m.hwnd = t.hwnd;
@@ -184,9 +206,12 @@ protected:
         HWND h = WindowOf(this);
         bool isDialog = false;
         zs::win::WithWindow(h, [&](zs::win::Window& w) { isDialog = w.isDialog; });
-        // A dialog's background is the brush it chooses through WM_CTLCOLORDLG.
+        // A dialog's background is the brush it chooses through WM_CTLCOLORDLG. The toolkit erases only its own
+        // top-level windows: a dialog on the device screen erases itself, white by default as the device's are.
         if (isDialog) {
-            FillCtlBackground(&p, AskCtlColor(&p, h, h, WM_CTLCOLORDLG), rect());
+            CtlColor c = AskCtlColor(&p, h, h, WM_CTLCOLORDLG);
+            if (c.defaultBrush && !isWindow()) p.fillRect(rect(), ColorOf(GetSysColor(COLOR_WINDOW)));
+            FillCtlBackground(&p, c, rect());
         } else {
             // A window of a program's class: its class's background brush.
             HBRUSH background = nullptr;
@@ -364,6 +389,7 @@ void DestroyWidget(void* widget) {
         f->hide();
         w = f;
     }
+    const bool onDevice = OnDeviceScreen(w);
     w->hide();
     w->setProperty(kHwndProperty, QVariant());
     // A widget whose own handler is on the stack goes later.
@@ -373,6 +399,7 @@ void DestroyWidget(void* widget) {
     } else {
         delete w;
     }
+    if (onDevice) DeviceWindowsChanged();
 }
 
 void SyncGeometryHere(HWND hwnd);
@@ -457,10 +484,11 @@ void SyncVisibleHere(HWND hwnd) {
     w->setVisible(visible);
     if (MenuFrame* f = MenuFrameOf(w)) f->setVisible(visible);
     if (visible && OnDeviceScreen(w)) {
-        // A window shown on the device comes to the top, under the shell's task bar.
-        w->raise();
-        if (QWidget* bar = WidgetOf(FindWindow("HHTaskBar", nullptr)); bar && bar != w) bar->raise();
+        // A window shown on the device comes to the top (with the windows it owns), under the shell's task bar.
+        RaiseOnDevice(w);
         ShowDeviceScreen();
+    } else if (OnDeviceScreen(w)) {
+        DeviceWindowsChanged();
     }
 }
 
@@ -487,6 +515,7 @@ void SyncText(HWND hwnd) {
     if (!w) return;
     if (w->isWindow()) w->setWindowTitle(Q(text));
     if (MenuFrame* f = MenuFrameOf(w)) f->setWindowTitle(Q(text));
+    if (OnDeviceScreen(w)) DeviceWindowsChanged();
     SyncControlText(hwnd, w, text);
 }
 
@@ -516,8 +545,7 @@ void BringToFront(HWND hwnd) {
         if (!w) return LRESULT(0);
         if (MenuFrame* f = MenuFrameOf(w)) w = f;
         if (OnDeviceScreen(w)) {
-            w->raise();
-            if (QWidget* bar = WidgetOf(FindWindow("HHTaskBar", nullptr)); bar && bar != w) bar->raise();
+            RaiseOnDevice(w);
             w = DeviceScreen();
         }
         w = w->window();
@@ -566,11 +594,18 @@ void ProcessHostEvents() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-void WaitHostEvents() {
-    if (!IsHostThread()) return;
-    // A state another thread changes without waking this one is seen within 20 ms.
-    QTimer::singleShot(20, g_dispatcher, [] {});
+bool WaitHostEvents(int timeoutMs) {
+    if (!IsHostThread()) return false;
+    // Nothing polls: another thread's post, send or end wakes this loop (Wake), a timer at its due time.
+    bool timedOut = false;
+    QTimer deadline;
+    if (timeoutMs >= 0) {
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, [&timedOut] { timedOut = true; });
+        deadline.start(timeoutMs);
+    }
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    return !timedOut;
 }
 
 void PostTask(std::function<void()> fn) {
@@ -735,6 +770,7 @@ static int RunDeviceMessageBox(const DialogRequest& r, QWidget* device) {
         row->addWidget(picture);
     }
     auto* text = new QLabel(Q(r.text));
+    text->setObjectName(QStringLiteral("deviceMessageText"));
     text->setWordWrap(true);
     text->setTextFormat(Qt::PlainText);
     row->addWidget(text, 1);
@@ -1086,6 +1122,8 @@ bool ChooseContextMenuItem(HWND hwnd, UINT_PTR id) {
 
 void PressCloseBox(HWND hwnd) {
     QWidget* w = WidgetOf(hwnd);
+    // A window on the handheld's screen has the device's title bar.
+    if (w && OnDeviceScreen(w)) w = DeviceScreen();
     if (!w || !w->isWindow()) return;
     QCloseEvent e;
     QApplication::sendEvent(w, &e);
@@ -1202,13 +1240,23 @@ static std::string RoleName(QAccessible::Role role) {
     }
 }
 
-static bool DoAction(QAccessibleInterface* a, const std::string& action) {
+static bool RequestAction(QAccessibleInterface* a, const std::string& action) {
     if (!a || !a->actionInterface()) return false;
     QString name = Q(action);
     if (!a->actionInterface()->actionNames().contains(name)) return false;
     a->actionInterface()->doAction(name);
+    return true;
+}
+
+static bool DoAction(QAccessibleInterface* a, const std::string& action) {
+    if (!RequestAction(a, action)) return false;
     ProcessEvents();
     return true;
+}
+
+bool RequestAccessibleAction(HWND hwnd, const std::string& action) {
+    QWidget* w = WidgetOf(hwnd);
+    return w && RequestAction(QAccessible::queryAccessibleInterface(w), action);
 }
 
 bool DoAccessibleAction(HWND hwnd, const std::string& action) {
@@ -1229,6 +1277,35 @@ bool DoAccessibleChildAction(HWND hwnd, int child, const std::string& action) {
     QWidget* w = WidgetOf(hwnd);
     QAccessibleInterface* a = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
     return a && child >= 0 && child < a->childCount() && DoAction(a->child(child), action);
+}
+
+// The edit a screen reader writes into: the control itself, or the edit of an editable combo box.
+static QAccessibleInterface* EditAccessible(HWND hwnd) {
+    QWidget* w = WidgetOf(hwnd);
+    if (auto* c = qobject_cast<QComboBox*>(w)) w = c->lineEdit();
+    QAccessibleInterface* a = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+    return a && a->editableTextInterface() ? a : nullptr;
+}
+
+bool SetAccessibleText(HWND hwnd, const std::string& text) {
+    QAccessibleInterface* a = EditAccessible(hwnd);
+    if (!a) return false;
+    a->setText(QAccessible::Value, Q(text));
+    return true;
+}
+
+bool InsertAccessibleText(HWND hwnd, int offset, const std::string& text) {
+    QAccessibleInterface* a = EditAccessible(hwnd);
+    if (!a) return false;
+    a->editableTextInterface()->insertText(offset, Q(text));
+    return true;
+}
+
+bool DeleteAccessibleText(HWND hwnd, int start, int end) {
+    QAccessibleInterface* a = EditAccessible(hwnd);
+    if (!a) return false;
+    a->editableTextInterface()->deleteText(start, end);
+    return true;
 }
 
 bool AccessibleChecked(HWND hwnd) {
@@ -1300,6 +1377,39 @@ bool WaitUntil(const std::function<bool()>& pred, int rounds) {
 }
 
 void OnNextModalLoop(std::function<void(HWND)> fn) { zs::win::SetModalLoopHook(std::move(fn)); }
+
+// The open message box: the toolkit's own on the desktop, the device's own on the handheld's screen.
+static QDialog* OpenToolkitBox() {
+    for (QWidget* w : QApplication::allWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) return box;
+        if (auto* box = qobject_cast<QDialog*>(w); box && box->isVisible() && box->objectName() == QLatin1String("deviceMessageBox"))
+            return box;
+    }
+    return nullptr;
+}
+
+std::string OpenMessageBoxText() {
+    QDialog* box = OpenToolkitBox();
+    if (auto* own = qobject_cast<QMessageBox*>(box)) return U(own->text());
+    auto* text = box ? box->findChild<QLabel*>(QStringLiteral("deviceMessageText")) : nullptr;
+    return text ? U(text->text()) : std::string();
+}
+
+bool PressMessageBoxButton() {
+    QDialog* box = OpenToolkitBox();
+    if (!box) return false;
+    QAbstractButton* b = nullptr;
+    if (auto* own = qobject_cast<QMessageBox*>(box)) {
+        if (own->buttons().isEmpty()) return false;
+        b = own->escapeButton() ? own->escapeButton() : own->buttons().first();
+    } else if (auto* row = box->findChild<QDialogButtonBox*>()) {
+        for (QAbstractButton* each : row->buttons())
+            if (!b || row->buttonRole(each) == QDialogButtonBox::RejectRole) b = each;
+    }
+    if (!b) return false;
+    b->click();
+    return true;
+}
 
 void OnNextToolkitWindow(std::function<std::string(const ToolkitWindow&)> look) {
     // Looks for the chooser, box or menu each 10 ms while the toolkit's own loop runs it.

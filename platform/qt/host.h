@@ -56,6 +56,10 @@ void RegisterControlClasses();
 // Accessible interfaces of the backend's own: installed once the application object exists (factories installed
 // later are asked first).
 void InstallButtonAccessibility();
+// An accessible action (a screen reader's "Press", "Toggle") answers its call at once and runs from the event
+// loop, as the toolkit's own buttons do: a handler that waits on a device must not hold the screen reader. Dropped
+// when `widget` is gone by then; `act` runs only while the widget is still enabled and shown.
+void QueueAccessibleAction(QWidget* widget, std::function<void()> act);
 QWidget* CreateTab(zs::win::Window& w, QWidget* parent);
 void InstallTabAccessible();
 LRESULT TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -107,6 +111,10 @@ int LoopLevel();
 QWidget* DeviceScreen();
 bool OnDeviceScreen(const QWidget* w);
 void ShowDeviceScreen();
+// Raises a window of the device screen with the windows it owns above it, under the task bar.
+void RaiseOnDevice(QWidget* w);
+// A device window was shown, hidden, raised, renamed or destroyed: the task bar shows the active one's title.
+void DeviceWindowsChanged();
 void StartHandheldShell();      // the device screen and the task bar window, under the handheld profile
 void StopHandheldShell();
 

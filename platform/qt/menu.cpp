@@ -9,10 +9,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScreen>
 #include <QThread>
 #include <map>
 #include <memory>
 #include "platform/qt/host.h"
+#include "platform/sys/profile.h"
 #include "platform/win/testing.h"
 
 namespace zs::qt {
@@ -41,6 +43,8 @@ namespace {
 
 UINT_PTR g_armedPick = 0;
 bool g_pickArmed = false;
+// The pop-up TrackPopupMenu waits on (tests look at it and act on it).
+QPointer<QMenu> g_openPopup;
 
 // Fills a toolkit menu from a core menu; pop-ups fill themselves when they open (after WM_INITMENUPOPUP), and a
 // chosen item calls pick with its id.
@@ -70,6 +74,7 @@ void Fill(Container* qm, HMENU menu, HWND owner, const std::function<void(UINT_P
         a->setCheckable((flags & MF_CHECKED) != 0);
         a->setChecked((flags & MF_CHECKED) != 0);
         UINT_PTR cmd = id;
+        a->setData(QVariant::fromValue<qulonglong>(cmd));
         QObject::connect(a, &QAction::triggered, a, [cmd, pick] { pick(cmd); });
     }
 }
@@ -196,7 +201,27 @@ void SyncMenuBar(HWND hwnd) {
     });
 }
 
-UINT_PTR TrackPopup(HMENU menu, HWND owner, POINT screen) {
+// The screen a pop-up must stay on, in screen coordinates (the device's under the handheld profile).
+QRect PopupArea(const QWidget* owner) {
+    if (DeviceScreen()) return QRect(0, 0, zs::sys::kHandheldWidth, zs::sys::kHandheldHeight);
+    QScreen* s = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    return s ? s->geometry() : QRect(0, 0, 1 << 15, 1 << 15);
+}
+
+// Where the menu's top left goes: its corner at the point as the flags say, then moved onto the screen as Windows
+// keeps a menu on the screen.
+QPoint PopupPlace(const QRect& area, QSize size, POINT at, UINT flags) {
+    int x = at.x, y = at.y;
+    if (flags & TPM_RIGHTALIGN) x -= size.width();
+    else if (flags & TPM_CENTERALIGN) x -= size.width() / 2;
+    if (flags & TPM_BOTTOMALIGN) y -= size.height();
+    else if (flags & TPM_VCENTERALIGN) y -= size.height() / 2;
+    x = std::max(area.left(), std::min(x, area.left() + area.width() - size.width()));
+    y = std::max(area.top(), std::min(y, area.top() + area.height() - size.height()));
+    return QPoint(x, y);
+}
+
+UINT_PTR TrackPopup(HMENU menu, HWND owner, POINT screen, UINT flags) {
     UINT_PTR chosen = 0;
     zs::win::RunOnOwnerThread(owner, [&]() -> LRESULT {
         HandlerScope s;
@@ -216,8 +241,13 @@ UINT_PTR TrackPopup(HMENU menu, HWND owner, POINT screen) {
         }
         QMenu qm(WidgetOf(owner));
         Fill<QMenu>(&qm, menu, owner, [&](UINT_PTR id) { chosen = id; });
+        QPoint place = PopupPlace(PopupArea(WidgetOf(owner)), qm.sizeHint(), screen, flags);
+        // The device's screen coordinates are inside its stand-in window on the desktop.
+        if (QWidget* device = DeviceScreen()) place = device->mapToGlobal(place);
         zs::win::OutsideProgramLoop outside;
-        qm.exec(QPoint(screen.x, screen.y));
+        g_openPopup = &qm;
+        qm.exec(place);
+        g_openPopup = nullptr;
         return 0;
     });
     return chosen;
@@ -297,6 +327,51 @@ bool ChooseMenuItem(HWND window, UINT_PTR id) {
 void ChooseNextPopupItem(UINT_PTR id) {
     g_armedPick = id;
     g_pickArmed = true;
+}
+
+bool OpenPopupRect(RECT* r) {
+    QMenu* m = g_openPopup;
+    if (!m || !m->isVisible() || !r) return false;
+    QRect g = m->geometry();
+    if (QWidget* device = DeviceScreen()) g.moveTopLeft(device->mapFromGlobal(g.topLeft()));
+    *r = RECT{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+    return true;
+}
+
+bool ClickOpenPopupItem(UINT_PTR id) {
+    QMenu* m = g_openPopup;
+    if (!m || !m->isVisible()) return false;
+    for (QAction* a : m->actions()) {
+        if (a->isSeparator() || a->menu() || a->data().toULongLong() != id) continue;
+        QPoint p = m->actionGeometry(a).center();
+        QPoint global = m->mapToGlobal(p);
+        QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(global), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(m, &move);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(p), QPointF(global), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(m, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(p), QPointF(global), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(m, &release);
+        return true;
+    }
+    return false;
+}
+
+bool PressOpenPopupKey(int vk) {
+    QMenu* m = g_openPopup;
+    if (!m || !m->isVisible()) return false;
+    int key = vk == VK_DOWN ? Qt::Key_Down : vk == VK_UP ? Qt::Key_Up : vk == VK_RETURN ? Qt::Key_Return
+            : vk == VK_ESCAPE ? Qt::Key_Escape : (vk >= 'A' && vk <= 'Z') ? Qt::Key_A + (vk - 'A') : 0;
+    if (!key) return false;
+    QString text = (vk >= 'A' && vk <= 'Z') ? QString(QChar(vk - 'A' + 'a')) : QString();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(m, &press);
+    if (g_openPopup) {
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QApplication::sendEvent(m, &release);
+    }
+    return true;
 }
 
 }  // namespace zs::test

@@ -347,8 +347,11 @@ public:
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
     void doAction(const QString& name) override {
         if (name != pressAction() || !isValid() || !m_tab->isEnabled() || !m_tab->isVisible()) return;
-        HandlerScope s;
-        UserSelect(WindowOf(m_tab), m_index);
+        TabWidget* tab = Tab();
+        int index = m_index;
+        QueueAccessibleAction(tab, [tab, index] {
+            if (index < static_cast<int>(tab->items.size())) UserSelect(WindowOf(tab), index);
+        });
     }
 
 private:

@@ -4,6 +4,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -19,6 +20,16 @@ public:
     virtual void SleepMs(uint32_t ms) = 0;
     // Milliseconds since 1970 UTC (the wall clock behind GetSystemTime and GetLocalTime).
     virtual int64_t UtcNowMs();
+    // A wait of up to `ms` for the calling thread's events: the real clock blocks in `wait` itself, which ends at
+    // the first event (true) or after the time it is given (false); a test's clock lets the time pass as its
+    // sleep does, so a test sees the same waits in the same order.
+    // A wait without a bound has no time to pass and waits on the events on every clock.
+    virtual bool WaitForEvents(uint32_t ms, const std::function<bool(uint32_t)>& wait) {
+        if (ms == kNoBound) return wait(ms);
+        SleepMs(ms);
+        return false;
+    }
+    static constexpr uint32_t kNoBound = 0xffffffffu;   // INFINITE
 };
 
 Clock& CurrentClock();
@@ -37,6 +48,7 @@ class RealClock : public Clock {
 public:
     uint64_t NowMs() override;
     void SleepMs(uint32_t ms) override;
+    bool WaitForEvents(uint32_t ms, const std::function<bool(uint32_t)>& wait) override { return wait(ms); }
 };
 
 // A clock for tests: a sleep advances the clock's own time at once (after a yield, so other threads

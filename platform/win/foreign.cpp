@@ -1,7 +1,8 @@
 // Windows of the user's other running programs of ours: each process publishes its top-level windows as small
 // files in a per-user folder below $XDG_RUNTIME_DIR and holds a lock file while it runs; a window whose process
 // no longer holds its lock is gone (and its files are cleaned up). A request to bring a window to the front
-// travels as a datagram to the owning process's socket in the same folder.
+// travels as a datagram to the owning process's socket in the same folder. A handheld program's windows are on
+// another device than a desktop program's: each finds only the windows of its own screen profile.
 #include "platform/win/foreign.h"
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,6 +23,7 @@
 #include <sstream>
 #include <thread>
 #include <vector>
+#include "platform/sys/profile.h"
 #include "platform/win/wincore.h"
 
 namespace zs::win {
@@ -34,6 +36,8 @@ std::string Folder() {
     std::string dir = run && *run ? std::string(run) + "/zs-windows" : "/tmp/zs-windows-" + std::to_string(getuid());
     return dir;
 }
+
+const char* ProfileName() { return zs::sys::IsHandheld() ? "handheld" : "desktop"; }
 
 std::string Lower(const std::string& s) {
     std::string r = s;
@@ -54,7 +58,7 @@ public:
         {
             std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
             if (!f) return;
-            f << cls << '\n' << title << '\n';
+            f << cls << '\n' << title << '\n' << ProfileName() << '\n';
             if (!f) return;
         }
         if (std::rename(tmp.c_str(), path.c_str()) != 0) std::remove(tmp.c_str());
@@ -216,8 +220,10 @@ HWND FindForeignWindow(const char* className, const char* title) {
         if (std::sscanf(name.c_str(), "%d.%llx.%7s", &pid, &h, tail) != 3 || std::strcmp(tail, "win") != 0) continue;
         if (pid == getpid()) continue;
         std::ifstream f(dir + "/" + name);
-        std::string cls, text;
+        std::string cls, text, profile;
         if (!std::getline(f, cls) || !std::getline(f, text)) continue;
+        if (!std::getline(f, profile)) profile = "desktop";
+        if (profile != ProfileName()) continue;
         if (className && Lower(cls) != Lower(className)) continue;
         if (title && Lower(text) != Lower(title)) continue;
         if (!alive.count(pid)) alive[pid] = Alive(dir, pid);

@@ -5,8 +5,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-#include <utility>
-#include <vector>
 #include "platform/win/windows.h"
 
 namespace zs::test {
@@ -47,6 +45,14 @@ void PressKey(HWND hwnd, int vk, UINT modifiers);
 bool ChooseMenuItem(HWND window, UINT_PTR id);
 // The next TrackPopupMenu chooses `id` (if present and enabled) instead of waiting for the user.
 void ChooseNextPopupItem(UINT_PTR id);
+// The pop-up menu TrackPopupMenu shows now, waiting for the user: its rectangle in screen coordinates (the device's
+// under the handheld profile); false when none is open. Called from a timer or handler inside its wait.
+bool OpenPopupRect(RECT* r);
+// A click on the open pop-up's item with command `id`, through the toolkit's mouse events; false when absent.
+bool ClickOpenPopupItem(UINT_PTR id);
+// A key press and release on the open pop-up (VK_DOWN, VK_UP, VK_RETURN, VK_ESCAPE, a letter), through the toolkit's
+// key events; false when none is open.
+bool PressOpenPopupKey(int vk);
 // Types text into an edit (or editable combo box) key by key, as a user would.
 void TypeText(HWND hwnd, const std::string& text);
 // Chooses item `index` of a combo box or list box as the user's choice (CBN_SELCHANGE / LBN_SELCHANGE follow).
@@ -54,7 +60,8 @@ void ChooseItem(HWND hwnd, int index);
 // A double click on item `index` of a list box, through the toolkit's mouse events (the box selects the item, and
 // LBN_DBLCLK follows when it notifies).
 void DoubleClickItem(HWND hwnd, int index);
-// The title bar's close button (or the window manager's close request) of a top-level window.
+// The title bar's close button (or the window manager's close request) of a top-level window; under the handheld
+// profile the device screen's, which closes the active window on it.
 void PressCloseBox(HWND hwnd);
 // The window the window manager keeps this top-level window above (its transient owner); nullptr when none.
 HWND TransientOwner(HWND hwnd);
@@ -70,11 +77,20 @@ std::string Text(HWND hwnd);
 std::string AccessibleName(HWND hwnd);
 std::string AccessibleRole(HWND hwnd);
 // Runs an action ("Press", "Toggle") of the control's accessible interface, as a screen reader does through the
-// accessibility bus; false when the control offers no such action.
+// accessibility bus, and then one round of the event loop, which carries the action out; false when the control
+// offers no such action.
 bool DoAccessibleAction(HWND hwnd, const std::string& action);
+// The screen reader's call alone: it returns as soon as the action is accepted; the action itself runs later
+// from the event loop (false when the control offers no such action).
+bool RequestAccessibleAction(HWND hwnd, const std::string& action);
 // The names and roles of the accessible children of a control (a tab control's tabs), and an action on one.
 std::vector<std::pair<std::string, std::string>> AccessibleChildren(HWND hwnd);
 bool DoAccessibleChildAction(HWND hwnd, int child, const std::string& action);
+// A screen reader's EditableText calls on an edit (or the edit of an editable combo box): the whole text set, text
+// inserted at a character offset, characters [start, end) deleted; false when the control offers no such interface.
+bool SetAccessibleText(HWND hwnd, const std::string& text);
+bool InsertAccessibleText(HWND hwnd, int offset, const std::string& text);
+bool DeleteAccessibleText(HWND hwnd, int start, int end);
 // Whether the accessible interface reports the control checked.
 bool AccessibleChecked(HWND hwnd);   // "button", "check box", "radio button", "edit", "combo box", ...
 // Whether the host widget is really shown and enabled (what the user sees), not just the window flags.
@@ -132,6 +148,11 @@ constexpr int kWaitUntilSeconds = 300;
 bool WaitUntil(const std::function<bool()>& pred, int rounds = 0);
 // Runs fn once, with the dialog's handle, as soon as the next modal loop of the GUI thread has started.
 void OnNextModalLoop(std::function<void(HWND)> fn);
+// A message box of the toolkit's own, or the device's own on the handheld profile (no dialog script answers): its
+// text while it is open ("" when none), and its Cancel (or only) button pressed as a user does, which ends its modal
+// loop (false when none is open).
+std::string OpenMessageBoxText();
+bool PressMessageBoxButton();
 // The toolkit's own file or folder chooser, message box or pop-up menu as the user sees it when it opens.
 struct ToolkitWindow {
     std::string title;

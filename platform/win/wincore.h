@@ -85,6 +85,7 @@ struct ThreadQueue {
     int quitCode = 0;
     bool hostThread = false;        // runs the toolkit's event loop
     int finishedThreads = 0;        // bumped when a thread this one waits for ends
+    uint64_t wakes = 0;             // bumped by every Wake: a wait of a thread without a toolkit loop ends on it
 };
 
 // ---- core services used by the host backend ----
@@ -163,8 +164,9 @@ void SyncObjectName(HWND hwnd);
 void SetRedraw(HWND hwnd, bool on);
 void BringToFront(HWND hwnd);           // raises and activates a top-level window
 void SyncMenuBar(HWND hwnd);                // builds (or removes) the window's menu bar after SetMenu/DrawMenuBar
-// Shows a pop-up menu at a screen point and returns the chosen command (0: none); WM_INITMENUPOPUP first.
-UINT_PTR TrackPopup(HMENU menu, HWND owner, POINT screen);
+// Shows a pop-up menu at a screen point (aligned by the TPM_*ALIGN flags) and returns the chosen command (0: none);
+// WM_INITMENUPOPUP first.
+UINT_PTR TrackPopup(HMENU menu, HWND owner, POINT screen, UINT flags);
 // A key message the toolkit put into the queue: delivers the original key event to its widget (true), or false
 // when the message is none of those.
 bool ReplayKey(const MSG& msg);
@@ -178,7 +180,9 @@ void Update(HWND hwnd);
 void WakeHostThread();                     // posts a wake event to the GUI thread's loop
 bool IsHostThread();
 void ProcessHostEvents();                  // one non-blocking round of the toolkit's event loop
-void WaitHostEvents();                     // blocks until at least one toolkit event was processed
+// Blocks until at least one toolkit event was processed, or `timeoutMs` passed (-1: no limit); false on the
+// time-out alone.
+bool WaitHostEvents(int timeoutMs = -1);
 UINT_PTR StartTimer(HWND hwnd, UINT_PTR id, UINT ms, TIMERPROC proc);
 void StopTimer(UINT_PTR hostId);
 void SetFocus(HWND hwnd);

@@ -6,6 +6,7 @@
 #include "platform/win/wincore.h"
 #include "platform/win/objectname.h"
 #include "platform/win/foreign.h"
+#include "platform/sys/clock.h"
 #include "platform/sys/profile.h"
 
 namespace zs::win {
@@ -102,7 +103,10 @@ void SetCreateHook(std::function<void(HWND)> hook) { t_createHook = std::move(ho
 void SetDestroyListener(void (*listener)(HWND)) { g_destroyListener = listener; }
 
 void Wake(ThreadQueue& q) {
-    { std::lock_guard<std::mutex> g(q.lock); }
+    {
+        std::lock_guard<std::mutex> g(q.lock);
+        ++q.wakes;
+    }
     q.wake.notify_all();
     if (q.hostThread) zs::host::WakeHostThread();
 }
@@ -205,8 +209,15 @@ void WaitServing(const std::function<bool()>& pred) {
         if (me->hostThread) {
             zs::host::WaitHostEvents();
         } else {
+            // Whatever pred waits for wakes this thread when it changes (a thread's end, EndDialog, a post).
+            uint64_t seen;
+            {
+                std::lock_guard<std::mutex> g(me->lock);
+                seen = me->wakes;
+            }
+            if (pred()) break;
             std::unique_lock<std::mutex> g(me->lock);
-            me->wake.wait_for(g, std::chrono::milliseconds(50), [&] { return !me->sent.empty(); });
+            me->wake.wait(g, [&] { return me->wakes != seen || !me->sent.empty(); });
         }
     }
 }
@@ -1098,6 +1109,32 @@ BOOL GetMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     }
 }
 
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL, DWORD ms, DWORD) {
+    if (count != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    auto q = CurrentQueue();
+    uint64_t seen;
+    {
+        std::lock_guard<std::mutex> g(q->lock);
+        if (!q->posted.empty() || !q->sent.empty() || q->quit) return WAIT_OBJECT_0;
+        seen = q->wakes;
+    }
+    // The first message or event ends the wait; a test's clock lets the time pass its own way instead.
+    auto wait = [&](uint32_t realMs) -> bool {
+        if (q->hostThread) return zs::host::WaitHostEvents(realMs == INFINITE ? -1 : static_cast<int>(realMs));
+        std::unique_lock<std::mutex> g(q->lock);
+        auto woken = [&] { return q->wakes != seen || !q->posted.empty() || !q->sent.empty() || q->quit; };
+        if (realMs == INFINITE) {
+            q->wake.wait(g, woken);
+            return true;
+        }
+        return q->wake.wait_for(g, std::chrono::milliseconds(realMs), woken);
+    };
+    return zs::sys::CurrentClock().WaitForEvents(ms, wait) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+}
+
 BOOL TranslateMessage(const MSG* msg) { return msg && zs::host::PostCharOf(*msg) ? TRUE : FALSE; }
 
 LRESULT DispatchMessage(const MSG* msg) {
@@ -1411,7 +1448,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    UINT_PTR chosen = zs::host::TrackPopup(menu, owner, POINT{x, y});
+    UINT_PTR chosen = zs::host::TrackPopup(menu, owner, POINT{x, y}, flags);
     if (flags & TPM_RETURNCMD) return static_cast<BOOL>(chosen);
     if (!chosen) return FALSE;
     PostMessage(owner, WM_COMMAND, MAKEWPARAM(chosen, 0), 0);

@@ -235,6 +235,7 @@ struct WINDOWPLACEMENT { UINT length; UINT flags; UINT showCmd; POINT ptMinPosit
 #define WS_EX_STATICEDGE 0x00020000L
 #define WS_EX_APPWINDOW 0x00040000L
 #define WS_EX_CONTROLPARENT 0x00010000L
+#define WS_EX_NOACTIVATE 0x08000000L
 #define CW_USEDEFAULT ((int)0x80000000)
 
 // dialog styles
@@ -573,6 +574,8 @@ struct WINDOWPLACEMENT { UINT length; UINT flags; UINT showCmd; POINT ptMinPosit
 #define TPM_CENTERALIGN 0x0004L
 #define TPM_RIGHTALIGN 0x0008L
 #define TPM_TOPALIGN 0x0000L
+#define TPM_VCENTERALIGN 0x0010L
+#define TPM_BOTTOMALIGN 0x0020L
 #define TPM_NONOTIFY 0x0080L
 #define TPM_RETURNCMD 0x0100L
 #define ICON_SMALL 0
@@ -630,6 +633,7 @@ struct WINDOWPLACEMENT { UINT length; UINT flags; UINT showCmd; POINT ptMinPosit
 // ---- PeekMessage ----
 #define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001
+#define QS_ALLINPUT 0x04FF
 
 // ---- system metrics and colours ----
 #define SM_CXSCREEN 0
@@ -743,6 +747,10 @@ BOOL PostThreadMessage(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
 BOOL PeekMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remove);
 BOOL GetMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax);
+// Waits until the thread has a message or input to serve (WAIT_OBJECT_0 + count) or `milliseconds` of the clock
+// have passed (WAIT_TIMEOUT). On the interface thread the toolkit's own events that come meanwhile are served in
+// the wait. Waiting on objects and the queue together is not offered (count must be 0).
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD wakeMask);
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessage(const MSG* msg);
 BOOL IsDialogMessage(HWND dialog, LPMSG msg);
@@ -786,8 +794,9 @@ HMENU LoadMenu(HINSTANCE instance, LPCSTR name);
 BOOL SetMenu(HWND hwnd, HMENU menu);
 HMENU GetMenu(HWND hwnd);
 BOOL DrawMenuBar(HWND hwnd);
-// Shows the pop-up at screen x, y and waits for the choice: with TPM_RETURNCMD returns the chosen id (0: none),
-// otherwise posts WM_COMMAND to the owner and returns whether an item was chosen.
+// Shows the pop-up at screen x, y (its corner by the TPM_*ALIGN flags, kept on the screen) and waits for the choice:
+// with TPM_RETURNCMD returns the chosen id (0: none), otherwise posts WM_COMMAND to the owner and returns whether an
+// item was chosen.
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* rect);
 
 // ---- accelerators ----

@@ -15,6 +15,7 @@
 
 #include "logger/link/AppSettings.h"
 #include "logger/pages/ConnectPage.h"
+#include "logger/pages/LinkWait.h"
 #include "logger/app/LoggerUtilityDlg.h"
 #include "logger/pages/TrackLogPage.h"
 #include "platform/serial/comm.h"
@@ -238,6 +239,24 @@ TEST_F(ConnectTest, SilentLoggerEndsAfter51ProbesWithThePortClosed) {
     EXPECT_EQ(theSettings.m_linkFailed, 0);
     EXPECT_EQ(m_dlg->m_pTrackLogPage->m_pReplyBuffer, nullptr);
     EXPECT_EQ(AfxThreadCount(), m_threadsBefore);   // no keep-alive for a dead link
+}
+
+// A screen reader's "Press" of Connect answers before the connection runs: the call returns with nothing sent and no
+// exchange begun, and the event loop then runs the whole connection as a click does.
+TEST_F(ConnectTest, AnAccessiblePressOfConnectAnswersBeforeTheConnectionRuns) {
+    m_clocks.Use<zs::sys::FastClock>();
+    auto& sim = StartSim({"--fault", "*:silent"});
+    OpenDialog();
+    const std::string before = Text(1003);
+    ASSERT_TRUE(zs::test::RequestAccessibleAction(Control(1002), "Press"));
+    EXPECT_FALSE(LinkWait::Active());
+    EXPECT_EQ(g_PortOpen, 0);
+    EXPECT_TRUE(sim.Sentences().empty());
+    EXPECT_EQ(Text(1003), before);
+    ASSERT_TRUE(zs::test::WaitUntil([&] { return Text(1003) == "Timeout. Device Disconnected!"; }));
+    sim.WaitIdle(50, 2000);
+    EXPECT_EQ(sim.Sentences(), std::vector<std::string>(51, "$PQZR182,2,1*31"));
+    ExpectDisconnected();
 }
 
 struct MemoryCase {

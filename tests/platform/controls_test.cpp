@@ -1,6 +1,8 @@
 // Standard controls: a user's action notifies the parent as Windows does; a program's change notifies only where
 // Windows does (EN_CHANGE). Clicks and keys go through the toolkit's input events.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 #include "platform/win/testing.h"
@@ -278,6 +280,78 @@ TEST_F(Controls, AccessibleActionsNotifyAsAClickDoesAndRolesAreRight) {
     g_notes.clear();
     zs::test::DoAccessibleAction(Item(202), "Toggle");
     EXPECT_FALSE(Saw(202, BN_CLICKED));
+}
+
+// A screen reader's "Press" answers at once: the click runs later, from the event loop.
+TEST_F(Controls, AccessiblePressAnswersBeforeTheClickRuns) {
+    ASSERT_TRUE(zs::test::RequestAccessibleAction(Item(202), "Toggle"));
+    EXPECT_FALSE(Saw(202, BN_CLICKED));
+    EXPECT_EQ(IsDlgButtonChecked(dlg, 202), BST_UNCHECKED);
+    ASSERT_TRUE(zs::test::WaitUntil([&] { return Saw(202, BN_CLICKED); }));
+    EXPECT_EQ(IsDlgButtonChecked(dlg, 202), BST_CHECKED);
+    // A control gone before the loop came round takes its action with it.
+    HWND button = CreateWindowEx(0, "Button", "Gone", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 5, 5, 40, 14, dlg,
+                                 reinterpret_cast<HMENU>(300), nullptr, nullptr);
+    zs::test::ProcessEvents();
+    g_notes.clear();
+    ASSERT_TRUE(zs::test::RequestAccessibleAction(button, "Press"));
+    DestroyWindow(button);
+    zs::test::ProcessEvents();
+    EXPECT_FALSE(Saw(300, BN_CLICKED));
+}
+
+// Text a screen reader writes (EditableText) reaches the program as typed text does: the window's text holds it
+// and the parent hears the edit's change notification; the program's own text changes notify as before, once.
+TEST_F(Controls, TextWrittenThroughTheAccessibleInterfaceIsTheProgramsText) {
+    HWND combo = CreateWindowEx(0, "ComboBox", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, 5, 60, 80, 100, dlg,
+                                reinterpret_cast<HMENU>(301), nullptr, nullptr);
+    HWND memo = CreateWindowEx(0, "Edit", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 5, 90, 80, 40, dlg,
+                               reinterpret_cast<HMENU>(302), nullptr, nullptr);
+    for (const char* item : {"COM1", "COM3"}) SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    zs::test::ProcessEvents();
+    auto text = [](HWND h) {
+        char buf[256];
+        GetWindowText(h, buf, sizeof buf);
+        return std::string(buf);
+    };
+    auto count = [&](int id, int code) {
+        return std::count_if(g_notes.begin(), g_notes.end(), [&](const Note& n) { return n.id == id && n.code == code; });
+    };
+    struct Case {
+        HWND control;
+        int id, change;
+        std::function<bool()> write;
+        const char* after;
+    };
+    const Case cases[] = {
+        {Item(206), 206, EN_CHANGE, [&] { return zs::test::SetAccessibleText(Item(206), "4800"); }, "4800"},
+        {Item(206), 206, EN_CHANGE, [&] { return zs::test::InsertAccessibleText(Item(206), 1, "9"); }, "49800"},
+        {Item(206), 206, EN_CHANGE, [&] { return zs::test::DeleteAccessibleText(Item(206), 0, 2); }, "800"},
+        {combo, 301, CBN_EDITCHANGE, [&] { return zs::test::SetAccessibleText(combo, "COM7"); }, "COM7"},
+        {combo, 301, CBN_EDITCHANGE, [&] { return zs::test::InsertAccessibleText(combo, 4, "2"); }, "COM72"},
+        {memo, 302, EN_CHANGE, [&] { return zs::test::SetAccessibleText(memo, "one line"); }, "one line"},
+    };
+    for (const Case& c : cases) {
+        g_notes.clear();
+        ASSERT_TRUE(c.write()) << c.after;
+        EXPECT_EQ(text(c.control), c.after);
+        EXPECT_EQ(count(c.id, c.change), 1) << c.after;
+    }
+    // The program's own changes and a choice from the list notify as they always did.
+    g_notes.clear();
+    SetWindowText(Item(206), "1200");
+    EXPECT_EQ(count(206, EN_CHANGE), 1);
+    g_notes.clear();
+    zs::test::ChooseItem(combo, 1);
+    EXPECT_EQ(text(combo), "COM3");
+    EXPECT_TRUE(Saw(301, CBN_SELCHANGE));
+    EXPECT_EQ(count(301, CBN_EDITCHANGE), 0);
+    g_notes.clear();
+    SendMessage(combo, CB_SETCURSEL, 0, 0);
+    EXPECT_EQ(text(combo), "COM1");
+    EXPECT_TRUE(g_notes.empty());
+    DestroyWindow(combo);
+    DestroyWindow(memo);
 }
 
 // The tab control shows its tabs by name to a screen reader; pressing one selects it as a click does.

@@ -1,6 +1,7 @@
 // FindWindow across processes: a second program's window is found by class and title, brought to the front on
 // request, and is gone once that program ends (also when it is killed without cleaning up).
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include "platform/sys/profile.h"
 #include "platform/win/testing.h"
 #include "platform/win/windows.h"
 
@@ -19,9 +21,10 @@ namespace {
 // The helper program with pipes on its standard input and output.
 class Helper {
 public:
-    Helper(const std::string& cls, const std::string& title) {
+    Helper(const std::string& cls, const std::string& title, const std::string& profile = "desktop") {
+        // Close-on-exec, so that a second helper does not hold this one's input open (it would never see its end).
         int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) return;
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_adddup2(&fa, in[0], 0);
@@ -29,7 +32,8 @@ public:
         posix_spawn_file_actions_addclose(&fa, in[1]);
         posix_spawn_file_actions_addclose(&fa, out[0]);
         std::string path = ZS_WINDOW_HELPER;
-        char* argv[] = {path.data(), const_cast<char*>(cls.c_str()), const_cast<char*>(title.c_str()), nullptr};
+        char* argv[] = {path.data(), const_cast<char*>(cls.c_str()), const_cast<char*>(title.c_str()),
+                        const_cast<char*>(profile.c_str()), nullptr};
         if (posix_spawn(&m_pid, path.c_str(), &fa, nullptr, argv, environ) != 0) m_pid = -1;
         posix_spawn_file_actions_destroy(&fa);
         close(in[0]);
@@ -57,12 +61,22 @@ public:
             line.push_back(c);
         }
     }
-    // Closes its standard input: it closes its window and ends; its exit status.
-    int End() {
+    // Closes its standard input: it closes its window and ends; its exit status. One that has not ended within
+    // `ms` is killed (its status then says so), so that no test waits on it for ever.
+    int End(int ms = 30000) {
         close(m_in);
         m_in = -1;
         int status = 0;
-        waitpid(m_pid, &status, 0);
+        for (int waited = 0;; waited += 10) {
+            pid_t r = waitpid(m_pid, &status, WNOHANG);
+            if (r == m_pid || r < 0) break;
+            if (waited >= ms) {
+                kill(m_pid, SIGKILL);
+                waitpid(m_pid, &status, 0);
+                break;
+            }
+            poll(nullptr, 0, 10);
+        }
         m_pid = -1;
         return status;
     }
@@ -140,6 +154,44 @@ TEST(FindWindow, AProgramKilledWithoutCleaningUpLeavesNothingToFind) {
     for (auto& e : std::filesystem::directory_iterator(dir.m_dir + "/zs-windows"))
         left += e.path().filename().string().rfind(std::to_string(pid), 0) == 0;
     EXPECT_EQ(left, 0);
+}
+
+// This test program's screen profile for a while, without the handheld shell's windows.
+class ProfileFor {
+public:
+    explicit ProfileFor(zs::sys::ScreenProfile p) : m_old(zs::sys::CurrentScreenProfile()) { zs::sys::SetScreenProfile(p); }
+    ~ProfileFor() { zs::sys::SetScreenProfile(m_old); }
+private:
+    zs::sys::ScreenProfile m_old;
+};
+
+// A handheld program is on another device: a desktop program does not find its windows, whatever the case of the
+// class name, nor does a handheld program find a desktop program's; within one profile case still does not matter.
+TEST(FindWindow, TheHandheldAndTheDesktopDoNotSeeEachOthersWindows) {
+    PrivateRuntimeDir dir;
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    Helper handheld("GPSViewerClass", "Orvex Viewer_PPC", "handheld");
+    ASSERT_GT(handheld.m_pid, 0);
+    ASSERT_EQ(handheld.ReadLine(), "ready");
+    Helper desktop("DesktopOnlyClass", "Desktop one");
+    ASSERT_GT(desktop.m_pid, 0);
+    ASSERT_EQ(desktop.ReadLine(), "ready");
+    EXPECT_EQ(FindWindow("GpsViewerClass", nullptr), nullptr);
+    EXPECT_EQ(FindWindow("GPSViewerClass", "Orvex Viewer_PPC"), nullptr);
+    EXPECT_EQ(FindWindow(nullptr, "Orvex Viewer_PPC"), nullptr);
+    EXPECT_NE(FindWindow("desktoponlyclass", nullptr), nullptr);
+    {
+        ProfileFor device(zs::sys::ScreenProfile::kHandheld);
+        EXPECT_NE(FindWindow("gpsviewerclass", nullptr), nullptr);
+        EXPECT_NE(FindWindow("GPSViewerClass", "Orvex Viewer_PPC"), nullptr);
+        EXPECT_EQ(FindWindow("DesktopOnlyClass", nullptr), nullptr);
+        EXPECT_EQ(FindWindow(nullptr, "Desktop one"), nullptr);
+    }
+    EXPECT_EQ(FindWindow("GPSViewerClass", nullptr), nullptr);
+    int status = handheld.End();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    status = desktop.End();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(FindWindow, ThisProgramsOwnWindowsComeFirst) {

@@ -5,6 +5,7 @@
 #include <thread>
 #include "platform/mfc/afxdlgs.h"
 #include "platform/win/dialogs.h"
+#include "platform/win/screen.h"
 #include "platform/win/testing.h"
 #include "platform/win/windows.h"
 
@@ -130,6 +131,111 @@ TEST(Messages, ModalLoopServesPostsTimersAndSendsFromWorkers) {
     EXPECT_EQ(g_seen.back(), 2u);  // the timer's post comes last; the dialog ended on it
     EXPECT_NE(std::find(g_seen.begin(), g_seen.end(), 9u), g_seen.end());
     EXPECT_NE(std::find(g_seen.begin(), g_seen.end(), 100u), g_seen.end());
+}
+
+// A message box opened from a tick, as a user meets it (the toolkit's own box, no script): its modal loop goes on
+// delivering the ticks of every timer of the thread, those of the timer whose handler opened it included, as the
+// modal loops of Windows do. Another window's timer closes the box once enough ticks came (or after a bound).
+struct BoxTicks {
+    int ticks = 0, ticksWhileOpen = 0, othersWhileOpen = 0;
+    bool open = false, closedByBound = false;
+    std::string shown;
+    DWORD openedAt = 0;
+} g_box;
+
+TEST(Messages, TicksGoOnWhileAMessageBoxOpenedFromATickIsOpen) {
+    g_box = BoxTicks{};
+    HWND page = NewWindow();
+    HWND other = NewWindow();
+    SetTimer(page, 1, 20, [](HWND h, UINT, UINT_PTR, DWORD) {
+        ++g_box.ticks;
+        if (g_box.open) {
+            ++g_box.ticksWhileOpen;
+            return;
+        }
+        if (g_box.ticks != 1) return;
+        g_box.open = true;
+        g_box.openedAt = GetTickCount();
+        MessageBox(h, "Unknown Cmd!!", "", MB_OK);
+        g_box.open = false;
+        KillTimer(h, 1);
+    });
+    SetTimer(other, 2, 20, [](HWND, UINT, UINT_PTR, DWORD) {
+        if (!g_box.open) return;
+        ++g_box.othersWhileOpen;
+        if (g_box.shown.empty()) g_box.shown = zs::test::OpenMessageBoxText();
+        bool enough = g_box.ticksWhileOpen >= 5 && g_box.othersWhileOpen >= 5;
+        g_box.closedByBound = !enough && GetTickCount() - g_box.openedAt > 60000;
+        if (enough || g_box.closedByBound) zs::test::PressMessageBoxButton();
+    });
+    ASSERT_TRUE(zs::test::WaitUntil([] { return g_box.ticks > 0 && !g_box.open && zs::test::OpenMessageBoxText().empty(); }));
+    KillTimer(other, 2);
+    EXPECT_EQ(g_box.shown, "Unknown Cmd!!");
+    EXPECT_FALSE(g_box.closedByBound);
+    EXPECT_GE(g_box.ticksWhileOpen, 5);
+    EXPECT_GE(g_box.othersWhileOpen, 5);
+    DestroyWindow(page);
+    DestroyWindow(other);
+}
+
+// On the handheld the box is the device's own, drawn on its screen: its loop is as much the thread's loop as any, so
+// the ticks go on and another thread's send is served while it is open.
+std::atomic<bool> g_deviceSendDone{false};
+std::atomic<DWORD> g_deviceSendThread{0};
+std::thread g_deviceSender;
+
+TEST(Messages, TheDeviceMessageBoxServesTicksAndAnotherThreadsSend) {
+    zs::win::UseScreenProfile(zs::sys::ScreenProfile::kHandheld);
+    struct Desktop {
+        ~Desktop() { zs::win::UseScreenProfile(zs::sys::ScreenProfile::kDesktop); }
+    } restore;
+    g_box = BoxTicks{};
+    g_deviceSendDone = false;
+    HWND page = NewWindow();
+    SetTimer(page, 1, 20, [](HWND h, UINT, UINT_PTR, DWORD) {
+        ++g_box.ticks;
+        if (g_box.open) {
+            if (++g_box.ticksWhileOpen == 1) {
+                g_box.shown = zs::test::OpenMessageBoxText();
+                g_deviceSender = std::thread([h] {
+                    g_deviceSendThread = static_cast<DWORD>(SendMessage(h, kWhere, 0, 0));
+                    g_deviceSendDone = true;
+                });
+            }
+            bool enough = g_box.ticksWhileOpen >= 5 && g_deviceSendDone;
+            g_box.closedByBound = !enough && GetTickCount() - g_box.openedAt > 60000;
+            if (enough || g_box.closedByBound) zs::test::PressMessageBoxButton();
+            return;
+        }
+        if (g_box.ticks != 1) return;
+        g_box.open = true;
+        g_box.openedAt = GetTickCount();
+        MessageBox(h, "Unknown Cmd!!", "", MB_OK);
+        g_box.open = false;
+        KillTimer(h, 1);
+    });
+    ASSERT_TRUE(zs::test::WaitUntil([] { return g_box.ticks > 0 && !g_box.open && zs::test::OpenMessageBoxText().empty(); }));
+    if (g_deviceSender.joinable()) g_deviceSender.join();
+    EXPECT_EQ(g_box.shown, "Unknown Cmd!!");
+    EXPECT_FALSE(g_box.closedByBound);
+    EXPECT_GE(g_box.ticksWhileOpen, 5);
+    EXPECT_TRUE(g_deviceSendDone);
+    EXPECT_EQ(g_deviceSendThread.load(), GetCurrentThreadId());
+    DestroyWindow(page);
+}
+
+// A timer killed while its tick waits in the queue delivers nothing more, as KillTimer removes a pending WM_TIMER.
+TEST(Messages, AKilledTimerDeliversNoQueuedTick) {
+    static int ticks = 0;
+    ticks = 0;
+    HWND w = NewWindow();
+    SetTimer(w, 3, 1, [](HWND, UINT, UINT_PTR, DWORD) { ++ticks; });
+    ASSERT_TRUE(zs::test::WaitUntil([] { return ticks > 0; }));
+    KillTimer(w, 3);
+    int after = ticks;
+    for (int i = 0; i < 5; ++i) zs::test::ProcessEvents();
+    EXPECT_EQ(ticks, after);
+    DestroyWindow(w);
 }
 
 TEST(Messages, MessageBoxFromAWorkerRunsOnTheGuiThreadAndIsRecorded) {

@@ -1,10 +1,12 @@
 // A second program for the cross-process window tests: shows a top-level window of the class and title given
-// on its command line, says "ready", says "front" when another program brought its window to the front, and
+// on its command line (a third argument "handheld": on the handheld's screen), says "ready", says "front" when another program brought its window to the front, and
 // ends when its standard input closes.
 #include <unistd.h>
 #include <cstdio>
 #include <thread>
+#include <cstring>
 #include "platform/win/app.h"
+#include "platform/win/screen.h"
 #include "platform/win/windows.h"
 
 namespace {
@@ -31,6 +33,7 @@ void CheckFront(HWND, UINT, UINT_PTR, DWORD) {
 int main(int argc, char** argv) {
     if (argc < 3) return 2;
     zs::win::InitGui(argc, argv);
+    if (argc > 3 && std::strcmp(argv[3], "handheld") == 0) zs::win::UseScreenProfile(zs::sys::ScreenProfile::kHandheld);
     WNDCLASSEX wc;
     wc.lpfnWndProc = HelperProc;
     wc.lpszClassName = argv[1];

@@ -82,6 +82,26 @@ TEST_F(SimFormTest, OpeningCom5SendsTheEightQueriesOnA38400Line) {
     EXPECT_EQ(form->LabelLon->Caption(), "E 121.57610");
 }
 
+// A screen reader writes the port and the host's port into their boxes (EditableText): Open and Connect use what the
+// boxes show, as after typing.
+TEST_F(SimFormTest, PortsWrittenThroughTheAccessibleInterfaceAreTheOnesOpened) {
+    StartSim({});
+    form->CmbCom->SetText("COM9");
+    ASSERT_TRUE(zs::test::SetAccessibleText(form->CmbCom->Handle(), "COM5"));
+    zs::test::Click(form->BtnOpen->Handle());
+    EXPECT_TRUE(form->FComHandle.IsOpen());
+    EXPECT_TRUE(dialogs.Requests().empty()) << dialogs.Requests().front().text;
+}
+
+TEST_F(SimFormTest, AHostPortWrittenThroughTheAccessibleInterfaceIsTheOneConnected) {
+    StartSim({}, true);
+    form->HandleKey('W', true, true, false);
+    form->EditSocket->SetText("1");
+    ASSERT_TRUE(zs::test::SetAccessibleText(form->EditSocket->Handle(), std::to_string(sim->TcpPort())));
+    zs::test::Click(form->BtnConnect->Handle());
+    EXPECT_TRUE(form->ClientSocket1.IsOpen());
+}
+
 TEST_F(SimFormTest, TheSameQueriesArriveOverTcp) {
     StartSim({}, true);
     ConnectTcp();

@@ -18,6 +18,45 @@ bool Contains(const std::vector<std::string>& lines, const std::string& part) {
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
 }
 
+// Whether every pixel of a rectangle (device coordinates) has colour c.
+bool AllOf(const zs::test::Pixels& px, COLORREF c, const RECT& r) {
+    return px.Count(c, r) == (r.right - r.left) * (r.bottom - r.top);
+}
+
+const RECT kDevice{0, 0, 240, 320};
+bool Inside(const RECT& inner, const RECT& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right && inner.bottom <= outer.bottom;
+}
+
+// What a timer inside the open pop-up's wait saw and did: its rectangle, then a click on an item or keys.
+struct PopupVisit {
+    bool seen = false;
+    RECT rect{};
+    UINT_PTR click = 0;
+    std::vector<int> keys;
+};
+PopupVisit g_visit;
+
+void VisitOpenPopup(HWND, UINT, UINT_PTR id, DWORD) {
+    if (!zs::test::OpenPopupRect(&g_visit.rect)) return;   // not open yet
+    KillTimer(nullptr, id);
+    g_visit.seen = true;
+    if (g_visit.click) zs::test::ClickOpenPopupItem(g_visit.click);
+    for (int vk : g_visit.keys) zs::test::PressOpenPopupKey(vk);
+}
+
+// The title the device's task bar drew last.
+std::string TaskBarTitleIn(const std::vector<std::string>& lines) {
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+        const std::string& l = *it;
+        if (l.rfind("DrawText", 0) != 0) continue;
+        const size_t open = l.find('"');
+        const size_t close = l.find('"', open + 1);
+        if (open != std::string::npos && close != std::string::npos) return l.substr(open + 1, close - open - 1);
+    }
+    return "<not drawn>";
+}
+
 class HandheldViewerTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(1, viewer_.InitInstance(GetModuleHandle(nullptr), SW_SHOW)); }
@@ -35,6 +74,40 @@ protected:
         SendMessage(Tabs(), TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
         zs::test::ClickAt(Tabs(), (r.left + r.right) / 2, (r.top + r.bottom) / 2);
         zs::test::ProcessEvents();
+    }
+    HWND ToolsButton() {
+        HWND bar = SHFindMenuBar(viewer_.GetHwnd());
+        return bar ? GetDlgItem(bar, 0) : nullptr;
+    }
+    // Opens "Tools" with a click on its button; the visit chooses in the pop-up.
+    void OpenTools(PopupVisit visit) {
+        g_visit = std::move(visit);
+        HWND tools = ToolsButton();
+        ASSERT_NE(nullptr, tools);
+        const UINT_PTR timer = SetTimer(nullptr, 0, 10, VisitOpenPopup);
+        RECT button{};
+        GetWindowRect(tools, &button);
+        zs::test::Click(tools);
+        KillTimer(nullptr, timer);
+        ASSERT_TRUE(g_visit.seen);
+        // Above its button, inside the device's screen.
+        EXPECT_TRUE(Inside(g_visit.rect, kDevice));
+        EXPECT_LE(g_visit.rect.bottom, button.top);
+        EXPECT_EQ(button.left, g_visit.rect.left);
+        EXPECT_GT(g_visit.rect.bottom - g_visit.rect.top, 0);
+    }
+    // Runs the Tools choice; with `aboutExpected`, whether About opened (closed again with Done).
+    bool ChooseInTools(PopupVisit visit, bool aboutExpected) {
+        bool about = false;
+        if (aboutExpected) {
+            zs::test::OnNextModalLoop([&](HWND dialog) {
+                about = zs::test::Text(dialog) == "About";
+                zs::test::Click(zs::ce::DoneButton(dialog));
+            });
+        }
+        OpenTools(std::move(visit));
+        zs::test::ProcessEvents();
+        return about;
     }
     zs::test::PrivatePorts ports_{"zs-viewer-ppc"};
     GpsViewerWnd viewer_;
@@ -84,10 +157,132 @@ TEST_F(HandheldViewerTest, AboutIsFullScreenAndEndsWithDone) {
     EXPECT_TRUE(Contains(drawn, "\"(Build 0819)\""));
 }
 
-// A second start finds the first by class and title, brings it to the front and ends with 0.
+// A second start finds the first by class and title, brings it to the front and ends with 0; the "Tools" bar stays
+// above the main window it belongs to (its grey face across the bottom, not the window's white).
 TEST_F(HandheldViewerTest, ASecondStartRaisesTheFirstAndEnds) {
+    const RECT barFace{70, 297, 238, 318};
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    EXPECT_TRUE(AllOf(zs::test::GrabDeviceScreen(), face, barFace));
     EXPECT_EQ(0, zs::test::RunSecondCopy(ORVEX_VIEWER_PPC_EXE));
     EXPECT_TRUE(zs::test::WaitUntil([&] { return GetForegroundWindow() == viewer_.GetHwnd(); }));
+    zs::test::ProcessEvents();
+    EXPECT_TRUE(AllOf(zs::test::GrabDeviceScreen(), face, barFace));
+    zs::test::SaveDeviceScreenshot("viewer_handheld_second_start.png");
+}
+
+TEST_F(HandheldViewerTest, ToolsOpensAboveItsButtonAndAboutWorksByMouse) {
+    PopupVisit visit;
+    visit.click = IDM_ABOUT_PPC;
+    EXPECT_TRUE(ChooseInTools(visit, true));
+    EXPECT_TRUE(IsWindow(viewer_.GetHwnd()));
+}
+
+TEST_F(HandheldViewerTest, ToolsAboutWorksByKeyboard) {
+    PopupVisit visit;
+    visit.keys = {VK_DOWN, VK_RETURN};
+    EXPECT_TRUE(ChooseInTools(visit, true));
+    EXPECT_TRUE(IsWindow(viewer_.GetHwnd()));
+}
+
+TEST_F(HandheldViewerTest, ToolsExitWorksByMouse) {
+    PopupVisit visit;
+    visit.click = IDM_EXIT_PPC;
+    ChooseInTools(visit, false);
+    EXPECT_TRUE(zs::test::WaitUntil([&] { return !IsWindow(viewer_.GetHwnd()); }));
+}
+
+TEST_F(HandheldViewerTest, ToolsExitWorksByKeyboard) {
+    PopupVisit visit;
+    visit.keys = {VK_DOWN, VK_DOWN, VK_RETURN};   // past About and the separator
+    ChooseInTools(visit, false);
+    EXPECT_TRUE(zs::test::WaitUntil([&] { return !IsWindow(viewer_.GetHwnd()); }));
+}
+
+// The device's title bar shows the active window's title: the main window's at start, About's while it is open,
+// and the main window's again once About has closed, each drawn when it changes (after the start nothing here asks
+// for a repaint).
+TEST_F(HandheldViewerTest, TheTitleBarShowsTheActiveWindowsTitle) {
+    HWND taskBar = FindWindow("HHTaskBar", nullptr);
+    ASSERT_NE(nullptr, taskBar);
+    constexpr int kRounds = 500;
+    zs::test::GdiRecording rec;   // one recording at a time: this one for the whole test
+    InvalidateRect(taskBar, nullptr, TRUE);
+    EXPECT_TRUE(zs::test::WaitUntil([&] { return TaskBarTitleIn(rec.Lines(taskBar)) == "Orvex Viewer_PPC"; }, kRounds))
+        << TaskBarTitleIn(rec.Lines(taskBar));
+    std::string during;
+    zs::test::OnNextModalLoop([&](HWND about) {
+        zs::test::WaitUntil([&] { return TaskBarTitleIn(rec.Lines(taskBar)) == "About"; }, kRounds);
+        during = TaskBarTitleIn(rec.Lines(taskBar));
+        zs::test::Click(zs::ce::DoneButton(about));
+    });
+    SendMessage(viewer_.GetHwnd(), WM_COMMAND, IDM_ABOUT_PPC, 0);
+    EXPECT_EQ("About", during);
+    EXPECT_TRUE(zs::test::WaitUntil([&] { return TaskBarTitleIn(rec.Lines(taskBar)) == "Orvex Viewer_PPC"; }, kRounds))
+        << TaskBarTitleIn(rec.Lines(taskBar));
+}
+
+HWND MainWindow() { return FindWindow("GPSViewerClass", "Orvex Viewer_PPC"); }
+
+// Once About has gone, Ctrl+Q ends the program's loop.
+void QuitOnceAboutHasClosed(HWND, UINT, UINT_PTR id, DWORD) {
+    if (zs::test::FindDialog(IDD_ABOUT_PPC)) return;
+    KillTimer(nullptr, id);
+    zs::test::PressKey(MainWindow(), 'Q', zs::test::kCtrl);
+}
+
+// Ctrl+A through the program's accelerators opens About over the whole work area, opaque: below its texts it is
+// its own background (the setup page's list and buttons beneath do not show), and its title ends inside the screen.
+TEST(HandheldViewerProgram, CtrlAOpensAnOpaqueAboutWhoseTitleFits) {
+    SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR id, DWORD) {
+        KillTimer(nullptr, id);
+        zs::test::PressKey(MainWindow(), 'A', zs::test::kCtrl);
+    });
+    std::string caption;
+    RECT aboutRect{};
+    RECT doneRect{};
+    zs::test::Pixels px;
+    zs::test::OnNextModalLoop([&](HWND about) {
+        caption = zs::test::Text(about);
+        GetWindowRect(about, &aboutRect);
+        GetWindowRect(zs::ce::DoneButton(about), &doneRect);
+        px = zs::test::GrabDeviceScreen();
+        zs::test::SaveDeviceScreenshot("viewer_handheld_about.png");
+        zs::test::Click(zs::ce::DoneButton(about));
+        SetTimer(nullptr, 0, 10, QuitOnceAboutHasClosed);
+    });
+    EXPECT_EQ(0, GpsViewerMain(GetModuleHandle(nullptr), SW_SHOW));
+    UnregisterClass("GPSViewerClass", GetModuleHandle(nullptr));   // for the next test in this process
+    ASSERT_EQ("About", caption);
+    EXPECT_EQ(0, aboutRect.left);
+    EXPECT_EQ(26, aboutRect.top);
+    EXPECT_EQ(240, aboutRect.right);
+    EXPECT_EQ(320, aboutRect.bottom);
+    ASSERT_EQ(240, px.width);
+    const COLORREF face = GetSysColor(COLOR_WINDOW);   // the device's dialogs are white
+    // Below the notice (which ends at y = 140) down to the Done button, across the whole width.
+    EXPECT_TRUE(AllOf(px, face, RECT{0, aboutRect.top + 145, 240, doneRect.top}));
+    EXPECT_TRUE(AllOf(px, face, RECT{0, doneRect.top, doneRect.left, 320}));
+    // The title line (60, 10)-(240, 35): drawn, and clear of ink in its last columns (a cut title runs into them).
+    const RECT titleEnd{232, aboutRect.top + 10, 240, aboutRect.top + 35};
+    const RECT titleStart{60, aboutRect.top + 10, 100, aboutRect.top + 35};
+    EXPECT_TRUE(AllOf(px, face, titleEnd));
+    EXPECT_FALSE(AllOf(px, face, titleStart));
+}
+
+// The device's close box (the window manager's close) ends the program at once, with 0.
+bool g_closedByOne = false;
+TEST(HandheldViewerProgram, OneCloseFromTheWindowManagerEnds) {
+    SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR id, DWORD) {
+        KillTimer(nullptr, id);
+        zs::test::PressCloseBox(MainWindow());
+        g_closedByOne = MainWindow() == nullptr;
+        if (!g_closedByOne) PostMessage(MainWindow(), WM_CLOSE, 0, 0);   // ends the test's loop all the same
+    });
+    EXPECT_EQ(0, GpsViewerMain(GetModuleHandle(nullptr), SW_SHOW));
+    UnregisterClass("GPSViewerClass", GetModuleHandle(nullptr));   // for the next test in this process
+    EXPECT_TRUE(g_closedByOne);
+    EXPECT_EQ(nullptr, g_gpsManager);
+    EXPECT_EQ(nullptr, MainWindow());
 }
 
 TEST(HandheldViewerProgram, CtrlQEnds) {
@@ -96,6 +291,7 @@ TEST(HandheldViewerProgram, CtrlQEnds) {
         zs::test::PressKey(FindWindow("GPSViewerClass", "Orvex Viewer_PPC"), 'Q', zs::test::kCtrl);
     });
     EXPECT_EQ(0, GpsViewerMain(GetModuleHandle(nullptr), SW_SHOW));
+    UnregisterClass("GPSViewerClass", GetModuleHandle(nullptr));   // for the next test in this process
     EXPECT_EQ(nullptr, g_gpsManager);
 }
 

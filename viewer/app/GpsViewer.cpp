@@ -187,9 +187,13 @@ void GpsAboutDlg::OnPaint() {
     const char* title = "Orvex viewer V1.0 ";
     const char* build = "(Build 0829)";
 #endif
-    HFONT big = MakeFont(dc, 14, false);
-    HGDIOBJ old = SelectObject(dc, big);
     RECT r{60, 10, 240, 35};
+#ifdef GPS_HANDHELD
+    HFONT big = MakeAboutTitleFont(dc, 14, title, r.right - r.left);
+#else
+    HFONT big = MakeFont(dc, 14, false);
+#endif
+    HGDIOBJ old = SelectObject(dc, big);
     DrawText(dc, title, -1, &r, DT_SINGLELINE);
 #ifdef GPS_HANDHELD
     SelectObject(dc, old);  // the other lines keep the dialog's own font

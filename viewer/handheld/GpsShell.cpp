@@ -78,6 +78,40 @@ HFONT MakeTitleFont() {
     return CreateFontIndirect(&font);
 }
 
+namespace {
+// The width of `text` in `font`, and the font's average character width.
+SIZE MeasureIn(HDC dc, HFONT font, const char* text, int* averageWidth) {
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE size{};
+    GetTextExtentPoint32(dc, text, static_cast<int>(std::strlen(text)), &size);
+    TEXTMETRIC tm{};
+    GetTextMetrics(dc, &tm);
+    *averageWidth = tm.tmAveCharWidth;
+    SelectObject(dc, old);
+    return size;
+}
+}  // namespace
+
+HFONT MakeAboutTitleFont(HDC dc, int points, const char* text, int width) {
+    LOGFONT font{};
+    HGDIOBJ system = GetStockObject(SYSTEM_FONT);
+    if (!dc || !text || !system || !GetObject(system, sizeof font, &font)) return nullptr;
+    font.lfHeight = -(GetDeviceCaps(dc, LOGPIXELSY) * points / 72);
+    font.lfWidth = 0;
+    HFONT made = CreateFontIndirect(&font);
+    int average = 0;
+    const SIZE natural = MeasureIn(dc, made, text, &average);
+    if (natural.cx <= width || average <= 0) return made;
+    // A few narrower widths at most: each step is one pixel of average width.
+    font.lfWidth = average * width / natural.cx;
+    for (int tries = 0; tries < 4 && font.lfWidth > 0; ++tries, --font.lfWidth) {
+        DeleteObject(made);
+        made = CreateFontIndirect(&font);
+        if (MeasureIn(dc, made, text, &average).cx <= width) break;
+    }
+    return made;
+}
+
 int DrawDialogTitle(HDC dc, RECT* rect, const char* title, const char* text) {
     HFONT font = MakeTitleFont();
     HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
@@ -88,9 +122,9 @@ int DrawDialogTitle(HDC dc, RECT* rect, const char* title, const char* text) {
     rect->top += 6;
     rect->left += 6;
     rect->bottom = top + size.cy + 12;
-    // The caption colour on the static controls' background, as the shell draws dialog titles.
+    // The caption colour on the static controls' background (the device's white), as the shell draws dialog titles.
     const COLORREF oldText = SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHT));
-    const COLORREF oldBk = SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+    const COLORREF oldBk = SetBkColor(dc, GetSysColor(COLOR_WINDOW));
     DrawText(dc, title, -1, rect, DT_SINGLELINE);
     RECT rule{left, rect->bottom, rect->right, rect->bottom + 1};
     FillRect(dc, &rule, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
@@ -135,6 +169,15 @@ void MakeFullScreenAbout(HWND dialog) {
     init.hDlg = dialog;
     init.dwFlags = kFullScreenFlags;
     SHInitDialog(&init);
+    // About's title runs across the top right, where the Done button would hide its end: Done goes to the
+    // bottom right, below everything About draws.
+    HWND done = zs::ce::DoneButton(dialog);
+    RECT client{};
+    RECT button{};
+    if (!done || !GetClientRect(dialog, &client) || !GetWindowRect(done, &button)) return;
+    const int width = button.right - button.left;
+    const int height = button.bottom - button.top;
+    MoveWindow(done, client.right - width - 2, client.bottom - height - 2, width, height, TRUE);
 }
 
 void HandleSettingChange(HWND hwnd, WPARAM wParam, LPARAM lParam) {

@@ -25,6 +25,9 @@ private:
 };
 
 HFONT MakeTitleFont();
+// About's title font: the system font at `points` on the context's resolution, narrowed at the same height until
+// `text` fits `width` pixels (the device's own face is narrower than ours).
+HFONT MakeAboutTitleFont(HDC dc, int points, const char* text, int width);
 // Draws the title (and the optional text under its rule); gives the bottom of what it drew.
 int DrawDialogTitle(HDC dc, RECT* rect, const char* title, const char* text);
 
