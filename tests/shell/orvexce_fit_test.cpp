@@ -15,6 +15,7 @@
 #include "receiver/handheld/CnlView.h"
 #include "receiver/handheld/CommandView.h"
 #include "receiver/handheld/NemaView.h"
+#include "receiver/handheld/PageValues.h"
 #include "receiver/handheld/StpView.h"
 #include "receiver/handheld/TestView.h"
 #include "receiver/handheld/res/resource.h"
@@ -55,7 +56,9 @@ const std::vector<fit::Exception> kExceptionsDesktop = {
     {"dialog 101/1074: outside the client area", kEdge},
 };
 
-// The widest texts the program puts into controls as it runs.
+// The widest texts the program puts into controls as it runs; the widest load is every sentence at 5 Hz on 4800 baud.
+const std::string kWidestLoad =
+    orvexce::BandwidthText(orvexce::BandwidthLoad({"1", "1", "1", "1", "1", "1", "1", "1"}, "4800", "5"));
 struct Runtime {
     UINT dialog;
     int control;
@@ -80,6 +83,10 @@ const Runtime kRuntimeTexts[] = {
     {IDD_TEST_LANDSCAPE, IDC_TST_REMAIN, {"Remain 100 times"}},
     {IDD_TEST_LANDSCAPE, IDC_TST_CURRENT, {"Enable"}},
     {IDD_TEST_LANDSCAPE, IDC_TST_TCXO, {"-99.9ppm"}},
+    {IDD_SETUP, IDC_STP_LOAD, {kWidestLoad}},
+    {IDD_SETUP, IDC_STP_FIX_HZ, {"5"}},
+    {IDD_SETUP_LANDSCAPE, IDC_STP_LOAD, {kWidestLoad}},
+    {IDD_SETUP_LANDSCAPE, IDC_STP_FIX_HZ, {"5"}},
 };
 
 class TextFitOrvexCE : public testing::TestWithParam<bool> {
