@@ -25,31 +25,11 @@
 namespace {
 
 // Findings still open, one per line, as the checks print them: delete a line once its finding is mended (a line
-// whose finding is gone fails the test). On the handheld screen: the setup page's rate boxes keep their pixel size
-// when the page scales, and at 30 pixels their edit holds less than a digit beside the drop-down button (a row of
-// four wider boxes with their labels does not fit the screen's width).
+// whose finding is gone fails the test). On the handheld screen:
 const std::vector<std::string> kOpenHandheld = {
-    "dialog 130/1004: \"1\" does not fit",
-    "dialog 130/1005: \"1\" does not fit",
-    "dialog 130/1006: \"1\" does not fit",
-    "dialog 130/1007: \"1\" does not fit",
-    "dialog 130/1008: \"1\" does not fit",
-    "dialog 130/1009: \"1\" does not fit",
-    "dialog 130/1010: \"0\" does not fit",
-    "dialog 130/1011: \"0\" does not fit",
-    "dialog 130/1016: \"1\" does not fit",
 };
 // On a desktop screen (the landscape templates, scaled by their pages to the whole screen):
 const std::vector<std::string> kOpenDesktop = {
-    "dialog 137/1004: \"1\" does not fit",
-    "dialog 137/1005: \"1\" does not fit",
-    "dialog 137/1006: \"1\" does not fit",
-    "dialog 137/1007: \"1\" does not fit",
-    "dialog 137/1008: \"1\" does not fit",
-    "dialog 137/1009: \"1\" does not fit",
-    "dialog 137/1010: \"0\" does not fit",
-    "dialog 137/1011: \"0\" does not fit",
-    "dialog 137/1016: \"1\" does not fit",
     "dialog 138/1065: outside the client area",
     "dialog 138/1095 and 1064 overlap",
     "dialog 138/1096 and 1064 overlap",
