@@ -158,7 +158,8 @@ TEST_F(Handheld, AMessageBoxHidesTheWindowBeneathIt) {
     WNDCLASS wc;
     wc.lpfnWndProc = DefWindowProc;
     wc.lpszClassName = "RedBeneathTheBox";
-    wc.hbrBackground = CreateSolidBrush(red);
+    HBRUSH brush = CreateSolidBrush(red);
+    wc.hbrBackground = brush;
     ASSERT_TRUE(RegisterClass(&wc));
     HWND beneath = CreateWindowEx(0, "RedBeneathTheBox", "Beneath", WS_POPUP | WS_VISIBLE, 0, 26, 240, 294, nullptr,
                                   nullptr, nullptr, nullptr);
@@ -177,4 +178,5 @@ TEST_F(Handheld, AMessageBoxHidesTheWindowBeneathIt) {
     EXPECT_EQ(seenThrough, 0);
     DestroyWindow(beneath);
     UnregisterClass("RedBeneathTheBox", nullptr);
+    DeleteObject(brush);
 }
