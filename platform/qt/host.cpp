@@ -755,7 +755,8 @@ static int RunDeviceMessageBox(const DialogRequest& r, QWidget* device) {
     box.setObjectName(QStringLiteral("deviceMessageBox"));
     box.setWindowTitle(Q(r.caption));
     box.setAutoFillBackground(true);
-    box.setStyleSheet(QStringLiteral("QDialog#deviceMessageBox { border: 1px solid black; }"));
+    // Opaque, as a box is: a style sheet's border alone would leave its background unpainted.
+    box.setStyleSheet(QStringLiteral("QDialog#deviceMessageBox { border: 1px solid black; background: palette(window); }"));
     auto* layout = new QVBoxLayout(&box);
     auto* caption = new QLabel(Q(r.caption));
     QFont bold = caption->font();
@@ -800,7 +801,12 @@ static int RunDeviceMessageBox(const DialogRequest& r, QWidget* device) {
         first->setDefault(true);
         first->setFocus();
     }
+    // The shell's bar names the box while it is up, and the window beneath once it has gone.
+    box.show();
+    DeviceWindowsChanged();
     box.exec();
+    box.hide();
+    DeviceWindowsChanged();
     return result;
 }
 
@@ -1427,6 +1433,8 @@ void OnNextToolkitWindow(std::function<std::string(const ToolkitWindow&)> look) 
             if (++*tries > 30000) timer->deleteLater();
             return;
         }
+        // Once only, also when the look itself serves events while the window is up.
+        timer->stop();
         timer->deleteLater();
         ToolkitWindow seen;
         seen.title = U(w->windowTitle());
