@@ -20,23 +20,8 @@ namespace {
 // Findings still open, one per line, as the checks print them: delete a line once its finding is mended (a line
 // whose finding is gone fails the test). On the handheld screen:
 const std::vector<std::string> kOpenHandheld = {
-    "dialog 129/1080: \"Fix_Type:\" does not fit",
-    "dialog 129/1064 and 1067 overlap",
-    "dialog 129/1064 and 1068 overlap",
     "dialog 131/1070: outside the client area",
     "dialog 131/1074: outside the client area",
-    "dialog 130/Static \"RMC\": \"RMC\" does not fit",
-    "dialog 130/Static \"GGA\": \"GGA\" does not fit",
-    "dialog 130/Static \"ZDA\": \"ZDA\" does not fit",
-    "dialog 130/Static \"MCHN\": \"MCHN\" does not fit",
-    "dialog 130/1045: \"SBAS(WASS..)\" does not fit",
-    "dialog 130/Static \"RTCM Baud:\": \"RTCM Baud:\" does not fit",
-    "dialog 130/Button \"DGPS\" and 1022 overlap",
-    "dialog 130/1046 and 1020 overlap",
-    "dialog 130/1047 and 1020 overlap",
-    "dialog 130/1047 and 1021 overlap",
-    "dialog 133/1026: \"Test mode\" does not fit",
-    "dialog 133/1017: \"Integrity\" does not fit",
 };
 // On a desktop screen (the landscape templates):
 const std::vector<std::string> kOpenDesktop = {
