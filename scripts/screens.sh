@@ -239,7 +239,7 @@ viewer_ppc() {
   click 20 282
   click 30 307; screen_shot 08-tools-menu; key Escape
   key ctrl+a; sleep 0.5; shot 09-ctrl-a-about
-  click 219 37; shot 10-after-about
+  click 217 309; shot 10-after-about   # About's Done lies at its bottom right
   key ctrl+q
   for _ in $(seq 1 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
   stop

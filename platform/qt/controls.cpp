@@ -13,7 +13,9 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QPlainTextEdit>
+#include <QStyledItemDelegate>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -912,6 +914,52 @@ public:
     }
 };
 
+// Draws each row from a picture of it, made when the row's text, size, state or colours last changed: a list that
+// scrolls as lines come lays out only its new lines, not every visible line at every paint. The picture is the row
+// as the style draws it over the list's own background, so it shows the same pixels.
+class RowPictureDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const auto* view = qobject_cast<const QAbstractItemView*>(opt.widget);
+        const QWidget* surface = view ? view->viewport() : nullptr;
+        const QBrush ground = surface ? surface->palette().brush(surface->backgroundRole()) : QBrush();
+        const bool plain = surface && surface->autoFillBackground() && ground.style() == Qt::SolidPattern &&
+                           ground.color().alpha() == 255 && opt.backgroundBrush.style() == Qt::NoBrush &&
+                           !(opt.features & (QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasCheckIndicator)) &&
+                           p->transform().type() <= QTransform::TxTranslate && p->device()->devicePixelRatio() == 1 &&
+                           !opt.rect.isEmpty() && opt.rect.width() <= 4096;
+        if (!plain) {
+            QStyledItemDelegate::paint(p, option, index);
+            return;
+        }
+        const QString key = QStringLiteral("zs-row:%1:%2:%3:%4:%5:%6:%7:")
+                                .arg(opt.rect.width())
+                                .arg(opt.rect.height())
+                                .arg(static_cast<uint>(opt.state))
+                                .arg(ground.color().rgb())
+                                .arg(opt.palette.cacheKey())
+                                .arg(opt.displayAlignment)
+                                .arg(opt.font.key()) +
+                            opt.text;
+        QPixmap row;
+        if (!QPixmapCache::find(key, &row)) {
+            row = QPixmap(opt.rect.size());
+            row.fill(ground.color());
+            QPainter rp(&row);
+            rp.setRenderHints(p->renderHints());
+            QStyleOptionViewItem at = option;
+            at.rect.moveTo(0, 0);
+            QStyledItemDelegate::paint(&rp, at, index);
+            rp.end();
+            QPixmapCache::insert(key, row);
+        }
+        p->drawPixmap(opt.rect.topLeft(), row);
+    }
+};
+
 // An item keeps the program's text as given; what it shows is that text on one line, as a Windows list box
 // draws it: control characters (a kept line end) break nothing and take no room.
 const int kItemTextRole = Qt::UserRole + 2;
@@ -1055,6 +1103,7 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 QWidget* CreateList(zs::win::Window& w, QWidget* parent) {
     HWND hwnd = w.handle;
     auto* l = new ListWidget(parent);
+    l->setItemDelegate(new RowPictureDelegate(l));
     l->setSelectionMode((w.style & LBS_NOSEL) ? QAbstractItemView::NoSelection
                         : (w.style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) ? QAbstractItemView::ExtendedSelection
                                                                          : QAbstractItemView::SingleSelection);

@@ -1,9 +1,12 @@
 // The handheld screen profile on the desktop: one fixed-size window stands for the device's screen; every
 // top-level window of the program is placed inside it in device coordinates, and the shell's task bar
-// ("HHTaskBar") runs across its top, showing the title of the active window (the topmost that can be active).
+// ("HHTaskBar") runs across its top, showing the title of the active window (the topmost that can be active, or
+// the device's message box while one is up).
 #include <QCloseEvent>
+#include <QDialog>
 #include <QPainter>
 #include <QPointer>
+#include <string>
 #include <utility>
 #include <vector>
 #include "platform/qt/host.h"
@@ -19,6 +22,7 @@ using zs::sys::kHandheldTaskBar;
 using zs::sys::kHandheldWidth;
 
 HWND ActiveDeviceWindow();
+std::string ActiveDeviceTitle();
 
 class DeviceScreenWidget : public QWidget {
 public:
@@ -55,12 +59,11 @@ LRESULT TaskBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         HBRUSH b = CreateSolidBrush(RGB(0, 0, 128));
         FillRect(dc, &r, b);
         DeleteObject(b);
-        char title[256] = "";
-        if (HWND active = ActiveDeviceWindow()) GetWindowText(active, title, sizeof title);
+        const std::string title = ActiveDeviceTitle();
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, RGB(255, 255, 255));
         RECT t{28, 0, r.right - 4, r.bottom};
-        DrawText(dc, title, -1, &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        DrawText(dc, title.c_str(), -1, &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
     EndPaint(hwnd, &ps);
     return 0;
@@ -88,6 +91,17 @@ HWND ActiveDeviceWindow() {
         return it->second;
     }
     return nullptr;
+}
+
+// The title the shell's bar shows: a message box up on the device is active above every window (it has no
+// handle of its own, so it is found as the box the platform put on the screen).
+std::string ActiveDeviceTitle() {
+    if (g_device)
+        for (auto* box : g_device->findChildren<QDialog*>(QStringLiteral("deviceMessageBox")))
+            if (box->isVisible()) return U(box->windowTitle());
+    char title[256] = "";
+    if (HWND active = ActiveDeviceWindow()) GetWindowText(active, title, sizeof title);
+    return title;
 }
 
 // Whether `owner` owns `h`, directly or through windows between.

@@ -867,6 +867,8 @@ COLORREF GetPixel(HDC dc, int x, int y) {
     return RefOf(img.pixelColor(x, y));
 }
 
+constexpr int kBlitBand = 64;
+
 static BOOL Blit(const char* name, HDC dest, int x, int y, int cx, int cy, HDC src, int sx, int sy, int scx, int scy,
                  DWORD rop, bool stretch) {
     if (!src || !src->bitmap) return FALSE;
@@ -879,7 +881,16 @@ static BOOL Blit(const char* name, HDC dest, int x, int y, int cx, int cy, HDC s
         Record(dest, std::string(name) + " " + Nums({x, y, cx, cy}) + " from " +
                          (stretch ? Nums({sx, sy, scx, scy}) : Nums({sx, sy})) + " rop=" + r);
     }
-    p->drawImage(QRect(x, y, cx, cy), src->bitmap->image, QRect(sx, sy, scx, scy));
+    if (stretch || cy <= kBlitBand) {
+        p->drawImage(QRect(x, y, cx, cy), src->bitmap->image, QRect(sx, sy, scx, scy));
+        return TRUE;
+    }
+    // A copy goes in bands the toolkit draws on this thread: it hands taller ones to its worker threads, whose
+    // waking costs more than a window-sized copy.
+    for (int band = 0; band < cy; band += kBlitBand) {
+        const int rows = std::min(kBlitBand, cy - band);
+        p->drawImage(QRect(x, y + band, cx, rows), src->bitmap->image, QRect(sx, sy + band, cx, rows));
+    }
     return TRUE;
 }
 

@@ -558,6 +558,9 @@ void BringToFront(HWND hwnd) {
 void SetRedraw(HWND hwnd, bool on) {
     zs::win::RunOnOwnerThread(hwnd, [hwnd, on] {
         if (QWidget* w = WidgetOf(hwnd)) {
+            // A scrolling control stops drawing its contents; its frame and scroll bars repaint themselves when
+            // they change, so turning redrawing on again repaints the contents alone.
+            if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) w = area->viewport();
             w->setUpdatesEnabled(on);
             // Windows repaints nothing by itself when redrawing comes back on; the toolkit repaints once.
             if (on) w->update();
@@ -797,7 +800,12 @@ static int RunDeviceMessageBox(const DialogRequest& r, QWidget* device) {
         first->setDefault(true);
         first->setFocus();
     }
+    // The shell's bar names the box while it is up, and the window beneath once it has gone.
+    box.show();
+    DeviceWindowsChanged();
     box.exec();
+    box.hide();
+    DeviceWindowsChanged();
     return result;
 }
 
@@ -1424,6 +1432,8 @@ void OnNextToolkitWindow(std::function<std::string(const ToolkitWindow&)> look) 
             if (++*tries > 30000) timer->deleteLater();
             return;
         }
+        // Once only, also when the look itself serves events while the window is up.
+        timer->stop();
         timer->deleteLater();
         ToolkitWindow seen;
         seen.title = U(w->windowTitle());

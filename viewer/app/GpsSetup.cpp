@@ -17,6 +17,8 @@ constexpr int kPortCount = 25;
 #endif
 const char* const kDone = "           ...Done";
 constexpr int kLostTextSize = 100;
+constexpr UINT_PTR kLogTimer = 1;
+constexpr DWORD kLogFrameMs = 100;
 
 HWND MakeControl(HWND parent, const char* cls, const char* text, DWORD style, int l, int t, int r, int b, int id) {
     return CreateWindowEx(0, cls, text, WS_CHILD | WS_VISIBLE | style, l, t, r - l, b - t, parent,
@@ -89,6 +91,8 @@ int GpsSetupPanel::OnCreate() {
 }
 
 void GpsSetupPanel::OnDestroy() {
+    if (drainDue_) KillTimer(hwnd_, kLogTimer);
+    drainDue_ = false;
     sender_.Stop();
     PostQuitMessage(0);
 }
@@ -116,8 +120,27 @@ void GpsSetupPanel::OnPaint() {
 }
 
 void GpsSetupPanel::Log(const char* text) {
+    DrainLog();  // the sentences received before this line come first
     SendMessage(log_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
     ScrollToNewest(log_);
+}
+
+void GpsSetupPanel::OnLogWaiting() {
+    if (drainDue_) return;
+    const DWORD since = GetTickCount() - lastDrain_;
+    if (since >= kLogFrameMs) {
+        DrainLog();
+        return;
+    }
+    drainDue_ = SetTimer(hwnd_, kLogTimer, kLogFrameMs - since, nullptr) != 0;
+    if (!drainDue_) DrainLog();
+}
+
+void GpsSetupPanel::DrainLog() {
+    if (drainDue_) KillTimer(hwnd_, kLogTimer);
+    drainDue_ = false;
+    lastDrain_ = GetTickCount();
+    if (g_gpsManager) g_gpsManager->DrainLog();
 }
 
 int GpsSetupPanel::OpenGps() {
@@ -236,6 +259,7 @@ void GpsSetupPanel::OnCommand(int id) {
 }
 
 void GpsSetupPanel::ShowClosed(const char* logText) {
+    DrainLog();  // what the receiver sent before the close is shown
     CloseGps();
     sender_.Stop();
     followUp_.clear();
@@ -263,8 +287,9 @@ LRESULT GpsSetupPanel::MsgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     case WM_COMMAND: OnCommand(LOWORD(wParam)); return 0;
     case WM_GPS_SENT: OnSent(static_cast<DWORD>(wParam)); return 0;
     case WM_GPS_LOST: OnLost(wParam); return 0;
-    case WM_GPS_LOG:
-        if (g_gpsManager) g_gpsManager->DrainLog();
+    case WM_GPS_LOG: OnLogWaiting(); return 0;
+    case WM_TIMER:
+        if (wParam == kLogTimer) DrainLog();
         return 0;
     default: return DefWindowProc(hwnd, msg, wParam, lParam);
     }

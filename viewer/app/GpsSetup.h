@@ -65,6 +65,10 @@ private:
     bool SendCommand(const char* text) { return Send(text, false); }
     bool Send(const char* text, bool framed);
     void Log(const char* text);
+    // The received sentences waiting for the log, added at most every kLogFrameMs: a fast stream repaints the
+    // list once a frame, not once a sentence.
+    void OnLogWaiting();
+    void DrainLog();
     void OnSent(DWORD written);
     void OnCheckBox(int id, const char* on, const char* off);
     static void SendDoneCallback(const char* buffer, DWORD written, void* user);
@@ -72,4 +76,6 @@ private:
     GpsCmdSender sender_;
     std::string followUp_;  // the command to send once the current one is written
     HWND log_ = nullptr;
+    DWORD lastDrain_ = 0;
+    bool drainDue_ = false;  // the frame timer runs
 };
