@@ -755,7 +755,8 @@ static int RunDeviceMessageBox(const DialogRequest& r, QWidget* device) {
     box.setObjectName(QStringLiteral("deviceMessageBox"));
     box.setWindowTitle(Q(r.caption));
     box.setAutoFillBackground(true);
-    box.setStyleSheet(QStringLiteral("QDialog#deviceMessageBox { border: 1px solid black; }"));
+    // Opaque, as a box is: a style sheet's border alone would leave its background unpainted.
+    box.setStyleSheet(QStringLiteral("QDialog#deviceMessageBox { border: 1px solid black; background: palette(window); }"));
     auto* layout = new QVBoxLayout(&box);
     auto* caption = new QLabel(Q(r.caption));
     QFont bold = caption->font();

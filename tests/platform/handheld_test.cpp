@@ -151,3 +151,32 @@ TEST_F(Handheld, AMessageBoxLiesInsideTheDeviceScreen) {
     }
     DestroyWindow(dlg);
 }
+
+// A message box on the device is opaque: nothing of the window beneath shows through it.
+TEST_F(Handheld, AMessageBoxHidesTheWindowBeneathIt) {
+    const COLORREF red = RGB(255, 0, 0);
+    WNDCLASS wc;
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "RedBeneathTheBox";
+    HBRUSH brush = CreateSolidBrush(red);
+    wc.hbrBackground = brush;
+    ASSERT_TRUE(RegisterClass(&wc));
+    HWND beneath = CreateWindowEx(0, "RedBeneathTheBox", "Beneath", WS_POPUP | WS_VISIBLE, 0, 26, 240, 294, nullptr,
+                                  nullptr, nullptr, nullptr);
+    ASSERT_NE(beneath, nullptr);
+    zs::test::ProcessEvents();
+    ASSERT_GT(zs::test::GrabDeviceScreen().Count(red, RECT{0, 26, 240, 320}), 240 * 200);
+    RECT rect{};
+    int seenThrough = -1;
+    zs::test::OnNextToolkitWindow([&](const zs::test::ToolkitWindow& w) {
+        rect = w.rect;
+        seenThrough = zs::test::GrabDeviceScreen().Count(red, w.rect);
+        return std::string();
+    });
+    MessageBox(beneath, "Unknown Cmd!!", "Box", MB_OK);
+    EXPECT_GT(rect.bottom - rect.top, 20);
+    EXPECT_EQ(seenThrough, 0);
+    DestroyWindow(beneath);
+    UnregisterClass("RedBeneathTheBox", nullptr);
+    DeleteObject(brush);
+}
