@@ -189,11 +189,12 @@ void TMainForm::CreateComponents() {
     CmbFixRate->SetItemIndex(0);
     BtnSetFixRate = Make<TButton>(grpFix, "BtnSetFixRate", "Set", 48, 18, 50, 22);
     BtnQueryFixRate = Make<TButton>(grpFix, "BtnQueryFixRate", "Query", 102, 18, 54, 22);
-    MemoNMEA = Make<TMemo>(TabSheet2, "MemoNMEA", 2, 204, 292, 82);
-    BtnLog = Make<TButton>(TabSheet2, "BtnLog", "NMEA Log", 170, 160, 80, 22);
+    MemoNMEA = Make<TMemo>(TabSheet2, "MemoNMEA", 2, 204, 292, 78);
+    // The log buttons stand one above the other: "Logging ..." shows below "NMEA Log" while a log is written.
+    BtnLog = Make<TButton>(TabSheet2, "BtnLog", "NMEA Log", 170, 156, 80, 22);
     BtnLogging = Make<TButton>(TabSheet2, "BtnLogging", "Logging ...", 170, 180, 80, 22);
     BtnLogging->Hide();
-    auto* grpDgps = Make<TGroupBox>(TabSheet2, "GroupBoxDGPS", "DGPS", 1, 288, 296, 64);
+    auto* grpDgps = Make<TGroupBox>(TabSheet2, "GroupBoxDGPS", "DGPS", 1, 284, 296, 64);
     RadioWAASEnable = Make<TRadioButton>(grpDgps, "RadioWAASEnable", "SBAS(WAAS/EGNOS/MSAS)", 2, 14, 172, 16);
     RadioRTCMEnable = Make<TRadioButton>(grpDgps, "RadioRTCMEnable", "RTCM", 175, 14, 54, 16);
     RadioBothDisable = Make<TRadioButton>(grpDgps, "RadioBothDisable", "Disable", 230, 14, 64, 16);
@@ -205,7 +206,7 @@ void TMainForm::CreateComponents() {
     CmbRTCMBaud->SetItemIndex(kBaud9600);
     BtnDGPSSet = Make<TButton>(grpDgps, "BtnDGPSSet", "Set", 170, 34, 54, 22);
     BtnDGPSQuery = Make<TButton>(grpDgps, "BtnDGPSQuery", "Query", 228, 34, 60, 22);
-    auto* grpDatum = Make<TGroupBox>(TabSheet2, "GroupBoxDatum", "Datum", 2, 352, 292, 44);
+    auto* grpDatum = Make<TGroupBox>(TabSheet2, "GroupBoxDatum", "Datum", 2, 348, 292, 44);
     CmbDatum = Make<TComboBox>(grpDatum, "CmbDatum", 4, 16, 186, 22);
     int widest = 0;
     for (const char* item : rx::kDatumItems) {

@@ -15,17 +15,17 @@ namespace {
 // Findings still open, one per line, as the checks print them: delete a line once its finding is mended (a line
 // whose finding is gone fails the test).
 const std::vector<std::string> kOpen = {
-    "form TabSheet2/GroupBoxDatum: outside the client area",
-    "form TabSheet2/BtnLog and BtnLogging overlap",
-    "form GroupBoxDatum: outside the window holding it",
 };
 const std::vector<fit::Exception> kExceptions = {
     {"form MainForm/StatusBar2: outside the client area",
      "the status bar lies below the form's client area until the user asks for the version line; the form then grows by the bar's height"},
 };
 
-TEST(TextFitOrvex, EveryPageOfTheFormLiesWholeAndItsTextsFit) {
-    fit::UseLocale("en_US.UTF-8");
+// The program has one language, but the user's locale chooses the faces the toolkit falls back on.
+class TextFitOrvex : public testing::TestWithParam<const char*> {};
+
+TEST_P(TextFitOrvex, EveryPageOfTheFormLiesWholeAndItsTextsFit) {
+    fit::UseLocale(GetParam());
     zs::test::PrivatePorts ports("zs-orvex-fit");
     zs::win::ScriptedDialogs dialogs;
     auto form = std::make_unique<TMainForm>();
@@ -37,5 +37,9 @@ TEST(TextFitOrvex, EveryPageOfTheFormLiesWholeAndItsTextsFit) {
     form.reset();
     fit::UseLocale(nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, TextFitOrvex,
+                         testing::Values("en_US.UTF-8", "de_DE.UTF-8", "zh_CN.UTF-8", "zh_TW.UTF-8"),
+                         [](const testing::TestParamInfo<const char*>& i) { return std::string(i.param).substr(0, 5); });
 
 }  // namespace

@@ -1,6 +1,7 @@
 // OrvexCE's dialogs as the platform lays them out: on the handheld screen (the portrait templates) and on a desktop
 // screen wider than high (the landscape templates), every page the main dialog makes and every other template; the
-// values the status and test pages show at their widest.
+// values the status and test pages show at their widest. The pages the tab view leaves out (all but Status and
+// About) are made as it makes the others, so that they are checked as their base scales them to the screen.
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -11,6 +12,12 @@
 #include "platform/win/testing.h"
 #include "receiver/handheld/ReceiverTool.h"
 #include "receiver/handheld/ReceiverToolDlg.h"
+#include "receiver/handheld/CnlView.h"
+#include "receiver/handheld/CommandView.h"
+#include "receiver/handheld/NemaView.h"
+#include "receiver/handheld/PageValues.h"
+#include "receiver/handheld/StpView.h"
+#include "receiver/handheld/TestView.h"
 #include "receiver/handheld/res/resource.h"
 #include "tests/shell/fit_check.h"
 #include "tests/support/PrivatePorts.h"
@@ -20,53 +27,38 @@ namespace {
 // Findings still open, one per line, as the checks print them: delete a line once its finding is mended (a line
 // whose finding is gone fails the test). On the handheld screen:
 const std::vector<std::string> kOpenHandheld = {
-    "dialog 131/1070: outside the client area",
-    "dialog 131/1074: outside the client area",
 };
-// On a desktop screen (the landscape templates):
+// On a desktop screen (the landscape templates, scaled by their pages to the whole screen):
 const std::vector<std::string> kOpenDesktop = {
     "dialog 138/1065: outside the client area",
     "dialog 138/1095 and 1064 overlap",
     "dialog 138/1096 and 1064 overlap",
-    "dialog 101/1070: outside the client area",
-    "dialog 101/1074: outside the client area",
-    "dialog 142/Static \"Command Name\": \"Command Name\" does not fit",
-    "dialog 137/Static \"RMC\": \"RMC\" does not fit",
-    "dialog 137/Static \"GGA\": \"GGA\" does not fit",
-    "dialog 137/Static \"ZDA\": \"ZDA\" does not fit",
-    "dialog 137/Static \"MCHN\": \"MCHN\" does not fit",
-    "dialog 137/Button \"DGPS\": outside the client area",
-    "dialog 137/1045: outside the client area",
-    "dialog 137/1045: \"SBAS(WASS..)\" does not fit",
-    "dialog 137/1046: outside the client area",
-    "dialog 137/1047: outside the client area",
-    "dialog 137/Static \"RTCM Baud:\": outside the client area",
-    "dialog 137/Static \"RTCM Baud:\": \"RTCM Baud:\" does not fit",
-    "dialog 137/1022: outside the client area",
-    "dialog 137/1020: outside the client area",
-    "dialog 137/1021: outside the client area",
-    "dialog 137/1083: outside the client area",
-    "dialog 137/1023: outside the client area",
-    "dialog 137/1024: outside the client area",
-    "dialog 137/1025: outside the client area",
-    "dialog 137/Button \"DGPS\" and 1022 overlap",
+    "dialog 135/1070: outside the client area",
+    "dialog 137/1023: \"(0) WGS1984-International\" does not fit",
     "dialog 137/1046 and 1020 overlap",
     "dialog 137/1047 and 1020 overlap",
     "dialog 137/1047 and 1021 overlap",
-    "dialog 139/1026: \"Test mode\" does not fit",
-    "dialog 139/1017: \"Integrity\" does not fit",
-    "dialog 139/Button \"TCXO\": outside the client area",
-    "dialog 139/Static \"Accuracy:\": outside the client area",
-    "dialog 139/1061: outside the client area",
-    "dialog 139/1060: outside the client area",
-    "dialog 139/1055: outside the client area",
-    "dialog 139/1056: outside the client area",
-    "dialog 139/1057: outside the client area",
-    "dialog 139/1078: outside the client area",
-    "dialog 136/1058: outside the client area",
+};
+// Findings that stay, on either screen, with their reasons.
+const char* const kEdge =
+    "a page scales its controls so that its reference control ends at the screen's right edge, measured while the "
+    "page lies at the tab's left edge; the tab view then places the page one pixel in, so the reference group box "
+    "loses its last column on every screen (its texts show whole)";
+const char* const kBarPlace = "the hidden group box only marks the place of the status bar, which is made there";
+const std::vector<fit::Exception> kExceptionsHandheld = {
+    {"dialog 131/1070: outside the client area", kEdge},
+    {"dialog 131/1074: outside the client area", kEdge},
+    {"dialog 133/1078: outside the client area", kBarPlace},
+    {"dialog 133/1078 and 201 overlap", kBarPlace},
+};
+const std::vector<fit::Exception> kExceptionsDesktop = {
+    {"dialog 101/1070: outside the client area", kEdge},
+    {"dialog 101/1074: outside the client area", kEdge},
 };
 
-// The widest texts the program puts into controls as it runs.
+// The widest texts the program puts into controls as it runs; the widest load is every sentence at 5 Hz on 4800 baud.
+const std::string kWidestLoad =
+    orvexce::BandwidthText(orvexce::BandwidthLoad({"1", "1", "1", "1", "1", "1", "1", "1"}, "4800", "5"));
 struct Runtime {
     UINT dialog;
     int control;
@@ -91,6 +83,10 @@ const Runtime kRuntimeTexts[] = {
     {IDD_TEST_LANDSCAPE, IDC_TST_REMAIN, {"Remain 100 times"}},
     {IDD_TEST_LANDSCAPE, IDC_TST_CURRENT, {"Enable"}},
     {IDD_TEST_LANDSCAPE, IDC_TST_TCXO, {"-99.9ppm"}},
+    {IDD_SETUP, IDC_STP_LOAD, {kWidestLoad}},
+    {IDD_SETUP, IDC_STP_FIX_HZ, {"5"}},
+    {IDD_SETUP_LANDSCAPE, IDC_STP_LOAD, {kWidestLoad}},
+    {IDD_SETUP_LANDSCAPE, IDC_STP_FIX_HZ, {"5"}},
 };
 
 class TextFitOrvexCE : public testing::TestWithParam<bool> {
@@ -115,6 +111,18 @@ TEST_P(TextFitOrvexCE, EveryTemplateLiesWholeInItsDialogAndItsTextsFit) {
     CReceiverToolDlg dlg;
     ASSERT_TRUE(dlg.Create(CReceiverToolDlg::IDD, nullptr));
     dlg.ShowWindow(SW_SHOW);
+    // The pages the tab view leaves out, made as it makes the others: their base scales them to this screen.
+    struct Page {
+        CHVScrollDlg* page;
+        UINT portrait, landscape;
+    };
+    const Page unused[] = {{&theStpView, IDD_SETUP, IDD_SETUP_LANDSCAPE},
+                           {&theCnlView, IDD_CHANNEL, IDD_CHANNEL_LANDSCAPE},
+                           {&theTestView, IDD_TEST, IDD_TEST_LANDSCAPE},
+                           {&theCommandView, IDD_COMMAND, IDD_COMMAND_LANDSCAPE},
+                           {&theNemaView, IDD_NMEA, IDD_NMEA_LANDSCAPE}};
+    for (const Page& p : unused) ASSERT_TRUE(p.page->Create(GetParam() ? p.portrait : p.landscape, &dlg.m_tab));
+    dlg.m_tab.PositionPages(0);
     zs::test::ProcessEvents();
     std::vector<fit::Finding> found;
     // Each screen takes its own shape of the pages; the other shape is checked on the other screen.
@@ -128,7 +136,9 @@ TEST_P(TextFitOrvexCE, EveryTemplateLiesWholeInItsDialogAndItsTextsFit) {
         if (!c) continue;   // the other screen's page
         for (const std::string& t : r.texts) fit::CheckText(c, fit::Where(r.dialog), t, &found);
     }
-    fit::ExpectOnly(found, GetParam() ? kOpenHandheld : kOpenDesktop);
+    fit::ExpectOnly(found, GetParam() ? kOpenHandheld : kOpenDesktop,
+                    GetParam() ? kExceptionsHandheld : kExceptionsDesktop);
+    for (const Page& p : unused) p.page->DestroyWindow();
     dlg.DestroyWindow();
 }
 
