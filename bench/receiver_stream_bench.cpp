@@ -2,7 +2,8 @@
 // loop (interface and reader threads), receiver-sim in another one on a pty entered as COM5. Prints the process's
 // CPU in % of one core for each stream, with the Status page and with the Setup page (the NMEA text) in front, and
 // the 10 Hz to 1 Hz ratio. The goal: the 10 Hz stream under 3 % of a core.
-// Run by hand: build/normal/bench/receiver_stream_bench [seconds per measurement, default 20]
+// Run by hand: build/normal/bench/receiver_stream_bench [seconds per measurement, default 20] [status|setup] [1|10]
+// (the last two measure one page at one rate only, as a profiler wants it)
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -103,6 +104,15 @@ int main(int argc, char** argv) {
     std::string map = dir + "/ports";
     setenv("ZS_PORT_MAP", map.c_str(), 1);
     zs::win::InitGui(argc, argv);
+    if (argc > 3) {
+        bool setup = std::string(argv[2]) == "setup";
+        int hz = std::atoi(argv[3]) == 10 ? 10 : 1;
+        std::printf("%-11s %2d Hz: %5.2f %% of a core\n", setup ? "Setup page" : "Status page", hz,
+                    Measure(map, 1000 / hz, setup, seconds));
+        zs::win::ShutdownGui();
+        std::filesystem::remove_all(dir);
+        return 0;
+    }
     for (bool setup : {false, true}) {
         double slow = Measure(map, 1000, setup, seconds);
         double fast = Measure(map, 100, setup, seconds);

@@ -28,6 +28,7 @@
 #include <QRawFont>
 #include <QTextLayout>
 #include "platform/win/testing.h"
+#include <QTimer>
 #include <QToolButton>
 #include <QValidator>
 #include <cstring>
@@ -533,10 +534,41 @@ private:
 
 const LONG_PTR kDefaultEditLimit = 30000;
 
+// How long lines added at the end of a shown log view wait before the box paints them: a receiver's burst of
+// sentences arrives as several pieces spread over some tens of milliseconds, and the box then paints once for the
+// burst (its text, scroll bars and frame) instead of once a piece. The text itself changes at once.
+const int kAppendPaintDelayMs = 50;
+
 class MultiLineEdit : public QPlainTextEdit {
 public:
-    using QPlainTextEdit::QPlainTextEdit;
+    explicit MultiLineEdit(QWidget* parent) : QPlainTextEdit(parent) {
+        m_paintLater.setSingleShot(true);
+        m_paintLater.setInterval(kAppendPaintDelayMs);
+        QObject::connect(&m_paintLater, &QTimer::timeout, this, [this] { PaintHeld(); });
+    }
     bool programmatic = false;
+    // The text changes at once (what the program reads); its painting waits for the burst to end.
+    void HoldPaint() {
+        if (m_paintLater.isActive() || !isVisible() || !updatesEnabled()) return;
+        setUpdatesEnabled(false);
+        m_paintLater.start();
+    }
+    // Paints what was held now (the box is read by pixels, hidden or shown otherwise).
+    void PaintHeld() {
+        if (!m_paintLater.isActive() && updatesEnabled()) return;
+        m_paintLater.stop();
+        setUpdatesEnabled(true);   // repaints the box once
+    }
+
+protected:
+    bool event(QEvent* e) override {
+        // Anything but the wait itself that shows or draws the box shows what it holds.
+        if (e->type() == QEvent::Hide || e->type() == QEvent::Show) PaintHeld();
+        return QPlainTextEdit::event(e);
+    }
+
+private:
+    QTimer m_paintLater;
 };
 
 // Text put at the end of a multi-line edit with nothing selected (a log view adding its next line) costs what the
@@ -563,6 +595,7 @@ bool AppendAtEnd(HWND hwnd, QPlainTextEdit* pe, const QString& t) {
             added += static_cast<char>(ch);
         }
     }
+    m->HoldPaint();
     m->programmatic = true;
     pe->insertPlainText(t);
     m->programmatic = false;
@@ -609,7 +642,11 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             int len = pe->document()->characterCount() - 1;   // without copying the text
             if (start < 0) return 0;
             if (end < 0 || end > len) end = len;
-            c.setPosition(std::min(start, len));
+            const int anchor = std::min(start, len);
+            // The selection it already has (a log view's caret at its end before the next line) changes nothing:
+            // setting it again would lay out, scroll and repaint the box for nothing.
+            if (c.anchor() == anchor && c.position() == end) return 0;
+            c.setPosition(anchor);
             c.setPosition(end, QTextCursor::KeepAnchor);
             pe->setTextCursor(c);
         }

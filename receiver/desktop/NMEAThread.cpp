@@ -55,8 +55,6 @@ void TNMEAThread::HandlePiece(const char* piece, size_t count) {
         m_assembler.AssembleBuffer(std::string_view(piece, count));
         lines = rx::NmeaViewLines(m_assembler.Work());
     }
-    if (!lines.empty()) m_view.Synchronize(*this, [&] { m_view.AppendToNmeaView(lines); });
-
     std::vector<rx::DisplayStep> steps;
     {
         std::lock_guard<std::mutex> hold(m_lock);
@@ -71,8 +69,13 @@ void TNMEAThread::HandlePiece(const char* piece, size_t count) {
         });
         rx::MarkUsedSatellites(m_state);
     }
-    for (rx::DisplayStep step : steps) m_view.Synchronize(*this, [&] { m_view.ShowReply(step); });
-    m_view.Synchronize(*this, [&] { m_view.UpdateDisplay(); });
+    // One hand-over to the interface thread a piece: each wakes it and lets it repaint, the lines, the replies
+    // and the state of one piece show together.
+    m_view.Synchronize(*this, [&] {
+        if (!lines.empty()) m_view.AppendToNmeaView(lines);
+        for (rx::DisplayStep step : steps) m_view.ShowReply(step);
+        m_view.UpdateDisplay();
+    });
 }
 
 }  // namespace orvex

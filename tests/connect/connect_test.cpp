@@ -254,6 +254,8 @@ TEST_F(ConnectTest, AnAccessiblePressOfConnectAnswersBeforeTheConnectionRuns) {
     EXPECT_TRUE(sim.Sentences().empty());
     EXPECT_EQ(Text(1003), before);
     ASSERT_TRUE(zs::test::WaitUntil([&] { return Text(1003) == "Timeout. Device Disconnected!"; }));
+    // The writes are done; the simulator may still be reading them.
+    ASSERT_TRUE(sim.WaitForSentences(51, 5000));
     sim.WaitIdle(50, 2000);
     EXPECT_EQ(sim.Sentences(), std::vector<std::string>(51, "$PQZR182,2,1*31"));
     ExpectDisconnected();

@@ -1,8 +1,12 @@
 // OrvexCE's test page times a Hot Start against receiver-sim while the "Unknown Cmd!!" box its first tick opened is
 // left open: the page's own timer goes on ticking in the box's loop, so the time to first fix is measured to the fix.
-// The box is the toolkit's own (no dialog script); a second window's timer, served by the same loop, watches and
-// finally presses OK. Both times are printed: comparing them is a figure of real time, not an assertion (load only
-// delays the page's ticks).
+// The box is the device's own (no dialog script); a second window's timer, served by the same loop, watches and
+// finally presses OK.
+// The page's clock starts a whole second after the command went out: the send holds the reader for 500 ms after
+// every command, and the page pauses another 500 ms before it takes its start time. Its figure is therefore the
+// receiver's own time to first fix (from the command's arrival to the first burst with the fix) less that second,
+// less the part of a tick by which the page sees the fix late. Both figures and the start are printed (a figure of
+// real time, not an assertion: load only delays the page's ticks); bench/first_fix_bench.sh compares them.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -124,7 +128,11 @@ TEST_F(HandheldFirstFix, TheFirstFixIsTimedWhileTheUnknownCommandBoxStaysOpen) {
     ASSERT_NE(watcher, nullptr);
     ::SetTimer(watcher, 1, 20, WatchTick);
 
+    const uint64_t pressedAt = zs::sys::RealClock().NowMs();
     zs::test::Click(Ctl(theTestView, IDC_TST_HOT));
+    // The press has run its handler: the command is sent and both pauses are over before the clock starts.
+    const uint64_t startAfterPress = theTestView.m_startTime - pressedAt;
+    EXPECT_GE(startAfterPress, 1000u);
     ASSERT_TRUE(zs::test::WaitUntil([] { return g_watch.open && zs::test::OpenMessageBoxText().empty(); }));
     ::KillTimer(watcher, 1);
     ::DestroyWindow(watcher);
@@ -138,13 +146,18 @@ TEST_F(HandheldFirstFix, TheFirstFixIsTimedWhileTheUnknownCommandBoxStaysOpen) {
     EXPECT_NE(g_watch.finalTime.find("sec(s)"), std::string::npos) << g_watch.finalTime;
     EXPECT_TRUE(m_sim->HasFix());
 
-    // The simulator's own time to its first fix: its fix comes back kFixAfterMs after the restart it received.
+    // The simulator's own time to its first fix: from the restart's arrival to the first burst with the fix, which the
+    // page has seen by now.
     bool restarted = false;
     for (const auto& c : m_sim->Commands()) restarted |= c.sentence.rfind("$PQZR101", 0) == 0;
     EXPECT_TRUE(restarted);
+    const int64_t simulatorMs = m_sim->FirstFixAfterRestartMs();
+    EXPECT_GE(simulatorMs, kFixAfterMs);
     const double shown = std::atof(g_watch.finalTime.c_str());
-    std::printf("time to first fix: simulator %.3f s (its fix at %d ms after the restart, shown in the next %d ms "
-                "burst), page %.3f s (its timing starts 0.5 s after the command)\n",
-                kFixAfterMs / 1000.0, kFixAfterMs, kPeriodMs, shown);
+    std::printf("time to first fix: simulator %.3f s, page %.3f s, page clock started %.3f s after the press "
+                "(page + start %.3f s)\n",
+                simulatorMs / 1000.0, shown, startAfterPress / 1000.0, shown + startAfterPress / 1000.0);
+    RecordProperty("simulator_seconds", std::to_string(simulatorMs / 1000.0));
+    RecordProperty("page_start_seconds", std::to_string(startAfterPress / 1000.0));
     RecordProperty("page_seconds", g_watch.finalTime);
 }

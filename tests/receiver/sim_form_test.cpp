@@ -195,7 +195,14 @@ TEST_F(SimFormTest, AcknowledgementsReachTheForm) {
     StartSim({"--fault", "PQZR430:ack=failed"});
     OpenCom5();
     ASSERT_TRUE(sim->WaitCommands(8, 20000));
-    ASSERT_TRUE(zs::test::WaitUntil([&] { return form->FAckFail == 430; }));
+    // The form's timer takes the failure as soon as it ticks and shows it ("Unknown Cmd!!" for this command): either
+    // is the acknowledgement arriving, whichever the test sees first.
+    ASSERT_TRUE(zs::test::WaitUntil([&] {
+        if (form->FAckFail == 430) return true;
+        for (const auto& r : dialogs.Requests())
+            if (r.text == "Unknown Cmd!!") return true;
+        return false;
+    }));
 }
 
 

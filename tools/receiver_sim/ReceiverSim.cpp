@@ -141,6 +141,8 @@ uint32_t ReceiverSim::ReceiverBaud() const { return DeviceBaud(); }
 
 bool ReceiverSim::HasFix() const { return NowMs() >= m_fixAt; }
 
+int64_t ReceiverSim::FirstFixAfterRestartMs() const { return m_firstFixAfterRestart; }
+
 void ReceiverSim::OnLine(const std::string& raw) {
     std::string line = raw;
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
@@ -194,6 +196,8 @@ void ReceiverSim::Answer(const std::string& body) {
     case 101: case 102: case 103: case 104:
         // A restart: the fix returns after its time, and the generator's satellite is searched for again.
         m_fixAt = NowMs() + m_opt.fixAfterMs;
+        m_restartAt = NowMs();
+        m_firstFixAfterRestart = -1;
         if (m_satTracked) {
             m_satTracked = false;
             std::lock_guard<std::mutex> g(Mutex());
@@ -310,6 +314,10 @@ void ReceiverSim::SendSentence(const std::string& bodyIn, int64_t due) {
 
 std::vector<std::string> ReceiverSim::ScriptedBurst(int64_t nowMs) {
     bool fix = nowMs >= m_fixAt;
+    if (fix && m_restartAt >= 0 && m_firstFixAfterRestart < 0) {
+        m_firstFixAfterRestart = nowMs - m_restartAt;
+        Log("FIX", "first fix " + std::to_string(nowMs - m_restartAt) + " ms after the restart");
+    }
     uint64_t n = ++m_fixCount;
     int64_t seconds = 8 * 3600 + 5 * 60 + 3 + static_cast<int64_t>(n - 1) * m_opt.periodMs / 1000;
     std::string time = Two(static_cast<int>(seconds / 3600 % 24)) + Two(static_cast<int>(seconds / 60 % 60)) +

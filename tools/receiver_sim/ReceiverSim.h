@@ -81,6 +81,9 @@ public:
     std::string Sent() const;
     uint32_t ReceiverBaud() const;
     bool HasFix() const;
+    // The receiver's own time to first fix after the last restart: from the restart command's arrival to the first
+    // burst of the scripted stream that reports the fix again (-1 before any restart, or while it has not come back).
+    int64_t FirstFixAfterRestartMs() const;
     GeneratorSky Sky() const;
 
 protected:
@@ -110,6 +113,8 @@ private:
     std::string m_sent;
     int64_t m_nextBurst = 0;
     std::atomic<int64_t> m_fixAt{0};   // no fix before this time
+    int64_t m_restartAt = -1;          // arrival of the last restart command
+    std::atomic<int64_t> m_firstFixAfterRestart{-1};
     uint64_t m_fixCount = 0;
     bool m_streaming = true;
     // The generator's satellite: its state lives on the simulator's thread; m_sky (under Mutex()) is the copy for tests.
