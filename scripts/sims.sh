@@ -105,7 +105,9 @@ zs_start_x() {
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$zs_work/display" > "$zs_work/xvfb.log" 2>&1 &
   local xvfb=$!
   zs_pids+=("$xvfb")
-  for _ in $(seq 1 200); do
+  # Bounded by time, not by tries: on a loaded machine each try itself takes long.
+  local until=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$until" ]; do
     grep -q '[0-9]' "$zs_work/display" 2>/dev/null && break
     kill -0 "$xvfb" 2>/dev/null || { cat "$zs_work/xvfb.log" >&2; echo "cannot start Xvfb" >&2; exit 1; }
     sleep 0.05
@@ -115,11 +117,15 @@ zs_start_x() {
   unset WAYLAND_DISPLAY
   export QT_QPA_PLATFORM=xcb
   openbox --sm-disable > "$zs_work/openbox.log" 2>&1 &
-  zs_pids+=("$!")
-  for _ in $(seq 1 200); do
+  local wm=$!
+  zs_pids+=("$wm")
+  until=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$until" ]; do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    kill -0 "$wm" 2>/dev/null || break
     sleep 0.05
   done
+  cat "$zs_work/openbox.log" >&2
   echo "the window manager did not start" >&2
   exit 1
 }
