@@ -837,9 +837,11 @@ void TMainForm::StartClick(rx::StartKind kind, uint8_t mode) {
     if (!FUseSocket && !FComHandle.IsOpen()) return;
     StopReader();
     ResetDisplay();
-    rx::SendStart(*this, kind, [this, mode] {
-        // Timed on the monotonic clock: a start that spans midnight still counts up.
-        FStartTime = zs::sys::CurrentClock().NowMs();
+    // Timed on the monotonic clock (a start that spans midnight still counts up), from the command going out: the
+    // receiver restarts then, so the pause after the send is part of its time to the first fix.
+    const uint64_t sentAt = zs::sys::CurrentClock().NowMs();
+    rx::SendStart(*this, kind, [this, mode, sentAt] {
+        FStartTime = sentAt;
         StartReader();
         FStartMode = mode;
         Timer1->SetInterval(100);
