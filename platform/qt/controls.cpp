@@ -32,6 +32,7 @@
 #include <QToolButton>
 #include <QValidator>
 #include <cstring>
+#include <map>
 #include "platform/qt/host.h"
 
 namespace zs::qt {
@@ -308,6 +309,77 @@ QAccessibleInterface* ButtonAccessibleFactory(const QString&, QObject* object) {
     return nullptr;
 }
 
+// A group box as Windows draws it: the frame's top line through the middle of the caption's line (also with no
+// caption), the caption a few pixels in from the left edge on the dialog's background, sides and bottom at the edges.
+// Dialog templates place the controls near a group's top for that line.
+constexpr int kGroupCaptionInset = 8;   // the caption's left from the box's left edge
+constexpr int kGroupCaptionGap = 2;     // the line stops this far from the caption's ends
+
+struct GroupBoxPlaces {
+    int line = 0;       // the top line's row
+    QRect caption;      // where the caption's text is drawn (empty: no caption)
+    QRect gap;          // the part of the top line left out for the caption
+};
+
+GroupBoxPlaces PlacesOf(const QFont& font, const QString& caption) {
+    QFontMetrics fm(font);
+    GroupBoxPlaces g;
+    g.line = fm.height() / 2;
+    if (caption.isEmpty()) return g;
+    g.caption = QRect(kGroupCaptionInset, 0, fm.horizontalAdvance(caption), fm.height());
+    g.gap = g.caption.adjusted(-kGroupCaptionGap, 0, kGroupCaptionGap, 0);
+    return g;
+}
+
+// Rows a style leaves empty above the top line of the group-box frame it draws in a rectangle (its own room for a
+// caption): measured once per style and font height by drawing the frame.
+int FrameTopRows(QStyle* style, const QStyleOptionFrame& frame) {
+    static std::map<std::pair<const QStyle*, int>, int> known;
+    const auto key = std::make_pair(style, frame.fontMetrics.height());
+    if (auto it = known.find(key); it != known.end()) return it->second;
+    QStyleOptionFrame probe = frame;
+    probe.rect = QRect(0, 0, 64, 4 * frame.fontMetrics.height() + 64);
+    QImage img(probe.rect.size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        style->drawPrimitive(QStyle::PE_FrameGroupBox, &probe, &p, nullptr);
+    }
+    int rows = 0;
+    while (rows < img.height() && qAlpha(img.pixel(img.width() / 2, rows)) == 0) ++rows;
+    if (rows == img.height()) rows = 0;
+    known[key] = rows;
+    return rows;
+}
+
+class GroupBoxWidget : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const GroupBoxPlaces g = PlacesOf(font(), title());
+        QPainter p(this);
+        QStyleOptionGroupBox box;
+        initStyleOption(&box);
+        QStyleOptionFrame frame;
+        frame.QStyleOption::operator=(box);
+        frame.features = box.features;
+        frame.lineWidth = box.lineWidth;
+        frame.midLineWidth = box.midLineWidth;
+        frame.rect = rect();
+        frame.rect.setTop(g.line - FrameTopRows(style(), frame));
+        QRegion shown(rect());
+        if (!g.gap.isEmpty()) shown -= g.gap;
+        p.setClipRegion(shown);
+        style()->drawPrimitive(QStyle::PE_FrameGroupBox, &frame, &p, nullptr);
+        p.setClipping(false);
+        if (g.caption.isEmpty()) return;
+        p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+        style()->drawItemText(&p, g.caption, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, palette(),
+                              isEnabled(), title(), QPalette::NoRole);
+    }
+};
+
 }  // namespace
 
 QWidget* CreateButton(zs::win::Window& w, QWidget* parent) {
@@ -322,7 +394,7 @@ QWidget* CreateButton(zs::win::Window& w, QWidget* parent) {
         break;
     }
     case BS_GROUPBOX: {
-        auto* g = new QGroupBox(Plain(w.text), parent);
+        auto* g = new GroupBoxWidget(Plain(w.text), parent);
         g->setFlat(false);
         g->setAttribute(Qt::WA_TransparentForMouseEvents);
         return g;
@@ -1509,15 +1581,10 @@ TextFit MeasureTextFit(HWND hwnd, const std::string& utf8) {
         fit.haveHeight = room.height();
     };
     if (auto* g = qobject_cast<QGroupBox*>(w)) {
-        QStyleOptionGroupBox opt;
-        opt.initFrom(g);
-        opt.text = shown;
-        opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
-        opt.textAlignment = Qt::AlignLeft;
-        QRect label = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
+        const GroupBoxPlaces places = PlacesOf(g->font(), shown);
         // The caption sits in the frame's top line with the same margin on both sides.
         fit.measured = true;
-        fit.needWidth = label.left() + fm.horizontalAdvance(shown) + label.left();
+        fit.needWidth = places.caption.left() + places.caption.width() + places.caption.left();
         fit.haveWidth = g->width();
         fit.needHeight = one.inkHeight;
         fit.haveHeight = g->height();
