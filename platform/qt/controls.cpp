@@ -312,7 +312,7 @@ QAccessibleInterface* ButtonAccessibleFactory(const QString&, QObject* object) {
 // A group box as Windows draws it: the frame's top line through the middle of the caption's line (also with no
 // caption), the caption a few pixels in from the left edge on the dialog's background, sides and bottom at the edges.
 // Dialog templates place the controls near a group's top for that line.
-constexpr int kGroupCaptionInset = 8;   // the caption's left from the box's left edge
+constexpr int kGroupCaptionInset = 6;   // the caption's left from the box's left edge
 constexpr int kGroupCaptionGap = 2;     // the line stops this far from the caption's ends
 
 struct GroupBoxPlaces {
@@ -1582,9 +1582,9 @@ TextFit MeasureTextFit(HWND hwnd, const std::string& utf8) {
     };
     if (auto* g = qobject_cast<QGroupBox*>(w)) {
         const GroupBoxPlaces places = PlacesOf(g->font(), shown);
-        // The caption sits in the frame's top line with the same margin on both sides.
+        // The caption and the gap it leaves in the top line lie inside the box.
         fit.measured = true;
-        fit.needWidth = places.caption.left() + places.caption.width() + places.caption.left();
+        fit.needWidth = places.gap.right() + 1;
         fit.haveWidth = g->width();
         fit.needHeight = one.inkHeight;
         fit.haveHeight = g->height();
