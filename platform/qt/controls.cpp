@@ -331,10 +331,14 @@ GroupBoxPlaces PlacesOf(const QFont& font, const QString& caption) {
     return g;
 }
 
-// Rows a style leaves empty above the top line of the group-box frame it draws in a rectangle (its own room for a
-// caption): measured once per style and font height by drawing the frame.
-int FrameTopRows(QStyle* style, const QStyleOptionFrame& frame) {
-    static std::map<std::pair<const QStyle*, int>, int> known;
+// Where a style draws the top line of a group-box frame in a rectangle: the rows it leaves empty above it (its own
+// room for a caption) and the line's thickness. Measured once per style and font height by drawing a frame.
+struct FrameTop {
+    int above = 0, rows = 1;
+};
+
+FrameTop FrameTopOf(QStyle* style, const QStyleOptionFrame& frame) {
+    static std::map<std::pair<const QStyle*, int>, FrameTop> known;
     const auto key = std::make_pair(style, frame.fontMetrics.height());
     if (auto it = known.find(key); it != known.end()) return it->second;
     QStyleOptionFrame probe = frame;
@@ -345,11 +349,14 @@ int FrameTopRows(QStyle* style, const QStyleOptionFrame& frame) {
         QPainter p(&img);
         style->drawPrimitive(QStyle::PE_FrameGroupBox, &probe, &p, nullptr);
     }
-    int rows = 0;
-    while (rows < img.height() && qAlpha(img.pixel(img.width() / 2, rows)) == 0) ++rows;
-    if (rows == img.height()) rows = 0;
-    known[key] = rows;
-    return rows;
+    const int x = img.width() / 2;
+    const QRgb inside = img.pixel(x, img.height() - 16);
+    FrameTop top;
+    while (top.above < img.height() && qAlpha(img.pixel(x, top.above)) == 0) ++top.above;
+    if (top.above == img.height()) top.above = 0;
+    while (top.above + top.rows < img.height() / 2 && img.pixel(x, top.above + top.rows) != inside) ++top.rows;
+    known[key] = top;
+    return top;
 }
 
 class GroupBoxWidget : public QGroupBox {
@@ -366,10 +373,21 @@ protected:
         frame.features = box.features;
         frame.lineWidth = box.lineWidth;
         frame.midLineWidth = box.midLineWidth;
+        const FrameTop top = FrameTopOf(style(), frame);
         frame.rect = rect();
-        frame.rect.setTop(g.line - FrameTopRows(style(), frame));
+        frame.rect.setTop(g.line - top.above);
         QRegion shown(rect());
         if (!g.gap.isEmpty()) shown -= g.gap;
+        // Controls stacked above the box hide the top line where they lie on it, as their backgrounds do on Windows
+        // (a long caption a program shows in a text of its own over the line).
+        const QRect line(0, g.line, width(), top.rows);
+        bool above = false;
+        for (QObject* o : parentWidget() ? parentWidget()->children() : QObjectList()) {
+            auto* w = qobject_cast<QWidget*>(o);
+            if (w == this) above = true;
+            else if (above && w && w->isVisible() && !w->isWindow())
+                shown -= w->geometry().translated(-pos()) & line;
+        }
         p.setClipRegion(shown);
         style()->drawPrimitive(QStyle::PE_FrameGroupBox, &frame, &p, nullptr);
         p.setClipping(false);

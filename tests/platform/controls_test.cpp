@@ -499,5 +499,14 @@ TEST(GroupBox, TheTopLineRunsThroughTheMiddleOfTheCaption) {
     EXPECT_EQ(emptyLine - empty.top, line - box.top);
     EXPECT_EQ(px.At(empty.left + 12, emptyLine), frame);
     EXPECT_LT(emptyLine, emptyInside.top);
+
+    // A text over the top line hides the line where it lies, as its background does on Windows.
+    const RECT under = rectOf(335), text = rectOf(336);
+    const int underLine = lineOf(under);
+    EXPECT_EQ(underLine - under.top, line - box.top);
+    int lineUnderText = 0;
+    for (int x = text.left; x < text.right; ++x) lineUnderText += px.At(x, underLine) == frame;
+    EXPECT_EQ(lineUnderText, 0);
+    EXPECT_EQ(px.At(text.right + 2, underLine), frame);
     DestroyWindow(dlg);
 }
