@@ -1631,7 +1631,6 @@ TextFit MeasureTextFit(HWND hwnd, const std::string& utf8) {
     QWidget* w = WidgetOf(hwnd);
     if (!w) return fit;
     const QString shown = Plain(utf8);
-    QFontMetrics fm(w->font());
     const TextBox one = MeasureTextBox(w->font(), shown, 0);
     auto centred = [&](const QRect& room) {
         // One line centred in the room: every glyph must show.
