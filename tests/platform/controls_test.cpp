@@ -508,5 +508,9 @@ TEST(GroupBox, TheTopLineRunsThroughTheMiddleOfTheCaption) {
     for (int x = text.left; x < text.right; ++x) lineUnderText += px.At(x, underLine) == frame;
     EXPECT_EQ(lineUnderText, 0);
     EXPECT_EQ(px.At(text.right + 2, underLine), frame);
+
+    // Drawn our way, the box still tells a screen reader what it is and what it groups.
+    EXPECT_EQ(zs::test::AccessibleRole(GetDlgItem(dlg, 331)), "group");
+    EXPECT_EQ(zs::test::AccessibleName(GetDlgItem(dlg, 331)), "Bandwidth");
     DestroyWindow(dlg);
 }
