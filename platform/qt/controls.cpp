@@ -33,6 +33,7 @@
 #include <QValidator>
 #include <cstring>
 #include "platform/qt/host.h"
+#include "platform/qt/scrollbars.h"
 
 namespace zs::qt {
 namespace {
@@ -539,9 +540,9 @@ const LONG_PTR kDefaultEditLimit = 30000;
 // burst (its text, scroll bars and frame) instead of once a piece. The text itself changes at once.
 const int kAppendPaintDelayMs = 50;
 
-class MultiLineEdit : public QPlainTextEdit {
+class MultiLineEdit : public StillScrollBars<QPlainTextEdit> {
 public:
-    explicit MultiLineEdit(QWidget* parent) : QPlainTextEdit(parent) {
+    explicit MultiLineEdit(QWidget* parent) : StillScrollBars(parent) {
         m_paintLater.setSingleShot(true);
         m_paintLater.setInterval(kAppendPaintDelayMs);
         QObject::connect(&m_paintLater, &QTimer::timeout, this, [this] { PaintHeld(); });
@@ -564,7 +565,7 @@ protected:
     bool event(QEvent* e) override {
         // Anything but the wait itself that shows or draws the box shows what it holds.
         if (e->type() == QEvent::Hide || e->type() == QEvent::Show) PaintHeld();
-        return QPlainTextEdit::event(e);
+        return StillScrollBars::event(e);
     }
 
 private:
@@ -928,9 +929,9 @@ QWidget* CreateCombo(zs::win::Window& w, QWidget* parent) {
 
 // ---------------- list box ----------------
 
-class ListWidget : public QListWidget {
+class ListWidget : public StillScrollBarsView<QListWidget> {
 public:
-    using QListWidget::QListWidget;
+    using StillScrollBarsView::StillScrollBarsView;
     int extent = 0;
     bool programmatic = false;
     void ApplyExtent() {
