@@ -2,8 +2,8 @@
 # first_fix_bench.sh [runs] [build dir]: times a Hot Start on OrvexCE's test page against receiver-sim with the
 # "Unknown Cmd!!" box left open, `runs` times (default 5), and prints per run the simulator's own time to first fix
 # (restart's arrival to the first burst with the fix), the page's figure, and when the page's clock started after the
-# press (the send's 500 ms hold plus the page's 500 ms pause), then the mean gaps simulator - page and
-# simulator - (page + start).
+# press (when the command went out, before the send's hold and the page's pause), then the mean gaps
+# simulator - page and simulator - (page + start).
 set -euo pipefail
 runs=${1:-5}
 build=${2:-$(cd "$(dirname "$0")/.." && pwd)/build/normal}

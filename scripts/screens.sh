@@ -9,7 +9,7 @@ programs=("$@")
 source "$(dirname "$0")/sims.sh"
 screens=${ZS_SCREENS_DIR:-$zs_root/build/screens}
 
-zs_build ZarvoLoggerUtility tarnel Setup Orvex OrvexCE OrvexViewer OrvexViewerPPC logger-sim receiver-sim
+zs_build ZarvoLoggerUtility tarnel Setup Orvex OrvexCE OrvexViewer OrvexViewerPPC logger-sim receiver-sim orvexce_fit_tests
 zs_start_x
 x_pids=${#zs_pids[@]}
 
@@ -200,6 +200,11 @@ orvexce() {
   click 23 282; click 169 259; sleep 1; shot 05-status-closed
   stop
   frame=-frame
+  # The tab view offers only two of the seven pages: the fit test lays out every page on the device screen (and
+  # the landscape ones on a desktop screen), each drop-down showing its widest item, and writes them here.
+  ZS_SCREENS_DIR="$out" QT_QPA_PLATFORM=offscreen "$zs_dir/tests/shell/orvexce_fit_tests" > "$out/pages.txt" 2>&1 ||
+    echo "screens: the fit test failed (see $out/pages.txt)" >&2
+  ls "$out"/page-*.png | sed 's/^/  /'
 }
 
 viewer() {

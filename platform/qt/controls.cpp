@@ -1569,7 +1569,10 @@ TextFit MeasureTextFit(HWND hwnd, const std::string& utf8) {
         fit.haveHeight = roomH;
         return fit;
     }
-    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+    auto* e = qobject_cast<QLineEdit*>(w);
+    // An editable combo box shows its text in its own line edit, with the same margins (it scrolls what does not fit).
+    if (auto* c = qobject_cast<QComboBox*>(w); c && c->isEditable()) e = c->lineEdit();
+    if (e) {
         QStyleOptionFrame opt;
         opt.initFrom(e);
         opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;

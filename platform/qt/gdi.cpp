@@ -216,8 +216,9 @@ HDC NewDc(HWND hwnd) {
     return dc;
 }
 
-// The paint DC of the WM_PAINT in progress per window.
+// The paint DC of the WM_PAINT in progress per window, and the part of the window it paints.
 thread_local std::map<HWND, HDC> t_paintDcs;
+thread_local std::map<HWND, QRect> t_paintRects;
 
 // The test seam's recording of drawing calls (one at a time).
 std::mutex g_recordLock;
@@ -439,11 +440,13 @@ void FillCtlBackground(QPainter* painter, const CtlColor& c, const QRect& r) {
     if (o && o->kind == Kind::Brush) painter->fillRect(r, o->brush);
 }
 
-void PaintWindow(HWND hwnd, QPainter* painter, const QRect&) {
+void PaintWindow(HWND hwnd, QPainter* painter, const QRect& rect) {
     HDC dc = DcForPainter(painter, hwnd);
     t_paintDcs[hwnd] = dc;
+    t_paintRects[hwnd] = rect;
     SendMessage(hwnd, WM_PAINT, 0, 0);
     t_paintDcs.erase(hwnd);
+    t_paintRects.erase(hwnd);
     ReleasePainterDc(dc);
 }
 
@@ -492,6 +495,13 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
         *ps = PAINTSTRUCT{};
         ps->hdc = dc;
         GetClientRect(hwnd, &ps->rcPaint);
+        // The part being painted, as Windows reports it: a window may draw only there.
+        auto part = t_paintRects.find(hwnd);
+        if (dc && part != t_paintRects.end() && !part->second.isNull()) {
+            const QRect& r = part->second;
+            const RECT asked{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+            if (!IntersectRect(&ps->rcPaint, &ps->rcPaint, &asked)) ps->rcPaint = RECT{};
+        }
         ps->fErase = TRUE;
     }
     if (dc) {

@@ -161,18 +161,19 @@ void TMainForm::CreateComponents() {
     const char* rateNames[] = {"GLL", "RMC", "VTG", "GSA", "GSV", "GGA", "ZDA", "MCHN"};
     TComboBox** rateBoxes[] = {&CmbGLL, &CmbRMC, &CmbVTG, &CmbGSA, &CmbGSV, &CmbGGA, &CmbZDA, &CmbMCHN};
     for (int i = 0; i < 8; ++i) {
-        // Each rate box shows "10" whole beside its label.
-        int x = 3 + (i % 4) * 72, y = 16 + (i / 4) * 24;
-        auto* label = Make<TLabel>(grpNmea, std::string("Label") + rateNames[i], rateNames[i], x, y + 3, 34, 14);
-        *rateBoxes[i] = Make<TComboBox>(grpNmea, std::string("Cmb") + rateNames[i], x + 34, y, 37, 22,
+        // Each rate box stands under its name, as wide as "10" needs beside the drop-down button (a row of four
+        // names beside their boxes is wider than the page); the names stay below the group's frame line.
+        int x = 6 + (i % 4) * 52, y = 19 + (i / 4) * 36;
+        auto* label = Make<TLabel>(grpNmea, std::string("Label") + rateNames[i], rateNames[i], x, y, 46, 14);
+        *rateBoxes[i] = Make<TComboBox>(grpNmea, std::string("Cmb") + rateNames[i], x, y + 14, 43, 22,
                                         TComboBox::csDropDown);
         (*rateBoxes[i])->SetLabel(label);
         (*rateBoxes[i])->SetItems(Numbers(0, 10));
         (*rateBoxes[i])->SetItemIndex(i < 6 ? 1 : 0);
     }
-    BtnDefault = Make<TButton>(grpNmea, "BtnDefault", "Default", 4, 68, 70, 22);
-    BtnConfirm = Make<TButton>(grpNmea, "BtnConfirm", "Confirm", 80, 68, 70, 22);
-    BtnNMEAQuery = Make<TButton>(grpNmea, "BtnNMEAQuery", "Query", 156, 68, 70, 22);
+    BtnDefault = Make<TButton>(grpNmea, "BtnDefault", "Default", 214, 19, 72, 22);
+    BtnConfirm = Make<TButton>(grpNmea, "BtnConfirm", "Confirm", 214, 44, 72, 22);
+    BtnNMEAQuery = Make<TButton>(grpNmea, "BtnNMEAQuery", "Query", 214, 69, 72, 22);
     auto* grpBand = Make<TGroupBox>(TabSheet2, "GroupBoxBandwidth", "rs232 bandwith", 2, 100, 140, 50);
     LabelPercent = Make<TLabel>(grpBand, "LabelPercent", "0.0%", 4, 14, 78, 22);
     LabelPercent->SetFontSize(16, true);
@@ -200,12 +201,12 @@ void TMainForm::CreateComponents() {
     RadioBothDisable = Make<TRadioButton>(grpDgps, "RadioBothDisable", "Disable", 230, 14, 64, 16);
     RadioBothDisable->SetChecked(true);
     auto* rtcmLabel = Make<TLabel>(grpDgps, "LabelRtcmBaud", "RTCM Baudrate :", 4, 38, 96, 14);
-    CmbRTCMBaud = Make<TComboBox>(grpDgps, "CmbRTCMBaud", 100, 34, 66, 22, TComboBox::csDropDown);
+    CmbRTCMBaud = Make<TComboBox>(grpDgps, "CmbRTCMBaud", 100, 34, 70, 22, TComboBox::csDropDown);
     CmbRTCMBaud->SetLabel(rtcmLabel);
     CmbRTCMBaud->SetItems(kBaudItems);
     CmbRTCMBaud->SetItemIndex(kBaud9600);
-    BtnDGPSSet = Make<TButton>(grpDgps, "BtnDGPSSet", "Set", 170, 34, 54, 22);
-    BtnDGPSQuery = Make<TButton>(grpDgps, "BtnDGPSQuery", "Query", 228, 34, 60, 22);
+    BtnDGPSSet = Make<TButton>(grpDgps, "BtnDGPSSet", "Set", 174, 34, 54, 22);
+    BtnDGPSQuery = Make<TButton>(grpDgps, "BtnDGPSQuery", "Query", 232, 34, 60, 22);
     auto* grpDatum = Make<TGroupBox>(TabSheet2, "GroupBoxDatum", "Datum", 2, 348, 292, 44);
     CmbDatum = Make<TComboBox>(grpDatum, "CmbDatum", 4, 16, 186, 22);
     int widest = 0;
@@ -836,9 +837,11 @@ void TMainForm::StartClick(rx::StartKind kind, uint8_t mode) {
     if (!FUseSocket && !FComHandle.IsOpen()) return;
     StopReader();
     ResetDisplay();
-    rx::SendStart(*this, kind, [this, mode] {
-        // Timed on the monotonic clock: a start that spans midnight still counts up.
-        FStartTime = zs::sys::CurrentClock().NowMs();
+    // Timed on the monotonic clock (a start that spans midnight still counts up), from the command going out: the
+    // receiver restarts then, so the pause after the send is part of its time to the first fix.
+    const uint64_t sentAt = zs::sys::CurrentClock().NowMs();
+    rx::SendStart(*this, kind, [this, mode, sentAt] {
+        FStartTime = sentAt;
         StartReader();
         FStartMode = mode;
         Timer1->SetInterval(100);

@@ -59,8 +59,8 @@ void TMainForm::CreateBenchPage() {
     Cmb101SV->SetLabel(svLabel);
     Cmb101SV->SetItems(Numbers(1, 37));
     Cmb101SV->SetItemIndex(13);   // 14
-    auto* degradeLabel = Make<TLabel>(setting, "LabelDegrade", "Degrade Signal (dB)：", 96, 51, 144, 14);
-    CmbDegrade = Make<TComboBox>(setting, "CmbDegrade", 240, 48, 44, 22);
+    auto* degradeLabel = Make<TLabel>(setting, "LabelDegrade", "Degrade Signal (dB)：", 96, 51, 140, 14);
+    CmbDegrade = Make<TComboBox>(setting, "CmbDegrade", 236, 48, 48, 22);   // "100" whole
     CmbDegrade->SetLabel(degradeLabel);
     CmbDegrade->SetItems(Numbers(0, 100));
     CmbDegrade->SetItemIndex(40);

@@ -128,11 +128,14 @@ void CTestView::OnButtonFlashQuery() { theLink.SendCommand(rx::kCmdQueryFlash); 
 void CTestView::OnButtonTcxoQuery() { theLink.SendCommand(rx::kCmdQueryTcxo); }
 
 void CTestView::TimedStart(const char* command, int type) {
-    // Armed even when the command could not go out: the timing then simply finds no fix.
+    // Armed even when the command could not go out: the timing then simply finds no fix. The clock counts from the
+    // command going out: the receiver restarts then, so the send's hold and the pause here are part of its time to
+    // the first fix (counted from after them, the page showed a second less than the receiver took).
+    const uint64_t sentAt = zs::sys::CurrentClock().NowMs();
     theLink.SendCommand(command);
     Sleep(kStartPauseMs);
     SetTickPeriod(100);
-    m_startTime = zs::sys::CurrentClock().NowMs();
+    m_startTime = sentAt;
     m_startType = type;
     m_waitForLoss = 1;
 }

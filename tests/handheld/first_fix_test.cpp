@@ -2,10 +2,9 @@
 // left open: the page's own timer goes on ticking in the box's loop, so the time to first fix is measured to the fix.
 // The box is the device's own (no dialog script); a second window's timer, served by the same loop, watches and
 // finally presses OK.
-// The page's clock starts a whole second after the command went out: the send holds the reader for 500 ms after
-// every command, and the page pauses another 500 ms before it takes its start time. Its figure is therefore the
-// receiver's own time to first fix (from the command's arrival to the first burst with the fix) less that second,
-// less the part of a tick by which the page sees the fix late. Both figures and the start are printed (a figure of
+// The page's clock starts when the command goes out, before the send's 500 ms hold of the reader and the page's own
+// 500 ms pause, so its figure is the receiver's own time to first fix (from the command's arrival to the first burst
+// with the fix) less the part of a tick by which the page sees the fix late. Both figures are printed (a figure of
 // real time, not an assertion: load only delays the page's ticks); bench/first_fix_bench.sh compares them.
 #include <gtest/gtest.h>
 
@@ -130,9 +129,12 @@ TEST_F(HandheldFirstFix, TheFirstFixIsTimedWhileTheUnknownCommandBoxStaysOpen) {
 
     const uint64_t pressedAt = zs::sys::RealClock().NowMs();
     zs::test::Click(Ctl(theTestView, IDC_TST_HOT));
-    // The press has run its handler: the command is sent and both pauses are over before the clock starts.
-    const uint64_t startAfterPress = theTestView.m_startTime - pressedAt;
-    EXPECT_GE(startAfterPress, 1000u);
+    const uint64_t handledAt = zs::sys::RealClock().NowMs();
+    // The press has run its handler, both pauses included; the clock counts from before them, when the command went
+    // out.
+    EXPECT_GE(theTestView.m_startTime, pressedAt);
+    EXPECT_GE(handledAt - theTestView.m_startTime, 1000u);
+    const int64_t startAfterPress = static_cast<int64_t>(theTestView.m_startTime - pressedAt);
     ASSERT_TRUE(zs::test::WaitUntil([] { return g_watch.open && zs::test::OpenMessageBoxText().empty(); }));
     ::KillTimer(watcher, 1);
     ::DestroyWindow(watcher);

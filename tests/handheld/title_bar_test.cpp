@@ -13,21 +13,10 @@
 #include "receiver/handheld/ReceiverTool.h"
 #include "receiver/handheld/ReceiverToolDlg.h"
 #include "receiver/handheld/res/resource.h"
+#include "tests/support/DrawnTitle.h"
 #include "tests/support/PrivatePorts.h"
 
 namespace {
-
-// The title the device's task bar drew last.
-std::string TitleIn(const std::vector<std::string>& lines) {
-    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-        const std::string& l = *it;
-        if (l.rfind("DrawText", 0) != 0) continue;
-        const size_t open = l.find('"');
-        const size_t close = l.find('"', open + 1);
-        if (open != std::string::npos && close != std::string::npos) return l.substr(open + 1, close - open - 1);
-    }
-    return "<not drawn>";
-}
 
 class DeviceTitleBar : public testing::Test {
 protected:
@@ -47,8 +36,8 @@ protected:
     // Waits until the bar has drawn `title` (it is drawn when what is active changes, nothing else asks here);
     // what it drew last.
     std::string DrawnTitle(const std::string& title) {
-        zs::test::WaitUntil([&] { return TitleIn(m_rec.Lines(m_bar)) == title; }, 500);
-        return TitleIn(m_rec.Lines(m_bar));
+        zs::test::WaitUntil([&] { return zs::test::LastDrawnTitle(m_rec.Lines(m_bar)) == title; }, 500);
+        return zs::test::LastDrawnTitle(m_rec.Lines(m_bar));
     }
 
     CWinApp m_app{"OrvexCE"};   // the program's name, the caption of its message boxes

@@ -143,6 +143,15 @@ struct BoxTicks {
     DWORD openedAt = 0;
 } g_box;
 
+// The page's first tick opens the box; its timer (id 1) ends once the box has been answered.
+void OpenBoxFromTheFirstTick(HWND page) {
+    g_box.open = true;
+    g_box.openedAt = GetTickCount();
+    MessageBox(page, "Unknown Cmd!!", "", MB_OK);
+    g_box.open = false;
+    KillTimer(page, 1);
+}
+
 TEST(Messages, TicksGoOnWhileAMessageBoxOpenedFromATickIsOpen) {
     g_box = BoxTicks{};
     HWND page = NewWindow();
@@ -153,12 +162,7 @@ TEST(Messages, TicksGoOnWhileAMessageBoxOpenedFromATickIsOpen) {
             ++g_box.ticksWhileOpen;
             return;
         }
-        if (g_box.ticks != 1) return;
-        g_box.open = true;
-        g_box.openedAt = GetTickCount();
-        MessageBox(h, "Unknown Cmd!!", "", MB_OK);
-        g_box.open = false;
-        KillTimer(h, 1);
+        if (g_box.ticks == 1) OpenBoxFromTheFirstTick(h);
     });
     SetTimer(other, 2, 20, [](HWND, UINT, UINT_PTR, DWORD) {
         if (!g_box.open) return;
@@ -207,12 +211,7 @@ TEST(Messages, TheDeviceMessageBoxServesTicksAndAnotherThreadsSend) {
             if (enough || g_box.closedByBound) zs::test::PressMessageBoxButton();
             return;
         }
-        if (g_box.ticks != 1) return;
-        g_box.open = true;
-        g_box.openedAt = GetTickCount();
-        MessageBox(h, "Unknown Cmd!!", "", MB_OK);
-        g_box.open = false;
-        KillTimer(h, 1);
+        if (g_box.ticks == 1) OpenBoxFromTheFirstTick(h);
     });
     ASSERT_TRUE(zs::test::WaitUntil([] { return g_box.ticks > 0 && !g_box.open && zs::test::OpenMessageBoxText().empty(); }));
     if (g_deviceSender.joinable()) g_deviceSender.join();

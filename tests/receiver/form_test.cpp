@@ -692,8 +692,12 @@ TEST_F(FormTest, ProblemReportBlinksAndDisablesTheStarts) {
 TEST_F(FormTest, HotStartIsTimedOnTheClockUntilTheFixOrTheTimeOut) {
     Open();
     Received(kStartupQueries.size());
+    const uint64_t pressedAt = clock.NowMs();
     zs::test::Click(form->BtnHot->Handle());
     EXPECT_EQ(Received(13), S("$PQZR101"));
+    // Counted from the command, not from the end of the second's pause after it.
+    EXPECT_GE(form->FStartTime, pressedAt);
+    EXPECT_GE(clock.NowMs() - form->FStartTime, 1000u);
     EXPECT_EQ(form->FStartMode, 1);
     EXPECT_EQ(form->Timer1->Interval(), 100u);
     form->FStartTime = clock.NowMs() - 5000;

@@ -58,6 +58,22 @@ bool Page(HWND w) { return Is(w, "#32770") || GetWindow(w, GW_CHILD) != nullptr;
 
 }  // namespace
 
+std::string WidestItem(HWND box) {
+    std::string widest;
+    int need = 0;
+    const LRESULT count = SendMessage(box, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        const LRESULT len = SendMessage(box, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
+        if (len <= 0) continue;
+        std::string text(static_cast<size_t>(len) + 1, '\0');
+        SendMessage(box, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+        text.resize(strlen(text.c_str()));
+        const int w = zs::test::MeasureTextFit(box, text).needWidth;
+        if (w > need) need = w, widest = text;
+    }
+    return widest;
+}
+
 bool HiddenForGood(HWND control) { return !(StyleOf(control) & WS_VISIBLE) && !IsWindowEnabled(control); }
 
 std::string ControlName(HWND control) {
@@ -98,6 +114,8 @@ void CheckWindow(HWND window, const std::string& where, std::vector<Finding>* ou
             out->push_back({where + "/" + ControlName(c) + ": outside the client area",
                             "at " + Px(r) + ", client " + Px(client)});
         CheckText(c, where, zs::test::Text(c), out);
+        // A combo box shows whichever item of its list is chosen where it shows its text: its widest item too.
+        if (Is(c, "ComboBox")) CheckText(c, where, WidestItem(c), out);
     }
     for (size_t i = 0; i < controls.size(); ++i)
         for (size_t j = i + 1; j < controls.size(); ++j) {

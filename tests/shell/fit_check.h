@@ -15,13 +15,16 @@ struct Finding {
 };
 
 // `where` names the window in the keys, e.g. "dialog 131" or "form Status page".
-// Containment and overlap of the window's children; then every child's own text (CheckText).
+// Containment and overlap of the window's children; then every child's own text (CheckText), and for a combo box
+// also the widest item of its list, which it shows in the same place once chosen.
 // A child window (a page) must also lie inside the window holding it, unless `holderToo` is false (a page made
 // alone, which its program would place).
 void CheckWindow(HWND window, const std::string& where, std::vector<Finding>* out, bool holderToo = true);
 // CheckWindow for `root` and, below it, every window holding controls of its own (a form's panels, group boxes and
 // tab sheets), each named "<prefix> <its name>".
 void CheckTree(HWND root, const std::string& prefix, std::vector<Finding>* out);
+// The item of a combo box's list that needs the most width where the box shows it ("" without items).
+std::string WidestItem(HWND box);
 // One text in one control, as the platform would draw it there.
 void CheckText(HWND control, const std::string& where, const std::string& text, std::vector<Finding>* out);
 // Whether the template keeps the control out of sight for good (hidden and disabled): nobody sees it.

@@ -19,6 +19,11 @@ const std::vector<std::string> kOpen = {
 const std::vector<fit::Exception> kExceptions = {
     {"form MainForm/StatusBar2: outside the client area",
      "the status bar lies below the form's client area until the user asks for the version line; the form then grows by the bar's height"},
+    {"form GroupBoxDatum/CmbDatum: \"(67) European 1950 \"Mean For Austria, Belgium,Denmark, Finland, France, W "
+     "Germany, Gibraltar, Greece, Italy, Luxembourg, Netherlands Norway, Portuga,l Spain, Sweden, Switzerland\"\" "
+     "does not fit",
+     "the longest datum names are wider than the screen: the box shows what of a chosen long name fits, as an edit "
+     "control scrolls it, and its dropped list is as wide as the longest name; the first name shows whole"},
 };
 
 // The program has one language, but the user's locale chooses the faces the toolkit falls back on.

@@ -3,6 +3,10 @@
 // values the status and test pages show at their widest. The pages the tab view leaves out (all but Status and
 // About) are made as it makes the others, so that they are checked as their base scales them to the screen.
 #include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,10 +38,6 @@ const std::vector<std::string> kOpenDesktop = {
     "dialog 138/1095 and 1064 overlap",
     "dialog 138/1096 and 1064 overlap",
     "dialog 135/1070: outside the client area",
-    "dialog 137/1023: \"(0) WGS1984-International\" does not fit",
-    "dialog 137/1046 and 1020 overlap",
-    "dialog 137/1047 and 1020 overlap",
-    "dialog 137/1047 and 1021 overlap",
 };
 // Findings that stay, on either screen, with their reasons.
 const char* const kEdge =
@@ -45,15 +45,26 @@ const char* const kEdge =
     "page lies at the tab's left edge; the tab view then places the page one pixel in, so the reference group box "
     "loses its last column on every screen (its texts show whole)";
 const char* const kBarPlace = "the hidden group box only marks the place of the status bar, which is made there";
+const char* const kDatumNames =
+    "the longest datum names are wider than the device screen: the box shows what of a chosen long name fits, as "
+    "an edit control scrolls it; the first name, chosen until the receiver reports another, shows whole";
+const char* const kWidestDatum = "dialog %u/1023: \"(14) American Samoa1962-American Samoa Islands\" does not fit";
+std::string WidestDatum(UINT dialog) {
+    char key[128];
+    snprintf(key, sizeof key, kWidestDatum, dialog);
+    return key;
+}
 const std::vector<fit::Exception> kExceptionsHandheld = {
     {"dialog 131/1070: outside the client area", kEdge},
     {"dialog 131/1074: outside the client area", kEdge},
     {"dialog 133/1078: outside the client area", kBarPlace},
     {"dialog 133/1078 and 201 overlap", kBarPlace},
+    {WidestDatum(IDD_SETUP), kDatumNames},
 };
 const std::vector<fit::Exception> kExceptionsDesktop = {
     {"dialog 101/1070: outside the client area", kEdge},
     {"dialog 101/1074: outside the client area", kEdge},
+    {WidestDatum(IDD_SETUP_LANDSCAPE), kDatumNames},
 };
 
 // The widest texts the program puts into controls as it runs; the widest load is every sentence at 5 Hz on 4800 baud.
@@ -138,6 +149,28 @@ TEST_P(TextFitOrvexCE, EveryTemplateLiesWholeInItsDialogAndItsTextsFit) {
     }
     fit::ExpectOnly(found, GetParam() ? kOpenHandheld : kOpenDesktop,
                     GetParam() ? kExceptionsHandheld : kExceptionsDesktop);
+    // The tab view offers only some pages; with ZS_SCREENS_DIR set, every page is shown in turn and written there
+    // as the screen shows it, so that the others can be looked at too, each drop-down showing its widest item.
+    if (const char* dir = getenv("ZS_SCREENS_DIR")) {
+        for (HWND page = GetWindow(dlg.m_tab.m_hWnd, GW_CHILD); page; page = GetWindow(page, GW_HWNDNEXT))
+            for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+                char cls[32] = "";
+                GetClassName(c, cls, sizeof cls);
+                if (strcmp(cls, "ComboBox") != 0) continue;
+                const std::string widest = fit::WidestItem(c);
+                const LRESULT at = SendMessage(c, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                               reinterpret_cast<LPARAM>(widest.c_str()));
+                if (!widest.empty() && at >= 0) SendMessage(c, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
+            }
+        const char* const names[] = {"status", "setup", "channel", "test", "command", "nmea", "about"};
+        for (int i = 0; i < static_cast<int>(std::size(names)); ++i) {
+            dlg.m_tab.PositionPages(i);
+            zs::test::ProcessEvents();
+            const std::string shot = std::string(dir) + "/page-" + (GetParam() ? "portrait-" : "landscape-") +
+                                     names[i] + ".png";
+            EXPECT_TRUE(GetParam() ? zs::test::SaveDeviceScreenshot(shot) : zs::test::SaveScreenshot(dlg.m_hWnd, shot));
+        }
+    }
     for (const Page& p : unused) p.page->DestroyWindow();
     dlg.DestroyWindow();
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -13,6 +14,8 @@
 
 #include "platform/serial/comm.h"
 #include "platform/sys/clock.h"
+#include "tests/support/PrivatePorts.h"
+#include "tools/receiver_sim/ReceiverSim.h"
 #include "viewer/gps/GpsCmdSender.h"
 #include "viewer/gps/GpsSerialPort.h"
 
@@ -159,6 +162,56 @@ TEST_F(GpsPortTest, HangUpIsReportedAndCloseIsNot) {
         port.Close();
     }
     EXPECT_EQ(1, g_lost.load());
+}
+
+// The receiver simulator's stream as fast as the pty takes it (lines reach the reader in pieces that end anywhere,
+// several lines in one piece): every sentence still reaches the callback whole and in the order sent.
+TEST(GpsPortStream, EverySentenceOfAFastStreamArrivesWholeAndInOrder) {
+    zs::test::PrivatePorts ports("zs-viewer-port");
+    zs::sim::PortOptions portOptions;
+    zs::sim::ReceiverOptions receiver;
+    std::vector<zs::sim::Fault> faults;
+    std::string error;
+    ASSERT_TRUE(zs::sim::ParseReceiverArgs({"--baud", "115200", "--period", "10", "--in-view", "12", "--no-pacing"},
+                                           &portOptions, &receiver, &faults, &error))
+        << error;
+    ports.Place(&portOptions, 3);
+    portOptions.bridge = false;
+    zs::sim::ReceiverSim sim(portOptions, receiver, faults);
+    ASSERT_TRUE(sim.Start(&error)) << error;
+
+    Lines lines;
+    g_lines = &lines;
+    constexpr size_t kWanted = 1000;
+    {
+        GpsSerialPort port;
+        port.SetName("COM3");
+        port.SetBaud(115200);
+        port.SetLineCallback(&Lines::Callback);
+        ASSERT_EQ(1, port.Open());
+        EXPECT_TRUE(lines.WaitFor(kWanted));
+        port.Close();
+    }
+    sim.Stop();
+    g_lines = nullptr;
+
+    // The sentences sent, one a line with its carriage return, as the reader hands them over.
+    std::vector<std::string> sent;
+    const std::string all = sim.Sent();
+    for (size_t at = 0; at < all.size();) {
+        const size_t end = all.find_first_of("\r\n", at);
+        if (end == std::string::npos) break;
+        if (all[at] == '$') sent.push_back(all.substr(at, end + 1 - at));
+        at = end + 1;
+    }
+    ASSERT_GE(lines.lines.size(), kWanted);
+    // The port opened while the stream ran: the lines received are a run of the lines sent, with none left out.
+    const auto first = std::find(sent.begin(), sent.end(), lines.lines[0]);
+    ASSERT_NE(sent.end(), first) << lines.lines[0];
+    const size_t start = static_cast<size_t>(first - sent.begin());
+    ASSERT_LE(start + lines.lines.size(), sent.size());
+    for (size_t i = 0; i < lines.lines.size(); ++i)
+        ASSERT_EQ(sent[start + i], lines.lines[i]) << "line " << i;
 }
 
 TEST_F(GpsPortTest, MissingPortFails) {

@@ -7,6 +7,7 @@
 
 #include "platform/ce/aygshell.h"
 #include "platform/win/testing.h"
+#include "tests/support/DrawnTitle.h"
 #include "tests/support/PrivatePorts.h"
 #include "tests/viewer_app/second_copy.h"
 #include "viewer/app/GpsViewer.h"
@@ -43,18 +44,6 @@ void VisitOpenPopup(HWND, UINT, UINT_PTR id, DWORD) {
     g_visit.seen = true;
     if (g_visit.click) zs::test::ClickOpenPopupItem(g_visit.click);
     for (int vk : g_visit.keys) zs::test::PressOpenPopupKey(vk);
-}
-
-// The title the device's task bar drew last.
-std::string TaskBarTitleIn(const std::vector<std::string>& lines) {
-    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-        const std::string& l = *it;
-        if (l.rfind("DrawText", 0) != 0) continue;
-        const size_t open = l.find('"');
-        const size_t close = l.find('"', open + 1);
-        if (open != std::string::npos && close != std::string::npos) return l.substr(open + 1, close - open - 1);
-    }
-    return "<not drawn>";
 }
 
 class HandheldViewerTest : public testing::Test {
@@ -207,18 +196,18 @@ TEST_F(HandheldViewerTest, TheTitleBarShowsTheActiveWindowsTitle) {
     constexpr int kRounds = 500;
     zs::test::GdiRecording rec;   // one recording at a time: this one for the whole test
     InvalidateRect(taskBar, nullptr, TRUE);
-    EXPECT_TRUE(zs::test::WaitUntil([&] { return TaskBarTitleIn(rec.Lines(taskBar)) == "Orvex Viewer_PPC"; }, kRounds))
-        << TaskBarTitleIn(rec.Lines(taskBar));
+    EXPECT_TRUE(zs::test::WaitUntil([&] { return zs::test::LastDrawnTitle(rec.Lines(taskBar)) == "Orvex Viewer_PPC"; }, kRounds))
+        << zs::test::LastDrawnTitle(rec.Lines(taskBar));
     std::string during;
     zs::test::OnNextModalLoop([&](HWND about) {
-        zs::test::WaitUntil([&] { return TaskBarTitleIn(rec.Lines(taskBar)) == "About"; }, kRounds);
-        during = TaskBarTitleIn(rec.Lines(taskBar));
+        zs::test::WaitUntil([&] { return zs::test::LastDrawnTitle(rec.Lines(taskBar)) == "About"; }, kRounds);
+        during = zs::test::LastDrawnTitle(rec.Lines(taskBar));
         zs::test::Click(zs::ce::DoneButton(about));
     });
     SendMessage(viewer_.GetHwnd(), WM_COMMAND, IDM_ABOUT_PPC, 0);
     EXPECT_EQ("About", during);
-    EXPECT_TRUE(zs::test::WaitUntil([&] { return TaskBarTitleIn(rec.Lines(taskBar)) == "Orvex Viewer_PPC"; }, kRounds))
-        << TaskBarTitleIn(rec.Lines(taskBar));
+    EXPECT_TRUE(zs::test::WaitUntil([&] { return zs::test::LastDrawnTitle(rec.Lines(taskBar)) == "Orvex Viewer_PPC"; }, kRounds))
+        << zs::test::LastDrawnTitle(rec.Lines(taskBar));
 }
 
 HWND MainWindow() { return FindWindow("GPSViewerClass", "Orvex Viewer_PPC"); }

@@ -1,8 +1,11 @@
 // The status panel's texts at their longest values fit their rectangles in the font the renderer draws them in
-// (both builds): every DrawText of a rendering is measured as the platform lays it out.
+// (both builds): every DrawText of a rendering is measured as the platform lays it out. And a panel that draws
+// only what changed shows the pixels of one that draws everything, fix after fix.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -100,6 +103,110 @@ TEST_P(StatusFitTest, EveryTextFitsItsRectangle) {
     }();
     EXPECT_NE(std::string::npos, all.find("178'58'58.9\"")) << all;
     EXPECT_NE(std::string::npos, all.find("999 km/hr")) << all;
+}
+
+// The back buffer's pixels, row by row.
+std::vector<COLORREF> Shown(GpsStatusRenderer& renderer, HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    HDC screen = GetDC(window);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, r.right - r.left, r.bottom - r.top);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    renderer.Blit(memory);
+    std::vector<COLORREF> px;
+    for (int y = 0; y < r.bottom - r.top; ++y)
+        for (int x = 0; x < r.right - r.left; ++x) px.push_back(GetPixel(memory, x, y));
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(window, screen);
+    return px;
+}
+
+// Satellites 5 and 6 share the sky near the zenith (their balls overlap); 7 and 8 stand apart.
+GpsFix MovingFix() {
+    GpsFix f;
+    f.utc = SYSTEMTIME{2024, 5, 0, 17, 8, 5, 3, 0};
+    f.status = 'A';
+    f.northSouth = 'N', f.eastWest = 'E';
+    f.latDeg = 25, f.latMin = 3, f.latSec = 7.4;
+    f.lonDeg = 121, f.lonMin = 34, f.lonSec = 34.5;
+    f.knots = 10.0;
+    f.altitude = 35.2;
+    f.hdop = 0.9, f.pdop = 1.6;
+    f.course = 45;
+    f.fixMode = '3';
+    f.inView = 4;
+    f.sats[0] = GpsSatellite{5, 80, 10, 40};
+    f.sats[1] = GpsSatellite{6, 78, 20, 33};
+    f.sats[2] = GpsSatellite{7, 20, 200, 25};
+    f.sats[3] = GpsSatellite{8, 40, 300, 0};
+    f.used[0] = 5, f.used[1] = 7;
+    return f;
+}
+
+TEST(StatusDrawing, OnlyWhatChangedIsDrawnAndThePixelsAreTheWholeDrawings) {
+    HWND partWindow = CreateWindowEx(0, "STATIC", "", WS_POPUP, 0, 0, 242, 250, nullptr, nullptr, nullptr, nullptr);
+    HWND wholeWindow = CreateWindowEx(0, "STATIC", "", WS_POPUP, 0, 0, 242, 250, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(partWindow && wholeWindow);
+    GpsStatusRenderer part, whole;
+    ASSERT_EQ(1, part.Init(GetModuleHandle(nullptr), partWindow));
+    ASSERT_EQ(1, whole.Init(GetModuleHandle(nullptr), wholeWindow));
+
+    struct Step {
+        const char* what;
+        std::function<void(GpsFix&)> change;
+        int open = 1;
+    };
+    const Step steps[] = {
+        {"first fix", [](GpsFix&) {}},
+        {"a second later", [](GpsFix& f) { f.utc.wSecond = 4; }},
+        {"the position moves", [](GpsFix& f) { f.latSec = 7.9, f.lonSec = 35.1, f.knots = 12.5, f.course = 47; }},
+        {"the ball under the other one turns unused", [](GpsFix& f) { f.used[0] = 0; }},
+        {"the ball on top moves off", [](GpsFix& f) { f.sats[1].azimuth = 120, f.sats[1].elevation = 30; }},
+        {"it moves back over the other", [](GpsFix& f) { f.sats[1].azimuth = 20, f.sats[1].elevation = 78; }},
+        {"two satellites trade places in the table", [](GpsFix& f) { std::swap(f.sats[0], f.sats[1]); }},
+        {"a signal comes up, another fades", [](GpsFix& f) { f.sats[3].snr = 44, f.sats[2].snr = 0; }},
+        {"a satellite sets", [](GpsFix& f) { f.inView = 3; }},
+        {"the altitude goes below the sea", [](GpsFix& f) { f.altitude = -12.5, f.fixMode = '2'; }},
+        {"the port closes", [](GpsFix&) {}, 0},
+        {"and opens again", [](GpsFix&) {}},
+    };
+    GpsFix fix = MovingFix();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(fix);
+        for (GpsStatusRenderer* r : {&part, &whole}) {
+            r->SetPortOpen(step.open);
+            r->SetFix(&fix);
+        }
+        RECT announced{}, changed{};
+        const bool announces = part.Changes(&announced);
+        const std::vector<COLORREF> before = Shown(part, partWindow);
+        part.Render(&announced, &changed);
+        whole.Render();
+        const std::vector<COLORREF> after = Shown(part, partWindow);
+        ASSERT_TRUE(after == Shown(whole, wholeWindow));
+        // Every pixel that changed lies inside what the update announced (the part a window repaints).
+        for (size_t i = 0; i < after.size(); ++i) {
+            if (after[i] == before[i]) continue;
+            const POINT at{static_cast<LONG>(i % 242), static_cast<LONG>(i / 242)};
+            ASSERT_TRUE(announces && PtInRect(&announced, at)) << at.x << "," << at.y;
+        }
+    }
+    // Nothing changed, nothing drawn.
+    RECT changed{};
+    EXPECT_FALSE(part.Changes(&changed));
+    zs::test::GdiRecording rec;
+    RECT none{};
+    EXPECT_FALSE(part.Render(&none, &changed));
+    EXPECT_TRUE(rec.Lines().empty()) << rec.Lines().size() << " drawing calls";
+
+    part.Release();
+    whole.Release();
+    DestroyWindow(partWindow);
+    DestroyWindow(wholeWindow);
 }
 
 INSTANTIATE_TEST_SUITE_P(LongestValues, StatusFitTest,

@@ -48,11 +48,35 @@ void FormatCoordinate(char* out, size_t size, char letter, double deg, double mi
                   seconds);
 }
 
+bool EqualRect(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+bool EqualRect(const RECT* a, const RECT* b) { return EqualRect(*a, *b); }
+
+// The smallest rectangle holding both (an empty one holds nothing).
+void UnionRect(RECT* out, const RECT* a, const RECT* b) {
+    if (IsRectEmpty(a)) {
+        *out = *b;
+        return;
+    }
+    if (IsRectEmpty(b)) {
+        *out = *a;
+        return;
+    }
+    *out = RECT{std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
+                std::max(a->bottom, b->bottom)};
+}
+
 int TruncInt(double v) {
     if (std::isnan(v)) return 0;
     return static_cast<int>(std::clamp(v, -2147483648.0, 2147483647.0));
 }
 }  // namespace
+
+bool GpsStatusPiece::operator==(const GpsStatusPiece& o) const {
+    return kind == o.kind && EqualRect(rect, o.rect) && EqualRect(bounds, o.bounds) && text == o.text &&
+           colour == o.colour && format == o.format && at.x == o.at.x && at.y == o.at.y && used == o.used;
+}
 
 int GpsStatusRenderer::Init(HINSTANCE instance, HWND window) {
     Release();
@@ -76,6 +100,8 @@ void GpsStatusRenderer::Release() {
     backBuffer_ = nullptr;
     if (background_) DeleteObject(background_);
     background_ = nullptr;
+    drawn_.clear();
+    drawnValid_ = false;
 }
 
 int GpsStatusRenderer::SetPortOpen(int open) {
@@ -89,17 +115,50 @@ void GpsStatusRenderer::SetFix(const GpsFix* fix) {
     if (fix) fix_ = *fix;
 }
 
-void GpsStatusRenderer::Render() {
-    if (!backBuffer_) return;
+void GpsStatusRenderer::Render() { Render(nullptr, nullptr); }
+
+bool GpsStatusRenderer::Render(const RECT* area, RECT* changed) {
+    if (!backBuffer_) return false;
     HDC windowDc = GetDC(window_);
     HDC dc = CreateCompatibleDC(windowDc);
     ReleaseDC(window_, windowDc);
     HGDIOBJ oldBitmap = SelectObject(dc, backBuffer_);
-    DrawBackground(dc);
     const int oldMode = SetBkMode(dc, TRANSPARENT);
     HFONT font = MakeStatusFont(dc);
     HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
-    DrawStatus(dc);
+    GpsStatusScene scene = Compose(dc);
+
+    const RECT whole{0, 0, width_, height_};
+    RECT client{};
+    GetClientRect(window_, &client);
+    RECT wanted{};
+    const bool all = !drawnValid_ || !area || (IntersectRect(&wanted, area, &client) && EqualRect(&wanted, &client));
+    std::vector<RECT> differ = all ? std::vector<RECT>{whole} : Differences(scene);
+    std::vector<RECT> dirty = differ;
+    if (!all && !IsRectEmpty(&wanted)) dirty.push_back(wanted);
+    // A piece drawn again is drawn whole: the area grows by every piece that reaches into it, so what lies over
+    // or under a redrawn piece is redrawn too, in its order, and pixels outside the area stay as they were.
+    std::vector<bool> drawAgain(scene.size(), all);
+    for (bool grew = !all && !dirty.empty(); grew;) {
+        grew = false;
+        for (size_t i = 0; i < scene.size(); ++i) {
+            if (drawAgain[i]) continue;
+            RECT overlap{};
+            for (const RECT& r : dirty) {
+                if (!IntersectRect(&overlap, &scene[i].bounds, &r)) continue;
+                drawAgain[i] = true;
+                dirty.push_back(scene[i].bounds);
+                grew = true;
+                break;
+            }
+        }
+    }
+    if (!dirty.empty()) {
+        if (all) DrawBackground(dc);
+        else DrawBackgroundIn(dc, dirty);
+        for (size_t i = 0; i < scene.size(); ++i)
+            if (drawAgain[i]) DrawPiece(dc, scene[i]);
+    }
     if (font) {
         SelectObject(dc, oldFont);
         DeleteObject(font);
@@ -107,6 +166,51 @@ void GpsStatusRenderer::Render() {
     SetBkMode(dc, oldMode);
     SelectObject(dc, oldBitmap);
     DeleteDC(dc);
+    drawn_ = std::move(scene);
+    drawnValid_ = true;
+    RECT box{};
+    for (const RECT& r : differ) UnionRect(&box, &box, &r);
+    RECT inside{};
+    if (!IntersectRect(&inside, &box, &client)) return false;
+    if (changed) *changed = inside;
+    return true;
+}
+
+bool GpsStatusRenderer::Changes(RECT* changed) {
+    if (!backBuffer_) return false;
+    const RECT whole{0, 0, width_, height_};
+    std::vector<RECT> differ;
+    if (drawnValid_) {
+        HDC dc = GetDC(window_);
+        HFONT font = MakeStatusFont(dc);
+        HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
+        differ = Differences(Compose(dc));
+        if (font) {
+            SelectObject(dc, oldFont);
+            DeleteObject(font);
+        }
+        ReleaseDC(window_, dc);
+    } else {
+        differ.push_back(whole);
+    }
+    RECT box{};
+    for (const RECT& r : differ) UnionRect(&box, &box, &r);
+    RECT inside{};
+    if (!IntersectRect(&inside, &box, &whole)) return false;
+    if (changed) *changed = inside;
+    return true;
+}
+
+std::vector<RECT> GpsStatusRenderer::Differences(const GpsStatusScene& scene) const {
+    // Compared in drawing order: a piece that moved in the order counts as changed, as what overlaps it may too.
+    std::vector<RECT> differ;
+    for (size_t i = 0; i < std::max(scene.size(), drawn_.size()); ++i) {
+        const bool was = i < drawn_.size(), is = i < scene.size();
+        if (was && is && drawn_[i] == scene[i]) continue;
+        if (was) differ.push_back(drawn_[i].bounds);
+        if (is) differ.push_back(scene[i].bounds);
+    }
+    return differ;
 }
 
 HFONT GpsStatusRenderer::MakeStatusFont(HDC dc) {
@@ -134,8 +238,17 @@ void GpsStatusRenderer::Blit(HDC dc) {
 void GpsStatusRenderer::DrawBackground(HDC dc) {
     RECT client{};
     GetClientRect(window_, &client);
+    DrawBackgroundIn(dc, {client});
+}
+
+void GpsStatusRenderer::DrawBackgroundIn(HDC dc, const std::vector<RECT>& area) {
+    RECT client{};
+    GetClientRect(window_, &client);
     HBRUSH white = CreateSolidBrush(kWhite);
-    FillRect(dc, &client, white);
+    for (const RECT& a : area) {
+        RECT r{};
+        if (IntersectRect(&r, &a, &client)) FillRect(dc, &r, white);
+    }
     DeleteObject(white);
     // The handheld loads the picture for each paint; the desktop holds it while turned on.
     const bool loaded = background_ == nullptr;
@@ -145,15 +258,79 @@ void GpsStatusRenderer::DrawBackground(HDC dc) {
         GetObject(picture, sizeof info, &info);
         HDC source = CreateCompatibleDC(dc);
         HGDIOBJ old = SelectObject(source, picture);
-        BitBlt(dc, 0, 0, info.bmWidth, info.bmHeight, source, 0, 0, SRCCOPY);
+        const RECT all{0, 0, info.bmWidth, info.bmHeight};
+        for (const RECT& a : area) {
+            RECT r{};
+            if (EqualRect(&a, &client)) r = all;  // the whole picture, in one copy
+            else if (!IntersectRect(&r, &a, &all)) continue;
+            BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, source, r.left, r.top, SRCCOPY);
+        }
         SelectObject(source, old);
         DeleteDC(source);
     }
     if (loaded && picture) DeleteObject(picture);
 }
 
-void GpsStatusRenderer::DrawStatus(HDC dc) {
-    if (!portOpen_ || !hasFix_) return;
+namespace {
+// How far a text's or a label's antialiased edge may reach past its box.
+constexpr int kInk = 2;
+
+RECT Grown(RECT r) {
+    InflateRect(&r, kInk, kInk);
+    return r;
+}
+
+GpsStatusPiece TextPiece(HDC dc, const char* text, RECT r, UINT format = DT_SINGLELINE) {
+    GpsStatusPiece p;
+    p.kind = GpsStatusPiece::kText;
+    p.rect = r;
+    p.bounds = Grown(r);
+    p.text = text;
+    p.colour = GetTextColor(dc);
+    p.format = format;
+    return p;
+}
+}  // namespace
+
+void GpsStatusRenderer::DrawPiece(HDC dc, const GpsStatusPiece& p) {
+    switch (p.kind) {
+    case GpsStatusPiece::kText: {
+        const COLORREF old = SetTextColor(dc, p.colour);
+        Text(dc, p.text.c_str(), p.rect, p.format);
+        SetTextColor(dc, old);
+        return;
+    }
+    case GpsStatusPiece::kBall: {
+        HBRUSH brush = CreateSolidBrush(p.used ? kUsedSky : kUnusedSky);
+        HGDIOBJ oldBrush = SelectObject(dc, brush);
+        Ellipse(dc, p.rect.left, p.rect.top, p.rect.right, p.rect.bottom);
+        SelectObject(dc, oldBrush);
+        DeleteObject(brush);
+        const COLORREF oldColour = SetTextColor(dc, kWhite);
+        TextOut(dc, p.at.x, p.at.y, p.text.c_str(), 2);
+        SetTextColor(dc, oldColour);
+        return;
+    }
+    case GpsStatusPiece::kBar: {
+        HBRUSH fill = CreateSolidBrush(p.used ? kUsedBar : kWhite);
+        FillRect(dc, &p.rect, fill);
+        DeleteObject(fill);
+        if (!p.used) {
+            HBRUSH outline = CreateSolidBrush(kUnusedOutline);
+            FrameRect(dc, &p.rect, outline);
+            DeleteObject(outline);
+        }
+        const COLORREF old = SetTextColor(dc, p.used ? kWhite : kBlack);
+        Text(dc, p.text.c_str(), RECT{p.rect.left, 170, p.rect.right, kBarBase}, DT_SINGLELINE | DT_CENTER);
+        SetTextColor(dc, old);
+        return;
+    }
+    }
+}
+
+GpsStatusScene GpsStatusRenderer::Compose(HDC dc) const {
+    GpsStatusScene scene;
+    if (!portOpen_ || !hasFix_) return scene;
     const GpsFix& f = fix_;
     SYSTEMTIME local{};
     GetLocalTime(&local);
@@ -165,9 +342,9 @@ void GpsStatusRenderer::DrawStatus(HDC dc) {
 
     char text[128];
     std::snprintf(text, sizeof text, "%02d/%02d/%02d", local.wYear, local.wMonth, local.wDay);
-    Text(dc, text, RECT{165, 13, 240, 30});
+    scene.push_back(TextPiece(dc, text, RECT{165, 13, 240, 30}));
     std::snprintf(text, sizeof text, "%02d:%02d:%02d", local.wHour, local.wMinute, local.wSecond);
-    Text(dc, text, RECT{165, 37, 240, 50});
+    scene.push_back(TextPiece(dc, text, RECT{165, 37, 240, 50}));
 #ifdef GPS_HANDHELD
     // The handheld build passes these through single precision first.
     const double latSec = static_cast<float>(f.latSec), lonSec = static_cast<float>(f.lonSec);
@@ -176,29 +353,30 @@ void GpsStatusRenderer::DrawStatus(HDC dc) {
     const double latSec = f.latSec, lonSec = f.lonSec, hdop = f.hdop, pdop = f.pdop;
 #endif
     FormatCoordinate(text, sizeof text, f.northSouth, f.latDeg, f.latMin, latSec);
-    Text(dc, text, RECT{160, 70, 240, 85});
+    scene.push_back(TextPiece(dc, text, RECT{160, 70, 240, 85}));
     FormatCoordinate(text, sizeof text, f.eastWest, f.lonDeg, f.lonMin, lonSec);
-    Text(dc, text, RECT{160, 100, 240, kLongitudeBottom});
+    scene.push_back(TextPiece(dc, text, RECT{160, 100, 240, kLongitudeBottom}));
     std::snprintf(text, sizeof text, "%02.01f ", hdop);
-    Text(dc, text, RECT{185, 117, 240, 130});
+    scene.push_back(TextPiece(dc, text, RECT{185, 117, 240, 130}));
     const char* mode = f.fixMode == '1' ? "Acquiring: No Fix"
                        : f.fixMode == '2' ? "Acquiring: 2D"
                        : f.fixMode == '3' ? "Acquiring: 3D"
                                           : "";
-    Text(dc, mode, RECT{150, 132, 240, 146});
+    scene.push_back(TextPiece(dc, mode, RECT{150, 132, 240, 146}));
     std::snprintf(text, sizeof text, "%c%c%2d", f.northSouth ? f.northSouth : ' ', f.eastWest ? f.eastWest : ' ',
                   f.course);
-    Text(dc, text, RECT{65, 207, 120, 225});
+    scene.push_back(TextPiece(dc, text, RECT{65, 207, 120, 225}));
     std::snprintf(text, sizeof text, "%d km/hr", TruncInt(f.knots * GpsManager::kKmhPerKnot));
-    Text(dc, text, RECT{175, 207, 240, 225});
+    scene.push_back(TextPiece(dc, text, RECT{175, 207, 240, 225}));
     std::snprintf(text, sizeof text, "%d m", TruncInt(f.altitude));
-    Text(dc, text, RECT{65, 225, 120, 245});
+    scene.push_back(TextPiece(dc, text, RECT{65, 225, 120, 245}));
     std::snprintf(text, sizeof text, "%02.01f ", pdop);
-    Text(dc, text, RECT{175, 225, 240, 245});
-    DrawSatellites(dc);
+    scene.push_back(TextPiece(dc, text, RECT{175, 225, 240, 245}));
+    ComposeSatellites(dc, scene);
+    return scene;
 }
 
-void GpsStatusRenderer::DrawSatellites(HDC dc) {
+void GpsStatusRenderer::ComposeSatellites(HDC dc, GpsStatusScene& scene) const {
     const GpsFix& f = fix_;
     const int slots = std::clamp(f.inView, 0, kGpsSatelliteSlots);
     for (int s = 0; s < slots; ++s) {
@@ -217,16 +395,18 @@ void GpsStatusRenderer::DrawSatellites(HDC dc) {
         const double radius = (90.0 - std::clamp(sat.elevation, -90, 90)) * kSkyScale;
         const int x = TruncInt(std::sin(angle) * radius + kSkyCentreX);
         const int y = TruncInt(kSkyCentreY - std::cos(angle) * radius);
-        HBRUSH brush = CreateSolidBrush(used ? kUsedSky : kUnusedSky);
-        HGDIOBJ oldBrush = SelectObject(dc, brush);
-        Ellipse(dc, x - extent.cx / 2 - 1, y - extent.cy / 2 - 1, x + extent.cx / 2 + 1, y + extent.cy / 2 + 1);
-        SelectObject(dc, oldBrush);
-        DeleteObject(brush);
-        const COLORREF oldColour = SetTextColor(dc, kWhite);
-        TextOut(dc, x - extent.cx / 2, y - extent.cy / 2, label, 2);
-        SetTextColor(dc, oldColour);
+        GpsStatusPiece ball;
+        ball.kind = GpsStatusPiece::kBall;
+        ball.rect = RECT{x - extent.cx / 2 - 1, y - extent.cy / 2 - 1, x + extent.cx / 2 + 1, y + extent.cy / 2 + 1};
+        ball.at = POINT{x - extent.cx / 2, y - extent.cy / 2};
+        ball.text = label;
+        ball.used = used;
+        const RECT labelBox{ball.at.x, ball.at.y, ball.at.x + extent.cx, ball.at.y + extent.cy};
+        UnionRect(&ball.bounds, &ball.rect, &labelBox);
+        ball.bounds = Grown(ball.bounds);
+        scene.push_back(std::move(ball));
 
-        Text(dc, label, RECT{kBarWidth * s, 186, kBarWidth * s + extent.cx, 186 + extent.cy});
+        scene.push_back(TextPiece(dc, label, RECT{kBarWidth * s, 186, kBarWidth * s + extent.cx, 186 + extent.cy}));
 
         if (sat.snr <= 0) continue;
 #ifdef GPS_HANDHELD
@@ -234,20 +414,17 @@ void GpsStatusRenderer::DrawSatellites(HDC dc) {
 #else
         const int height = (sat.snr > 43 ? 50 : sat.snr) * 30 / 43;
 #endif
-        RECT bar{kBarWidth * s + 2, kBarBase - height, kBarWidth * (s + 1) - 4, kBarBase};
-        HBRUSH fill = CreateSolidBrush(used ? kUsedBar : kWhite);
-        FillRect(dc, &bar, fill);
-        DeleteObject(fill);
-        if (!used) {
-            HBRUSH outline = CreateSolidBrush(kUnusedOutline);
-            FrameRect(dc, &bar, outline);
-            DeleteObject(outline);
-        }
+        GpsStatusPiece bar;
+        bar.kind = GpsStatusPiece::kBar;
+        bar.rect = RECT{kBarWidth * s + 2, kBarBase - height, kBarWidth * (s + 1) - 4, kBarBase};
         char snr[16];
         std::snprintf(snr, sizeof snr, "%2d", sat.snr);
-        const COLORREF old = SetTextColor(dc, used ? kWhite : kBlack);
-        Text(dc, snr, RECT{bar.left, 170, bar.right, kBarBase}, DT_SINGLELINE | DT_CENTER);
-        SetTextColor(dc, old);
+        bar.text = snr;
+        bar.used = used;
+        const RECT snrBox{bar.rect.left, 170, bar.rect.right, kBarBase};
+        UnionRect(&bar.bounds, &bar.rect, &snrBox);
+        bar.bounds = Grown(bar.bounds);
+        scene.push_back(std::move(bar));
     }
 }
 
@@ -302,7 +479,11 @@ void GpsStatusPanel::OnPaint() {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd_, &ps);
     if (renderer_.HasBackBuffer()) {
-        renderer_.Render();
+        // The part asked for is drawn anew with whatever changed since; a change outside it gets a paint of its own.
+        RECT changed{}, inside{};
+        if (renderer_.Render(&ps.rcPaint, &changed) &&
+            !(IntersectRect(&inside, &changed, &ps.rcPaint) && EqualRect(inside, changed)))
+            InvalidateRect(hwnd_, &changed, FALSE);
         renderer_.Blit(dc);
     } else {
         // Turned off after a close or a failed open: the closed look, whatever asked for the paint.
@@ -321,7 +502,9 @@ void GpsStatusPanel::OnGpsUpdate(WPARAM sequence) {
     if (update.connection != g_gpsManager->Connection()) return;  // from a connection closed since
     Refresh();
     renderer_.SetState(update.position.state);
-    InvalidateRect(hwnd_, nullptr, FALSE);
+    // Only what the update changes is drawn again: a fix that moves nothing shown costs no drawing.
+    RECT changed{};
+    if (renderer_.Changes(&changed)) InvalidateRect(hwnd_, &changed, FALSE);
 }
 
 LRESULT GpsStatusPanel::MsgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

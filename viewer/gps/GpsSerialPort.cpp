@@ -78,33 +78,45 @@ void GpsSerialPort::ReaderThreadProc(GpsSerialPort* port) {
 }
 
 bool GpsSerialPort::ReadLoop() {
-    // Lines are cut byte by byte as they always were; the bytes come from the driver in pieces: all
-    // that wait (up to a chunk) in one read, or, with none waiting, one byte within the time-outs.
+    // The bytes come from the driver in pieces: with nothing waiting, one byte within the time-outs; then all
+    // that came with it (up to a chunk) in one more read. Lines are cut from the piece as they always were.
     char chunk[kReadChunk];
     DWORD have = 0, next = 0;
+    bool drained = true;  // the last read took all the driver held (or found nothing): wait for a byte first
     while (!stop_.load()) {
         std::memset(line_, 0, sizeof line_);
         int count = 0;
         bool complete = false;
         while (!complete && count < kMaxLineBytes) {
             if (next == have) {
-                COMSTAT stat{};
-                DWORD errors = 0;
                 DWORD want = 1;
-                if (ClearCommError(handle_, &errors, &stat) && stat.cbInQue > 1)
-                    want = std::min<DWORD>(stat.cbInQue, kReadChunk);
+                if (!drained) {
+                    COMSTAT stat{};
+                    DWORD errors = 0;
+                    if (ClearCommError(handle_, &errors, &stat) && stat.cbInQue > 1)
+                        want = std::min<DWORD>(stat.cbInQue, kReadChunk);
+                }
                 DWORD got = 0;
                 const BOOL ok = ReadFile(handle_, chunk, want, &got, nullptr);
                 if (stop_.load()) return false;
                 // A failed read means the line is gone (a hung-up device): the stream has ended.
                 if (!ok) return true;
+                drained = got == 0 || (want > 1 && got == want && want < kReadChunk);
                 have = got;
                 next = 0;
                 continue;
             }
-            const char byte = chunk[next++];
-            line_[count++] = byte;
-            complete = byte == '\r' || byte == '\n';
+            // The rest of the line as far as this piece holds it: up to and including its first line end.
+            const DWORD room = std::min<DWORD>(have - next, static_cast<DWORD>(kMaxLineBytes - count));
+            const char* from = chunk + next;
+            DWORD take = 0;
+            while (take < room && !complete) {
+                const char byte = from[take++];
+                complete = byte == '\r' || byte == '\n';
+            }
+            std::memcpy(line_ + count, from, take);
+            count += static_cast<int>(take);
+            next += take;
         }
         if (line_[0] == '$' && callback_) callback_(line_, count, this);
     }
