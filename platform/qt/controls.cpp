@@ -535,41 +535,71 @@ private:
 
 const LONG_PTR kDefaultEditLimit = 30000;
 
-// How long lines added at the end of a shown log view wait before the box paints them: a receiver's burst of
-// sentences arrives as several pieces spread over some tens of milliseconds, and the box then paints once for the
-// burst (its text, scroll bars and frame) instead of once a piece. The text itself changes at once.
+// How long lines added at the end of a shown log view wait before the box takes them: a receiver's burst of
+// sentences arrives as several pieces spread over some tens of milliseconds, and the box then lays out, scrolls and
+// paints once for the burst instead of once a piece. The window's text (what the program reads) changes at once.
 const int kAppendPaintDelayMs = 50;
 
 class MultiLineEdit : public StillScrollBars<QPlainTextEdit> {
 public:
     explicit MultiLineEdit(QWidget* parent) : StillScrollBars(parent) {
-        m_paintLater.setSingleShot(true);
-        m_paintLater.setInterval(kAppendPaintDelayMs);
-        QObject::connect(&m_paintLater, &QTimer::timeout, this, [this] { PaintHeld(); });
+        m_takeLater.setSingleShot(true);
+        m_takeLater.setInterval(kAppendPaintDelayMs);
+        QObject::connect(&m_takeLater, &QTimer::timeout, this, [this] { TakeAppended(); });
     }
     bool programmatic = false;
-    // The text changes at once (what the program reads); its painting waits for the burst to end.
-    void HoldPaint() {
-        if (m_paintLater.isActive() || !isVisible() || !updatesEnabled()) return;
-        setUpdatesEnabled(false);
-        m_paintLater.start();
+    // Text for the end of the box, put in with what else comes within the wait (a hidden box waits until shown:
+    // nobody sees it, and a log view is often cleared before).
+    void AppendLater(const QString& t) {
+        m_appended += t;
+        if (isVisible() && !m_takeLater.isActive()) m_takeLater.start();
     }
-    // Paints what was held now (the box is read by pixels, hidden or shown otherwise).
-    void PaintHeld() {
-        if (!m_paintLater.isActive() && updatesEnabled()) return;
-        m_paintLater.stop();
-        setUpdatesEnabled(true);   // repaints the box once
+    // Puts in what waits: before anything reads, moves in or shows the box's own text.
+    void TakeAppended() {
+        m_takeLater.stop();
+        if (m_appended.isEmpty()) return;
+        QString t = std::move(m_appended);
+        m_appended.clear();
+        programmatic = true;
+        insertPlainText(t);
+        programmatic = false;
     }
+    // The box's text replaced as a whole: what waited was part of the old text.
+    void DropAppended() {
+        m_takeLater.stop();
+        m_appended.clear();
+    }
+    int AppendedLength() const { return static_cast<int>(m_appended.size()); }
 
 protected:
     bool event(QEvent* e) override {
-        // Anything but the wait itself that shows or draws the box shows what it holds.
-        if (e->type() == QEvent::Hide || e->type() == QEvent::Show) PaintHeld();
+        if (TakesAppendedFirst(e->type())) TakeAppended();
         return StillScrollBars::event(e);
+    }
+    bool viewportEvent(QEvent* e) override {
+        if (TakesAppendedFirst(e->type())) TakeAppended();
+        return QPlainTextEdit::viewportEvent(e);
     }
 
 private:
-    QTimer m_paintLater;
+    // Showing the box, and the user's own acts on it, see the whole text.
+    static bool TakesAppendedFirst(QEvent::Type t) {
+        switch (t) {
+        case QEvent::Show:
+        case QEvent::KeyPress:
+        case QEvent::InputMethod:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::FocusIn:
+        case QEvent::DragEnter:
+        case QEvent::Drop: return true;
+        default: return false;
+        }
+    }
+    QTimer m_takeLater;
+    QString m_appended;
 };
 
 // Text put at the end of a multi-line edit with nothing selected (a log view adding its next line) costs what the
@@ -596,20 +626,38 @@ bool AppendAtEnd(HWND hwnd, QPlainTextEdit* pe, const QString& t) {
             added += static_cast<char>(ch);
         }
     }
-    m->HoldPaint();
-    m->programmatic = true;
-    pe->insertPlainText(t);
-    m->programmatic = false;
+    m->AppendLater(t);
     zs::win::WithWindow(hwnd, [&](zs::win::Window& w) { w.text += added; });
     NotifyParent(hwnd, EN_UPDATE);
     NotifyParent(hwnd, EN_CHANGE);
     return true;
 }
 
+// Whether a selection [start, end) lies at the end of a box with text waiting to go in after its own (a log view's
+// caret put at the end before its next line): it needs nothing of what waits.
+bool SelectsTheEnd(MultiLineEdit* m, int start, int end) {
+    const int whole = m->document()->characterCount() - 1 + m->AppendedLength();
+    return start >= whole && (end < 0 || end >= whole);
+}
+
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     QWidget* w = WidgetOf(hwnd);
     auto* le = qobject_cast<QLineEdit*>(w);
     auto* pe = qobject_cast<QPlainTextEdit*>(w);
+    // Every message that reads or moves in the box's own text sees the text added at its end.
+    if (auto* m = dynamic_cast<MultiLineEdit*>(w); m && m->AppendedLength() > 0) {
+        switch (msg) {
+        case EM_SETSEL:
+            if (!SelectsTheEnd(m, static_cast<int>(wParam), static_cast<int>(lParam))) m->TakeAppended();
+            break;
+        case EM_GETSEL:
+        case EM_GETLINECOUNT:
+        case EM_SCROLLCARET:
+        case EM_GETMODIFY:
+        case EM_SETMODIFY: m->TakeAppended(); break;
+        default: break;   // EM_REPLACESEL appends to what waits, WM_SETTEXT replaces it
+        }
+    }
     switch (msg) {
     case WM_SETTEXT: {
         LRESULT r = DefWindowProc(hwnd, msg, wParam, lParam);
@@ -670,7 +718,10 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case EM_REPLACESEL: {
         QString t = Q(reinterpret_cast<const char*>(lParam));
         if (le) le->insert(t);
-        if (pe && !AppendAtEnd(hwnd, pe, t)) pe->insertPlainText(t);
+        if (pe && !AppendAtEnd(hwnd, pe, t)) {
+            if (auto* m = dynamic_cast<MultiLineEdit*>(pe)) m->TakeAppended();
+            pe->insertPlainText(t);
+        }
         return 0;
     }
     case EM_GETLINECOUNT: return pe ? pe->document()->blockCount() : 1;
@@ -1452,6 +1503,7 @@ void SyncControlText(HWND hwnd, QWidget* widget, const std::string& text) {
         e->setText(Q(text));
         --g_programText;
     } else if (auto* m = dynamic_cast<MultiLineEdit*>(widget)) {
+        m->DropAppended();
         m->programmatic = true;
         m->setPlainText(Q(text).replace("\r\n", "\n"));
         m->programmatic = false;

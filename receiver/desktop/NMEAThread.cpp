@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <iterator>
+
 #include "receiver/nmea/NmeaParsers.h"
 #include "receiver/nmea/SentenceDispatch.h"
 
@@ -37,45 +39,56 @@ void TNMEAThread::ReadLoop() {
         if (r == ReadResult::Lost) {
             // A vanished device reads "nothing" at once, for ever: stop and let the form close the link.
             if (!m_terminated) {
+                ShowKept();   // what came before the loss still shows
                 m_lost = true;
                 m_view.LinkLost();
             }
             return;
         }
-        if (r == ReadResult::Nothing || got == 0) continue;
-        HandlePiece(piece, got);
+        // A read that waited its whole bound for nothing: the burst is over, the form shows it now.
+        if (r == ReadResult::Nothing || got == 0) {
+            ShowKept();
+            continue;
+        }
+        bool skyDone = HandlePiece(piece, got);
+        if (skyDone || std::chrono::steady_clock::now() - m_keptSince >= std::chrono::milliseconds(kShowAfterMs))
+            ShowKept();
     }
 }
 
-void TNMEAThread::HandlePiece(const char* piece, size_t count) {
+bool TNMEAThread::HandlePiece(const char* piece, size_t count) {
     if (m_log) m_log->Append(piece, count);
-    std::vector<std::string> lines;
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        m_assembler.AssembleBuffer(std::string_view(piece, count));
-        lines = rx::NmeaViewLines(m_assembler.Work());
+    if (!m_kept) {
+        m_kept = true;
+        m_keptSince = std::chrono::steady_clock::now();
     }
-    std::vector<rx::DisplayStep> steps;
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        rx::DispatchSentences(m_assembler.Work(), m_state, [&](const rx::ProprietaryReply& reply) {
-            if (reply.kind == rx::ReplyKind::Ack) {
-                m_view.Acknowledged(reply.value, reply.result);
-                return;
-            }
-            if (reply.kind == rx::ReplyKind::NmeaRates) m_view.RatesReply(reply);
-            rx::DisplayStep step = rx::StoreReply(reply, m_replies);
-            if (step != rx::DisplayStep::None) steps.push_back(step);
-        });
-        rx::MarkUsedSatellites(m_state);
-    }
-    // One hand-over to the interface thread a piece: each wakes it and lets it repaint, the lines, the replies
-    // and the state of one piece show together.
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_assembler.AssembleBuffer(std::string_view(piece, count));
+    std::vector<std::string> lines = rx::NmeaViewLines(m_assembler.Work());
+    m_keptLines.insert(m_keptLines.end(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
+    rx::DispatchSentences(m_assembler.Work(), m_state, [&](const rx::ProprietaryReply& reply) {
+        if (reply.kind == rx::ReplyKind::Ack) {
+            m_view.Acknowledged(reply.value, reply.result);
+            return;
+        }
+        if (reply.kind == rx::ReplyKind::NmeaRates) m_view.RatesReply(reply);
+        rx::DisplayStep step = rx::StoreReply(reply, m_replies);
+        if (step != rx::DisplayStep::None) m_keptSteps.push_back(step);
+    });
+    rx::MarkUsedSatellites(m_state);
+    return m_state.FGsvDone == 1;
+}
+
+void TNMEAThread::ShowKept() {
+    if (!m_kept) return;
     m_view.Synchronize(*this, [&] {
-        if (!lines.empty()) m_view.AppendToNmeaView(lines);
-        for (rx::DisplayStep step : steps) m_view.ShowReply(step);
+        if (!m_keptLines.empty()) m_view.AppendToNmeaView(m_keptLines);
+        for (rx::DisplayStep step : m_keptSteps) m_view.ShowReply(step);
         m_view.UpdateDisplay();
     });
+    m_keptLines.clear();
+    m_keptSteps.clear();
+    m_kept = false;
 }
 
 }  // namespace orvex

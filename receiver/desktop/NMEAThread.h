@@ -1,8 +1,10 @@
 // The reader of the desktop tool: one thread that reads the open link in pieces of at most 100 bytes, logs
 // each piece, joins the pieces into sentences, parses them into the receiver state and lets the form redraw
-// through synchronised calls on the interface thread. Plain C++: the form is reached through ReaderView.
+// through synchronised calls on the interface thread, once for the pieces of a burst. Plain C++: the form is
+// reached through ReaderView.
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -18,6 +20,10 @@
 namespace orvex {
 
 class TNMEAThread;
+
+// The longest a piece waits before the form shows it while the line stays busy. A receiver sends its sentences
+// in a burst each fix; the form redraws once for what came together instead of once a piece.
+constexpr uint32_t kShowAfterMs = 100;
 
 // What the reader asks of the form. Synchronize runs a call on the interface thread while the reader waits,
 // and skips it once the reader has been told to stop (so a form that is closing never waits for a reader
@@ -76,7 +82,12 @@ public:
 private:
     void Execute();
     void ReadLoop();
-    void HandlePiece(const char* piece, size_t count);
+    // Logs and parses a piece and keeps what the form is to show of it; true when it completed a satellite table,
+    // which the next burst's first GSV would clear before the form drew it.
+    bool HandlePiece(const char* piece, size_t count);
+    // One synchronised call for every piece kept since the last one: their lines in order, their replies, and
+    // the state as it is now.
+    void ShowKept();
 
     ReceiverLink& m_link;
     ReaderView& m_view;
@@ -89,6 +100,11 @@ private:
     rx::SentenceAssembler m_assembler{rx::kDesktopLimits};
     rx::TSentenceState m_state{};
     rx::TReplyValues m_replies;
+    // What the form has not shown yet (reader thread only).
+    std::vector<std::string> m_keptLines;
+    std::vector<rx::DisplayStep> m_keptSteps;
+    bool m_kept = false;
+    std::chrono::steady_clock::time_point m_keptSince;
     std::thread m_thread;
 };
 

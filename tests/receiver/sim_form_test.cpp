@@ -1,6 +1,8 @@
 // Orvex against receiver-sim: on a pty entered as COM5 in a private port map at 38400, and over TCP to 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -9,6 +11,10 @@
 #include "platform/win/dialogs.h"
 #include "platform/win/testing.h"
 #include "receiver/desktop/MainForm.h"
+#include "receiver/nmea/NmeaParsers.h"
+#include "receiver/nmea/NmeaText.h"
+#include "receiver/nmea/SentenceAssembly.h"
+#include "receiver/nmea/SentenceDispatch.h"
 #include "tests/support/PrivatePorts.h"
 #include "tools/receiver_sim/ReceiverSim.h"
 
@@ -203,6 +209,44 @@ TEST_F(SimFormTest, AcknowledgementsReachTheForm) {
             if (r.text == "Unknown Cmd!!") return true;
         return false;
     }));
+}
+
+
+// Ten fixes a second of a captured receiver on the Setup page: the NMEA text, read through the real loop, holds every
+// "$GP" sentence the receiver sent since the port opened, in order, up to one that arrived a moment ago; and the
+// position labels show the newest fix of those lines, not an older one.
+TEST_F(SimFormTest, AtTenFixesASecondTheTextHoldsEverySentenceInOrderAndTheLabelsTheNewestFix) {
+    StartSim({"--period", "100", "--replay", std::string(ZS_NMEA_FIXTURES) + "/myguide-3100.log"});
+    ASSERT_NO_FATAL_FAILURE(OpenCom5());
+    form->HandleKey('S', true, true, false);
+    form->PageControl1->SetActivePage(form->TabSheet2);
+    // About three seconds of the stream: well inside the ten seconds after which the timer clears the text.
+    ASSERT_TRUE(zs::test::WaitUntil([&] { return sim->Sent().size() > 9000; }));
+    // The last sentence begun is held back until the next one starts; the one before it must show.
+    std::vector<std::string> sentLines = rx::NmeaViewLines(sim->Sent());
+    ASSERT_GE(sentLines.size(), 2u);
+    const std::string recent = sentLines[sentLines.size() - 2];
+    ASSERT_TRUE(zs::test::WaitUntil([&] {
+        std::vector<std::string> shown = form->MemoNMEA->Lines();
+        return std::find(shown.end() - std::min<size_t>(shown.size(), 40), shown.end(), recent) != shown.end();
+    }));
+    // The text and the labels as they are at one moment (nothing is served in between).
+    std::vector<std::string> shown = form->MemoNMEA->Lines();
+    std::string time = form->LabelTime->Caption(), lat = form->LabelLat->Caption();
+    sentLines = rx::NmeaViewLines(sim->Sent());
+    ASSERT_GT(shown.size(), 50u);
+    bool contiguous = false;
+    for (size_t at = 0; !contiguous && at + shown.size() <= sentLines.size(); ++at)
+        contiguous = std::equal(shown.begin(), shown.end(), sentLines.begin() + static_cast<long>(at));
+    EXPECT_TRUE(contiguous) << "the text is not the stream's sentences in order, without a gap";
+    // The newest fix among the lines shown, as the parsers read it.
+    std::string work;
+    for (const std::string& l : shown) work += l + "\r\n";
+    rx::TSentenceState st{};
+    rx::DispatchSentences(work, st, [](const rx::ProprietaryReply&) {});
+    const rx::TPositionInfo& p = st.FPosition;
+    EXPECT_EQ(time, std::to_string(p.Hour) + ":" + std::to_string(p.Minute) + ":" + rx::FormatFixed(p.Second, 3));
+    EXPECT_EQ(lat, (p.Latitude > 0 ? "N   " : "S   ") + rx::FormatFixed(std::fabs(p.Latitude), 5));
 }
 
 

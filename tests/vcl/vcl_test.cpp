@@ -82,6 +82,33 @@ TEST_F(VclTest, MemoLinesAddedTogetherAreTheLinesAddedOneByOne) {
     }
 }
 
+// What a log view shows of lines added at its end, by its pixels: the box looks as one given the same text whole,
+// once the loop has run a moment when it is shown (a burst's lines go in together), and at once when it is shown
+// after the lines came while it was hidden. The box's own messages see every line at once.
+TEST_F(VclTest, MemoLinesAddedAtTheEndLookAsTheTextGivenWhole) {
+    TMemo added(&form, "MemoAdded", 0, 0, 280, 90);
+    TMemo whole(&form, "MemoWhole", 0, 100, 280, 90);
+    auto same = [&] { return zs::test::Grab(added.Handle()).data == zs::test::Grab(whole.Handle()).data; };
+    const std::vector<std::string> lines = {"$GPGGA,083559.00,2503.1236,N*5A", "$GPRMC,083559.00,A*11",
+                                            "$GPGSV,1,1,00*79", "$GPVTG,45.0,T,,M,10.0,N,18.5,K,A*2F"};
+    ASSERT_TRUE(same());
+    added.Add(lines[0]);
+    added.AddLines({lines[1], lines[2]});
+    SetWindowText(whole.Handle(), (lines[0] + "\r\n" + lines[1] + "\r\n" + lines[2]).c_str());
+    EXPECT_FALSE(same()) << "the lines of the burst went into the box one by one";
+    ASSERT_TRUE(zs::test::WaitUntil(same));
+
+    added.Hide();
+    added.Add(lines[3]);
+    SetWindowText(whole.Handle(), (lines[0] + "\r\n" + lines[1] + "\r\n" + lines[2] + "\r\n" + lines[3]).c_str());
+    added.Show();
+    EXPECT_TRUE(same());
+
+    added.Add("$GPZDA,083600.00,31,12,2007,00,00*6B");
+    EXPECT_EQ(SendMessage(added.Handle(), EM_GETLINECOUNT, 0, 0), 5);
+    EXPECT_EQ(added.Lines().size(), 5u);
+}
+
 TEST_F(VclTest, AHandlersConversionErrorBecomesAMessage) {
     TEdit edit(&form, "Edit1", "12x", 10, 10, 80, 22);
     TButton button(&form, "Button1", "Go", 10, 40, 80, 22);
