@@ -33,6 +33,7 @@
 #include <QValidator>
 #include <cstring>
 #include "platform/qt/host.h"
+#include "platform/qt/scrollbars.h"
 
 namespace zs::qt {
 namespace {
@@ -539,9 +540,9 @@ const LONG_PTR kDefaultEditLimit = 30000;
 // paints once for the burst instead of once a piece. The window's text (what the program reads) changes at once.
 const int kAppendPaintDelayMs = 50;
 
-class MultiLineEdit : public QPlainTextEdit {
+class MultiLineEdit : public StillScrollBars<QPlainTextEdit> {
 public:
-    explicit MultiLineEdit(QWidget* parent) : QPlainTextEdit(parent) {
+    explicit MultiLineEdit(QWidget* parent) : StillScrollBars(parent) {
         m_takeLater.setSingleShot(true);
         m_takeLater.setInterval(kAppendPaintDelayMs);
         QObject::connect(&m_takeLater, &QTimer::timeout, this, [this] { TakeAppended(); });
@@ -573,7 +574,7 @@ public:
 protected:
     bool event(QEvent* e) override {
         if (TakesAppendedFirst(e->type())) TakeAppended();
-        return QPlainTextEdit::event(e);
+        return StillScrollBars::event(e);
     }
     bool viewportEvent(QEvent* e) override {
         if (TakesAppendedFirst(e->type())) TakeAppended();
@@ -979,9 +980,9 @@ QWidget* CreateCombo(zs::win::Window& w, QWidget* parent) {
 
 // ---------------- list box ----------------
 
-class ListWidget : public QListWidget {
+class ListWidget : public StillScrollBarsView<QListWidget> {
 public:
-    using QListWidget::QListWidget;
+    using StillScrollBarsView::StillScrollBarsView;
     int extent = 0;
     bool programmatic = false;
     void ApplyExtent() {

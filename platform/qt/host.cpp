@@ -364,6 +364,7 @@ void CreateWidget(zs::win::Window& w) {
     // Under the handheld profile top-level windows live on the device's screen.
     else parent = DeviceScreen();
     QWidget* widget = CreateControlWidget(w, parent);
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) KeepScrollBarsStill(area);
     if (!widget) {
         widget = new WindowWidget(parent);
         if (!parent) {
@@ -1352,6 +1353,25 @@ Pixels Grab(HWND hwnd) {
     if (!w) return px;
     w->ensurePolished();
     QImage img = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    px.width = img.width();
+    px.height = img.height();
+    px.data.reserve(static_cast<size_t>(px.width) * static_cast<size_t>(px.height));
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) px.data.push_back(RefOf(img.pixelColor(x, y)));
+    return px;
+}
+
+Pixels GrabShown(HWND hwnd) {
+    Pixels px;
+    QWidget* w = WidgetOf(hwnd);
+    if (!w || !w->isVisible()) return px;
+    QWidget* top = w->window();
+    QScreen* screen = top->screen();
+    if (!screen) return px;
+    // The window system's copy of the top-level window: what was painted, as it was painted.
+    const QPoint at = w->mapTo(top, QPoint());
+    QImage img = screen->grabWindow(top->winId(), at.x(), at.y(), w->width(), w->height()).toImage()
+                     .convertToFormat(QImage::Format_RGB32);
     px.width = img.width();
     px.height = img.height();
     px.data.reserve(static_cast<size_t>(px.width) * static_cast<size_t>(px.height));

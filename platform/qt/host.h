@@ -6,6 +6,8 @@
 #include <string>
 #include "platform/win/wincore.h"
 
+class QAbstractScrollArea;
+
 namespace zs::qt {
 
 inline QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
@@ -68,6 +70,8 @@ LRESULT StatusBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 QWidget* CreateListView(zs::win::Window& w, QWidget* parent);
 LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void SyncControlText(HWND hwnd, QWidget* widget, const std::string& text);
+// A scrolling control's scroll bars repaint when their values change, and only themselves.
+void KeepScrollBarsStill(QAbstractScrollArea* area);
 
 // Painting: a DC over a painter that already paints on the widget (a paint event in progress).
 HDC DcForPainter(QPainter* painter, HWND hwnd);

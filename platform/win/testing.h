@@ -136,6 +136,23 @@ struct Pixels {
     }
 };
 Pixels Grab(HWND hwnd);
+// The window's pixels as the screen holds them now: what was last painted there, not drawn anew as Grab does. Where
+// the two differ, a part of the window changed and was not repainted.
+Pixels GrabShown(HWND hwnd);
+// Counts the paints of a scrolling control's own horizontal or vertical scroll bar while it lives, whatever asked
+// for them; Rect is where the bar lies in the control (empty while it is hidden).
+enum class Bar { Horizontal, Vertical };
+class ScrollBarPaints {
+public:
+    ScrollBarPaints(HWND control, Bar bar);
+    ~ScrollBarPaints();
+    ScrollBarPaints(const ScrollBarPaints&) = delete;
+    ScrollBarPaints& operator=(const ScrollBarPaints&) = delete;
+    int Count() const;
+    RECT Rect() const;
+private:
+    void* m_counter;
+};
 // Under the handheld profile: the whole device screen (every window on it and the task bar).
 Pixels GrabDeviceScreen();
 bool SaveDeviceScreenshot(const std::string& path);
