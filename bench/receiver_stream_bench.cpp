@@ -3,7 +3,8 @@
 // CPU in % of one core for each stream, with the Status page and with the Setup page (the NMEA text) in front, and
 // the 10 Hz to 1 Hz ratio. The goal: the 10 Hz stream under 3 % of a core.
 // Run by hand: build/normal/bench/receiver_stream_bench [seconds per measurement, default 20] [status|setup] [1|10]
-// (the last two measure one page at one rate only, as a profiler wants it)
+// (the last two measure one page at one rate only, as a profiler wants it). With ZS_BENCH_COUNTS set it also prints the
+// reader's reads and showings (synchronised calls that redraw the form) a second.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -80,10 +81,14 @@ double Measure(const std::string& map, int periodMs, bool setupPage, int seconds
         }
         RunLoop(form, 3000);
         double c0 = CpuSeconds();
+        uint64_t shown0 = form.FThread->Showings(), woke0 = form.FThread->Wakeups();
         auto t0 = std::chrono::steady_clock::now();
         RunLoop(form, static_cast<UINT>(seconds * 1000));
         double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         percent = (CpuSeconds() - c0) / wall * 100.0;
+        if (std::getenv("ZS_BENCH_COUNTS"))
+            std::fprintf(stderr, "  reader: %.1f reads/s, %.1f showings/s\n", (form.FThread->Wakeups() - woke0) / wall,
+                         (form.FThread->Showings() - shown0) / wall);
         form.BtnClose->Click();
     }
     kill(sim, SIGTERM);

@@ -32,6 +32,7 @@
 #include <QToolButton>
 #include <QValidator>
 #include <cstring>
+#include <map>
 #include "platform/qt/host.h"
 #include "platform/qt/scrollbars.h"
 
@@ -309,6 +310,95 @@ QAccessibleInterface* ButtonAccessibleFactory(const QString&, QObject* object) {
     return nullptr;
 }
 
+// A group box as Windows draws it: the frame's top line through the middle of the caption's line (also with no
+// caption), the caption a few pixels in from the left edge on the dialog's background, sides and bottom at the edges.
+// Dialog templates place the controls near a group's top for that line.
+constexpr int kGroupCaptionInset = 6;   // the caption's left from the box's left edge
+constexpr int kGroupCaptionGap = 2;     // the line stops this far from the caption's ends
+
+struct GroupBoxPlaces {
+    int line = 0;       // the top line's row
+    QRect caption;      // where the caption's text is drawn (empty: no caption)
+    QRect gap;          // the part of the top line left out for the caption
+};
+
+GroupBoxPlaces PlacesOf(const QFont& font, const QString& caption) {
+    QFontMetrics fm(font);
+    GroupBoxPlaces g;
+    g.line = fm.height() / 2;
+    if (caption.isEmpty()) return g;
+    g.caption = QRect(kGroupCaptionInset, 0, fm.horizontalAdvance(caption), fm.height());
+    g.gap = g.caption.adjusted(-kGroupCaptionGap, 0, kGroupCaptionGap, 0);
+    return g;
+}
+
+// Where a style draws the top line of a group-box frame in a rectangle: the rows it leaves empty above it (its own
+// room for a caption) and the line's thickness. Measured once per style and font height by drawing a frame.
+struct FrameTop {
+    int above = 0, rows = 1;
+};
+
+FrameTop FrameTopOf(QStyle* style, const QStyleOptionFrame& frame) {
+    static std::map<std::pair<const QStyle*, int>, FrameTop> known;
+    const auto key = std::make_pair(style, frame.fontMetrics.height());
+    if (auto it = known.find(key); it != known.end()) return it->second;
+    QStyleOptionFrame probe = frame;
+    probe.rect = QRect(0, 0, 64, 4 * frame.fontMetrics.height() + 64);
+    QImage img(probe.rect.size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        style->drawPrimitive(QStyle::PE_FrameGroupBox, &probe, &p, nullptr);
+    }
+    const int x = img.width() / 2;
+    const QRgb inside = img.pixel(x, img.height() - 16);
+    FrameTop top;
+    while (top.above < img.height() && qAlpha(img.pixel(x, top.above)) == 0) ++top.above;
+    if (top.above == img.height()) top.above = 0;
+    while (top.above + top.rows < img.height() / 2 && img.pixel(x, top.above + top.rows) != inside) ++top.rows;
+    known[key] = top;
+    return top;
+}
+
+class GroupBoxWidget : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const GroupBoxPlaces g = PlacesOf(font(), title());
+        QPainter p(this);
+        QStyleOptionGroupBox box;
+        initStyleOption(&box);
+        QStyleOptionFrame frame;
+        frame.QStyleOption::operator=(box);
+        frame.features = box.features;
+        frame.lineWidth = box.lineWidth;
+        frame.midLineWidth = box.midLineWidth;
+        const FrameTop top = FrameTopOf(style(), frame);
+        frame.rect = rect();
+        frame.rect.setTop(g.line - top.above);
+        QRegion shown(rect());
+        if (!g.gap.isEmpty()) shown -= g.gap;
+        // Controls stacked above the box hide the top line where they lie on it, as their backgrounds do on Windows
+        // (a long caption a program shows in a text of its own over the line).
+        const QRect line(0, g.line, width(), top.rows);
+        bool above = false;
+        for (QObject* o : parentWidget() ? parentWidget()->children() : QObjectList()) {
+            auto* w = qobject_cast<QWidget*>(o);
+            if (w == this) above = true;
+            else if (above && w && w->isVisible() && !w->isWindow())
+                shown -= w->geometry().translated(-pos()) & line;
+        }
+        p.setClipRegion(shown);
+        style()->drawPrimitive(QStyle::PE_FrameGroupBox, &frame, &p, nullptr);
+        p.setClipping(false);
+        if (g.caption.isEmpty()) return;
+        p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+        style()->drawItemText(&p, g.caption, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, palette(),
+                              isEnabled(), title(), QPalette::NoRole);
+    }
+};
+
 }  // namespace
 
 QWidget* CreateButton(zs::win::Window& w, QWidget* parent) {
@@ -323,7 +413,7 @@ QWidget* CreateButton(zs::win::Window& w, QWidget* parent) {
         break;
     }
     case BS_GROUPBOX: {
-        auto* g = new QGroupBox(Plain(w.text), parent);
+        auto* g = new GroupBoxWidget(Plain(w.text), parent);
         g->setFlat(false);
         g->setAttribute(Qt::WA_TransparentForMouseEvents);
         return g;
@@ -1542,7 +1632,6 @@ TextFit MeasureTextFit(HWND hwnd, const std::string& utf8) {
     QWidget* w = WidgetOf(hwnd);
     if (!w) return fit;
     const QString shown = Plain(utf8);
-    QFontMetrics fm(w->font());
     const TextBox one = MeasureTextBox(w->font(), shown, 0);
     auto centred = [&](const QRect& room) {
         // One line centred in the room: every glyph must show.
@@ -1562,15 +1651,10 @@ TextFit MeasureTextFit(HWND hwnd, const std::string& utf8) {
         fit.haveHeight = room.height();
     };
     if (auto* g = qobject_cast<QGroupBox*>(w)) {
-        QStyleOptionGroupBox opt;
-        opt.initFrom(g);
-        opt.text = shown;
-        opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
-        opt.textAlignment = Qt::AlignLeft;
-        QRect label = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
-        // The caption sits in the frame's top line with the same margin on both sides.
+        const GroupBoxPlaces places = PlacesOf(g->font(), shown);
+        // The caption and the gap it leaves in the top line lie inside the box.
         fit.measured = true;
-        fit.needWidth = label.left() + fm.horizontalAdvance(shown) + label.left();
+        fit.needWidth = places.gap.right() + 1;
         fit.haveWidth = g->width();
         fit.needHeight = one.inkHeight;
         fit.haveHeight = g->height();

@@ -489,20 +489,22 @@ TSkyMark SkyPlotMark(const rx::TSatInfo& sat) {
 }
 
 void TMainForm::DrawSkyPlot(rx::TSentenceState& st) {
+    std::vector<TSkyMark> marks;
+    for (int i = 0; i < rx::SatCount(st.FPosition); ++i)
+        if (st.FSats[i].Prn > 0) marks.push_back(SkyPlotMark(st.FSats[i]));
+    // The picture already shows these marks (satellites move slowly): drawing them again would change no pixel.
+    if (marks == SkyMarks) return;
     ImgSV->AssignPicture(*ImgSVOrig);
     TCanvas* canvas = ImgSV->Canvas();
     canvas->Font.Color = clYellow;
     canvas->Brush.Clear = false;
     canvas->Pen.Color = clBlack;
-    SkyMarks.clear();
-    for (int i = 0; i < rx::SatCount(st.FPosition); ++i) {
-        if (st.FSats[i].Prn <= 0) continue;
-        TSkyMark m = SkyPlotMark(st.FSats[i]);
+    for (const TSkyMark& m : marks) {
         canvas->Brush.Color = m.colour;
         canvas->Ellipse(m.x - 12, m.y - 12, m.x + 12, m.y + 12);
         canvas->TextOut(m.x - 6, m.y - 6, std::to_string(m.prn));
-        SkyMarks.push_back(m);
     }
+    SkyMarks = std::move(marks);
 }
 
 // The sky plot's background: the horizon and the 30 and 60 degree rings, the north-south and east-west lines and
@@ -593,26 +595,41 @@ void TMainForm::ShowState(rx::TSentenceState& st) {
     if (FChartByChannel == 1) {
         // One bar per receiver channel: white idle, purple searching, red tracking.
         if (st.FChannelsReady == 1) {
-            Series1->Clear();
+            std::vector<TBarSeries::TBar> bars;
             for (int i = 0; i < rx::kChannelSlots; ++i) {
                 const rx::TChannelInfo& c = st.FChannels[i];
                 COLORREF colour = c.Status == 2 ? clRed : c.Status == 1 ? clPurple : clWhite;
-                Series1->AddXY(i, c.Snr, std::to_string(c.Prn), colour);
+                bars.push_back({static_cast<double>(i), static_cast<double>(c.Snr), std::to_string(c.Prn), colour});
             }
+            ShowBars(bars);
             st.FChannelsReady = 0;
         }
         if (st.FGsvDone == 1) st.FGsvDone = 0;
     } else if (st.FGsvDone == 1) {
         // One bar per satellite heard: blue when used in the fix, else white.
-        Series1->Clear();
-        int bars = 0;
+        std::vector<TBarSeries::TBar> bars;
         for (int i = 0; i < rx::SatCount(p); ++i) {
             const rx::TSatInfo& sat = st.FSats[i];
             if (sat.Prn > 0 && sat.Snr > 0)
-                Series1->AddXY(bars++, sat.Snr, std::to_string(sat.Prn), sat.Used == 1 ? clBlue : clWhite);
+                bars.push_back({static_cast<double>(bars.size()), static_cast<double>(sat.Snr), std::to_string(sat.Prn),
+                                sat.Used == 1 ? clBlue : clWhite});
         }
+        ShowBars(bars);
         st.FGsvDone = 0;
     }
+}
+
+void TMainForm::ShowBars(const std::vector<TBarSeries::TBar>& bars) {
+    // The chart already shows these bars: filling it again would only repaint it.
+    bool same = Series1->Count() == static_cast<int>(bars.size());
+    for (int i = 0; same && i < Series1->Count(); ++i) {
+        const TBarSeries::TBar& b = Series1->Bar(i);
+        const TBarSeries::TBar& n = bars[static_cast<size_t>(i)];
+        same = b.x == n.x && b.y == n.y && b.label == n.label && b.color == n.color;
+    }
+    if (same) return;
+    Series1->Clear();
+    for (const TBarSeries::TBar& b : bars) Series1->AddXY(b.x, b.y, b.label, b.color);
 }
 
 void TMainForm::ResetDisplay() {

@@ -32,6 +32,7 @@ struct TSkyMark {
     int x = 0, y = 0;
     int32_t prn = 0;
     COLORREF colour = 0;
+    bool operator==(const TSkyMark& o) const { return x == o.x && y == o.y && prn == o.prn && colour == o.colour; }
 };
 // North up, east right, the zenith at (90, 90), the horizon 72 pixels out (pi taken as 3.14, truncated).
 TSkyMark SkyPlotMark(const rx::TSatInfo& sat);
@@ -225,6 +226,8 @@ private:
     void ClearStatusValues();
     void ClearSkyAndChart();
     void DrawSkyBackground();
+    // The signal chart's bars, filled only when they differ from those it shows.
+    void ShowBars(const std::vector<TBarSeries::TBar>& bars);
     // Counters of the status timer: ticks (memo clearing, blinking of the problem report) and reopen ticks.
     uint32_t m_tickCount = 0;
     uint32_t m_reopenCount = 0;

@@ -81,6 +81,7 @@ bool TNMEAThread::HandlePiece(const char* piece, size_t count) {
 
 void TNMEAThread::ShowKept() {
     if (!m_kept) return;
+    ++m_showings;
     m_view.Synchronize(*this, [&] {
         if (!m_keptLines.empty()) m_view.AppendToNmeaView(m_keptLines);
         for (rx::DisplayStep step : m_keptSteps) m_view.ShowReply(step);

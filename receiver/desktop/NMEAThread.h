@@ -78,6 +78,8 @@ public:
     rx::TReplyValues& Replies() { return m_replies; }
     // Passes of the read loop so far (the loop waits in its read, so silence costs tens a second).
     uint64_t Wakeups() const { return m_wakeups; }
+    // Synchronised calls so far that showed what was read (about one a burst).
+    uint64_t Showings() const { return m_showings; }
 
 private:
     void Execute();
@@ -96,6 +98,7 @@ private:
     std::atomic<bool> m_finished{false};
     std::atomic<bool> m_lost{false};
     std::atomic<uint64_t> m_wakeups{0};
+    std::atomic<uint64_t> m_showings{0};
     std::mutex m_lock;
     rx::SentenceAssembler m_assembler{rx::kDesktopLimits};
     rx::TSentenceState m_state{};

@@ -2,6 +2,7 @@
 // Windows does (EN_CHANGE). Clicks and keys go through the toolkit's input events.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -423,3 +424,93 @@ TEST_F(Controls, ListItemWithLineEndsStaysOnOneLine) {
 }
 
 }  // namespace
+
+// A group box's frame top line runs through the middle of its caption, as Windows draws it and as the dialogs place
+// their controls: the caption on the dialog's background over the line, a control 10 units below the top clear of it.
+TEST(GroupBox, TheTopLineRunsThroughTheMiddleOfTheCaption) {
+    HWND dlg = CreateDialogParam(nullptr, MAKEINTRESOURCE(330), nullptr, RecordingProc, 0);
+    ASSERT_NE(dlg, nullptr);
+    ShowWindow(dlg, SW_SHOW);
+    zs::test::ProcessEvents();
+    auto rectOf = [&](int id) {
+        RECT r;
+        HWND c = GetDlgItem(dlg, id);
+        GetClientRect(c, &r);
+        MapWindowPoints(c, dlg, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    const zs::test::Pixels px = zs::test::Grab(dlg);
+    ASSERT_GT(px.width, 0);
+    const COLORREF ground = px.At(1, 1);
+    auto dark = [&](int x, int y) {
+        COLORREF c = px.At(x, y);
+        return GetRValue(c) + GetGValue(c) + GetBValue(c) < 300;
+    };
+    // The top line: the first row that is not the dialog's background, in a column right of any caption.
+    auto lineOf = [&](const RECT& box) {
+        for (int y = box.top; y < box.bottom; ++y)
+            if (px.At(box.right - 12, y) != ground) return y;
+        return -1;
+    };
+
+    const RECT box = rectOf(331), inside = rectOf(332);
+    const int line = lineOf(box);
+    ASSERT_GT(line, box.top);
+    const COLORREF frame = px.At(box.right - 12, line);
+    EXPECT_FALSE(dark(box.right - 12, line));
+    // The caption's glyphs: their rows and columns, in the strip above the control inside.
+    int inkTop = px.height, inkBottom = -1, inkLeft = px.width, inkRight = -1;
+    for (int y = box.top; y < inside.top; ++y)
+        for (int x = box.left; x < box.right; ++x)
+            if (dark(x, y)) {
+                inkTop = std::min(inkTop, y);
+                inkBottom = std::max(inkBottom, y);
+                inkLeft = std::min(inkLeft, x);
+                inkRight = std::max(inkRight, x);
+            }
+    ASSERT_GE(inkBottom, 0) << "the caption shows above the control inside the group";
+    EXPECT_GT(inkLeft, box.left + 2) << "the caption starts a few pixels in from the left edge";
+    // The line through the middle of the caption's glyphs, not under them.
+    EXPECT_GT(line, inkTop);
+    EXPECT_LT(line, inkBottom);
+    EXPECT_LE(std::abs(2 * line - inkTop - inkBottom), 4) << "line " << line << ", glyphs " << inkTop << "-" << inkBottom;
+    // The caption's strokes cross the line's row, on the dialog's background: no frame pixel between its glyphs.
+    int strokes = 0, frameUnderCaption = 0;
+    for (int x = inkLeft; x <= inkRight; ++x) {
+        strokes += dark(x, line);
+        frameUnderCaption += px.At(x, line) == frame;
+    }
+    EXPECT_GT(strokes, 0);
+    EXPECT_EQ(frameUnderCaption, 0);
+    // The line itself runs left and right of the caption, and the sides down the box's edges.
+    int leftOfCaption = 0;
+    for (int x = box.left; x < inkLeft - 2; ++x) leftOfCaption += px.At(x, line) != ground;
+    EXPECT_GT(leftOfCaption, 0);
+    EXPECT_EQ(px.At(inkRight + 5, line), frame);
+    const int middle = (box.top + box.bottom) / 2;
+    EXPECT_TRUE(px.At(box.left, middle) != ground || px.At(box.left + 1, middle) != ground);
+    EXPECT_TRUE(px.At(box.right - 1, middle) != ground || px.At(box.right - 2, middle) != ground);
+    // The control 10 units below the group's top lies under the line, not across it.
+    EXPECT_LT(line, inside.top);
+
+    // With no caption the line keeps the same place: half the font's line below the top.
+    const RECT empty = rectOf(333), emptyInside = rectOf(334);
+    const int emptyLine = lineOf(empty);
+    EXPECT_EQ(emptyLine - empty.top, line - box.top);
+    EXPECT_EQ(px.At(empty.left + 12, emptyLine), frame);
+    EXPECT_LT(emptyLine, emptyInside.top);
+
+    // A text over the top line hides the line where it lies, as its background does on Windows.
+    const RECT under = rectOf(335), text = rectOf(336);
+    const int underLine = lineOf(under);
+    EXPECT_EQ(underLine - under.top, line - box.top);
+    int lineUnderText = 0;
+    for (int x = text.left; x < text.right; ++x) lineUnderText += px.At(x, underLine) == frame;
+    EXPECT_EQ(lineUnderText, 0);
+    EXPECT_EQ(px.At(text.right + 2, underLine), frame);
+
+    // Drawn our way, the box still tells a screen reader what it is and what it groups.
+    EXPECT_EQ(zs::test::AccessibleRole(GetDlgItem(dlg, 331)), "group");
+    EXPECT_EQ(zs::test::AccessibleName(GetDlgItem(dlg, 331)), "Bandwidth");
+    DestroyWindow(dlg);
+}

@@ -229,6 +229,19 @@ TEST_F(DisplayTest, TheSkyPlotIsDrawnOnItsPictureFromTheRings) {
     EXPECT_EQ(sky->Pixel(3, 3), RGB(255, 255, 255));
     // The satellite without signal has a circle but no bar.
     EXPECT_EQ(Bars(), (std::vector<Bar>{{30, "14", RGB(255, 255, 255)}, {25, "22", RGB(255, 255, 255)}}));
+    // The same sky again changes no pixel, so nothing is drawn (the fix after it shows it was read).
+    {
+        zs::test::GdiRecording again;
+        Send(S("$GPGSV,1,1,03,14,00,090,30,07,90,000,00,22,00,000,25") +
+             S("$GPGGA,080503.000,2503.1234,S,12134.5678,E,1,08,0.9,200.0,M,15.5,M,,0000") + kTail);
+        ASSERT_TRUE(zs::test::WaitUntil([&] { return form->LabelAlt->Caption() == "215.5"; }));
+        EXPECT_TRUE(again.MemoryLines().empty());
+    }
+    // PRN 14 gone round to the west: the plot is drawn anew from the rings.
+    Send(S("$GPGSV,1,1,03,14,00,270,30,07,90,000,00,22,00,000,25") + kTail);
+    ASSERT_TRUE(zs::test::WaitUntil([&] { return sky->Pixel(161, 99) != RGB(0, 0, 255); }));
+    EXPECT_EQ(sky->Pixel(161, 99), form->ImgSVOrig->Canvas()->Pixel(161, 99));
+    EXPECT_EQ(sky->Pixel(19, 99), RGB(0, 0, 255));
     // A restart clears the plot back to its rings.
     zs::test::Click(form->BtnHot->Handle());
     EXPECT_TRUE(form->SkyMarks.empty());
