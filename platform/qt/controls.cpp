@@ -1075,6 +1075,29 @@ public:
     using StillScrollBarsView::StillScrollBarsView;
     int extent = 0;
     bool programmatic = false;
+    // A top line asked for while the list is hidden (a page not in front): scrolled to when the list shows, so a
+    // hidden log that takes a line per sentence is not laid out for each.
+    QPersistentModelIndex pendingTop;
+    void SetTop(QListWidgetItem* it) {
+        if (!isVisible()) {
+            pendingTop = indexFromItem(it);
+            return;
+        }
+        pendingTop = QPersistentModelIndex();
+        scrollToItem(it, QAbstractItemView::PositionAtTop);
+    }
+    int Top() {
+        if (pendingTop.isValid()) return pendingTop.row();
+        QListWidgetItem* it = itemAt(2, 2);
+        return it ? row(it) : 0;
+    }
+    void showEvent(QShowEvent* e) override {
+        StillScrollBarsView::showEvent(e);
+        if (!pendingTop.isValid()) return;
+        const QModelIndex top = pendingTop;
+        pendingTop = QPersistentModelIndex();
+        scrollTo(top, QAbstractItemView::PositionAtTop);
+    }
     void ApplyExtent() {
         for (int i = 0; i < count(); ++i) Measure(item(i));
     }
@@ -1260,6 +1283,7 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return i == -1 ? LB_ERR : LB_ERR;
         }
         l->setCurrentRow(i);
+        l->pendingTop = QPersistentModelIndex();
         l->scrollToItem(l->item(i));
         return i;
     }
@@ -1302,13 +1326,10 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case LB_SETTOPINDEX: {
         int i = static_cast<int>(wParam);
         if (i < 0 || i >= l->count()) return LB_ERR;
-        l->scrollToItem(l->item(i), QAbstractItemView::PositionAtTop);
+        l->SetTop(l->item(i));
         return 0;
     }
-    case LB_GETTOPINDEX: {
-        QListWidgetItem* it = l->itemAt(2, 2);
-        return it ? l->row(it) : 0;
-    }
+    case LB_GETTOPINDEX: return l->Top();
     case LB_SETSEL: {
         int i = static_cast<int>(lParam);
         if (i == -1) {

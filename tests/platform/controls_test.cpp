@@ -547,3 +547,29 @@ TEST(GroupBox, TheTopLineRunsThroughTheMiddleOfTheCaption) {
     EXPECT_EQ(zs::test::AccessibleName(GetDlgItem(dlg, 331)), "Bandwidth");
     DestroyWindow(dlg);
 }
+
+namespace {
+
+// Lines added to a hidden list box, which is then told to show its newest line at the top, as a log on a page not
+// in front is: once shown, the newest line is in view.
+TEST_F(Controls, AHiddenListShowsTheTopLineItWasToldWhenShown) {
+    HWND list = Item(209);
+    SendMessage(list, LB_RESETCONTENT, 0, 0);
+    ShowWindow(list, SW_HIDE);
+    zs::test::ProcessEvents();
+    for (int i = 0; i < 60; ++i) {
+        const std::string line = "$GPGGA,line " + std::to_string(i);
+        SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+    }
+    ASSERT_EQ(0, SendMessage(list, LB_SETTOPINDEX, 59, 0));
+    ShowWindow(list, SW_SHOW);
+    zs::test::ProcessEvents();
+    const LRESULT top = SendMessage(list, LB_GETTOPINDEX, 0, 0);
+    RECT box{};
+    GetClientRect(list, &box);
+    EXPECT_GT(top, 0);
+    EXPECT_LE(static_cast<int>(60 - top) * zs::test::ListLineHeight(list, 0), box.bottom - box.top) << top;
+    SendMessage(list, LB_RESETCONTENT, 0, 0);
+}
+
+}  // namespace
