@@ -653,6 +653,8 @@ public:
         programmatic = true;
         insertPlainText(t);
         programmatic = false;
+        // As after any replacement of the selection, the caret (the newest line) is scrolled into view.
+        ensureCursorVisible();
     }
     // The box's text replaced as a whole: what waited was part of the old text.
     void DropAppended() {
@@ -811,6 +813,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (pe && !AppendAtEnd(hwnd, pe, t)) {
             if (auto* m = dynamic_cast<MultiLineEdit*>(pe)) m->TakeAppended();
             pe->insertPlainText(t);
+            pe->ensureCursorVisible();
         }
         return 0;
     }
