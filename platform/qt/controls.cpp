@@ -1090,10 +1090,51 @@ public:
             return;
         }
         it->setData(Qt::SizeHintRole, QVariant());
+        QSize plain;
+        if (PlainSize(it->text(), &plain)) {
+            it->setSizeHint(plain);
+            return;
+        }
+        it->setSizeHint(StyleSize(it));
+        LearnPlainSize(it);
+    }
+    // The size the style gives an item: its text laid out in a line of its own.
+    QSize StyleSize(QListWidgetItem* it) {
         QStyleOptionViewItem option;
         initViewItemOption(&option);
-        it->setSizeHint(itemDelegate()->sizeHint(option, indexFromItem(it)));
+        return itemDelegate()->sizeHint(option, indexFromItem(it));
     }
+    // The same for a line of printable ASCII without the layout: such a line is as tall as the list's face makes
+    // it, and as wide as its glyphs' advances plus what the style adds around any text
+    // (learnt from the first such line the style measured). A log that takes a line per sentence lays none out.
+    static bool IsPlain(const QString& text) {
+        if (text.isEmpty()) return false;
+        for (QChar c : text)
+            if (c.unicode() < 0x20 || c.unicode() > 0x7E) return false;
+        return true;
+    }
+    static int PlainWidth(const QFontMetricsF& fm, const QString& text) { return qCeil(fm.horizontalAdvance(text)); }
+    bool PlainSize(const QString& text, QSize* size) {
+        if (!plainKnown_ || !IsPlain(text) || !(plainFont_ == font())) return false;
+        *size = QSize(PlainWidth(QFontMetricsF(font()), text) + plainExtra_, plainHeight_);
+        return true;
+    }
+    void LearnPlainSize(QListWidgetItem* it) {
+        if ((plainKnown_ && plainFont_ == font()) || !IsPlain(it->text()) || !it->sizeHint().isValid()) return;
+        QFontMetricsF fm(font());
+        // Every ASCII glyph in the list's own face: no fallback face changes a line's height.
+        for (char16_t c = 0x20; c <= 0x7E; ++c)
+            if (!fm.inFontUcs4(c)) return;
+        plainExtra_ = it->sizeHint().width() - PlainWidth(fm, it->text());
+        plainHeight_ = it->sizeHint().height();
+        plainFont_ = font();
+        plainKnown_ = true;
+    }
+
+private:
+    bool plainKnown_ = false;
+    QFont plainFont_;  // the face the two below were learnt in
+    int plainExtra_ = 0, plainHeight_ = 0;
 };
 
 // Draws each row from a picture of it, made when the row's text, size, state or colours last changed: a list that
@@ -1729,6 +1770,25 @@ TextFit MeasureTextFit(HWND hwnd, const std::string& utf8) {
         return fit;
     }
     return fit;
+}
+
+bool ListItemsSizedAsStyled(HWND list, std::string* first) {
+    auto* l = dynamic_cast<ListWidget*>(WidgetOf(list));
+    if (!l) return false;
+    for (int i = 0; i < l->count(); ++i) {
+        QListWidgetItem* it = l->item(i);
+        const QSize kept = it->sizeHint();
+        it->setData(Qt::SizeHintRole, QVariant());
+        const QSize styled = l->StyleSize(it);
+        it->setSizeHint(kept);
+        if (styled != kept) {
+            if (first)
+                *first = U(it->text()) + ": " + std::to_string(kept.width()) + "x" + std::to_string(kept.height()) +
+                         ", styled " + std::to_string(styled.width()) + "x" + std::to_string(styled.height());
+            return false;
+        }
+    }
+    return true;
 }
 
 int ListLineHeight(HWND list, int index) {

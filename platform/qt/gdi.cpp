@@ -450,6 +450,14 @@ void PaintWindow(HWND hwnd, QPainter* painter, const QRect& rect) {
     ReleasePainterDc(dc);
 }
 
+bool IsOpaqueBrush(HBRUSH brush) {
+    if (!brush) return false;
+    // A colour index + 1 in place of a brush, as FillRect takes it.
+    const auto index = reinterpret_cast<uintptr_t>(brush);
+    GdiObject* o = index <= 64 ? Obj(GetSysColorBrush(static_cast<int>(index) - 1)) : Obj(brush);
+    return o && o->kind == Kind::Brush && o->brush.style() == Qt::SolidPattern && o->brush.color().alpha() == 255;
+}
+
 QImage* ImageOf(HBITMAP bitmap) {
     GdiObject* o = Obj(bitmap);
     return o && o->kind == Kind::Bitmap ? &o->image : nullptr;

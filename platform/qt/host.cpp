@@ -367,6 +367,11 @@ void CreateWidget(zs::win::Window& w) {
     if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) KeepScrollBarsStill(area);
     if (!widget) {
         widget = new WindowWidget(parent);
+        // A window of a class with a plain colour brush covers its rectangle at every paint (a dialog chooses its
+        // brush when it paints): when it is painted again, the windows beneath it are not.
+        if (QString::compare(Q(w.className), QStringLiteral("#32770"), Qt::CaseInsensitive) != 0 &&
+            IsOpaqueBrush(w.background))
+            widget->setAttribute(Qt::WA_OpaquePaintEvent);
         if (!parent) {
             widget->setWindowFlags(TopLevelFlags(w.style, w.owner != nullptr));
             widget->setWindowTitle(Q(w.text));

@@ -77,6 +77,8 @@ void KeepScrollBarsStill(QAbstractScrollArea* area);
 HDC DcForPainter(QPainter* painter, HWND hwnd);
 void ReleasePainterDc(HDC dc);
 QImage* ImageOf(HBITMAP bitmap);
+// A brush that covers all it fills with one colour (a colour index + 1 counts as the system colour's brush).
+bool IsOpaqueBrush(HBRUSH brush);
 HBITMAP BitmapFromImage(const QImage& image);
 // Runs the window's WM_PAINT with this painter as the paint DC.
 void PaintWindow(HWND hwnd, QPainter* painter, const QRect& rect);

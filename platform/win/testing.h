@@ -109,6 +109,8 @@ TextFit MeasureTextFit(HWND control, const std::string& text);
 // The height of line `index` of a list box, and the height a line of `text` needs in the control's faces.
 int ListLineHeight(HWND list, int index);
 int TextLineHeight(HWND control, const std::string& text);
+// Whether every item of a list box has the size the style lays it out in; `first` says which one does not.
+bool ListItemsSizedAsStyled(HWND list, std::string* first = nullptr);
 // The face that draws the first glyphs of `text` in the control ("DejaVu Sans", "Noto Sans CJK TC", ...), and the
 // pixel size of the control's font.
 std::string FaceOfText(HWND control, const std::string& text);

@@ -425,6 +425,39 @@ TEST_F(Controls, ListItemWithLineEndsStaysOnOneLine) {
 
 }  // namespace
 
+namespace {
+
+// A list box sizes each line as the style lays it out, whether it measures the line itself (a line of plain ASCII,
+// as a log of sentences takes) or has the style lay it out (any other text), in its own face or one set later.
+TEST_F(Controls, ListLinesAreSizedAsTheStyleLaysThemOut) {
+    HWND list = Item(209);
+    const char* lines[] = {"$GPGGA,080521.000,2503.1234,N,12134.5678,E,1,08,0.9,35.2,M,15.0,M,,*6B\r\n",
+                           "GPS Open...",
+                           "           ...Done",
+                           "blanks after   ",
+                           "  blanks before",
+                           "$PQZR101*",
+                           "WAVY ~`'\"^ |\\{}[]()<>?!@#%&=+-_;:",
+                           "mW AV Te Yo LT ff fi",
+                           "航跡 mixed",
+                           "Äpfel über",
+                           "a\tb",
+                           " ",
+                           "$GPGSV,3,3,12,09,66,296,38,10,73,333,39,11,80,10,40,12,87,47,41*7E"};
+    HFONT fonts[] = {nullptr, CreateFont(-17, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Courier New")};
+    for (HFONT font : fonts) {
+        if (font) SendMessage(list, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+        SendMessage(list, LB_RESETCONTENT, 0, 0);
+        for (int round = 0; round < 2; ++round)
+            for (const char* l : lines) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(l));
+        std::string first;
+        EXPECT_TRUE(zs::test::ListItemsSizedAsStyled(list, &first)) << first;
+    }
+    SendMessage(list, LB_RESETCONTENT, 0, 0);
+    DeleteObject(fonts[1]);
+}
+
+}  // namespace
 // A group box's frame top line runs through the middle of its caption, as Windows draws it and as the dialogs place
 // their controls: the caption on the dialog's background over the line, a control 10 units below the top clear of it.
 TEST(GroupBox, TheTopLineRunsThroughTheMiddleOfTheCaption) {

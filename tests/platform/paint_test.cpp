@@ -1,5 +1,5 @@
 // Painting seams and colours: the recording of drawing calls, colours chosen through WM_CTLCOLORSTATIC and
-// WM_CTLCOLORDLG, and windows found by their object names.
+// WM_CTLCOLORDLG, windows found by their object names, and which windows a repaint paints.
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -278,4 +278,86 @@ TEST(WindowDc, DrawingOutsidePaintingStaysOnTheWindowUntilInvalidated) {
     EXPECT_EQ(px.Count(blue, RECT{10, 50, 40, 80}), 0);
     EXPECT_EQ(px.Count(green, RECT{100, 60, 120, 80}), 0);
     DestroyWindow(w);
+}
+
+namespace {
+
+int g_parentPaints = 0, g_childPaints = 0;
+
+LRESULT ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_PAINT) ++g_parentPaints;
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+// Its background from its class; a square of its ink (its user data) in its middle.
+LRESULT InkProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg != WM_PAINT) return DefWindowProc(hwnd, msg, wParam, lParam);
+    ++g_childPaints;
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    HBRUSH ink = CreateSolidBrush(static_cast<COLORREF>(GetWindowLongPtr(hwnd, GWLP_USERDATA)));
+    RECT square{20, 10, 40, 30};
+    FillRect(dc, &square, ink);
+    DeleteObject(ink);
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+void RegisterRepaintClasses() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    WNDCLASS parent{};
+    parent.lpfnWndProc = ParentProc;
+    parent.lpszClassName = "RepaintParent";
+    parent.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    RegisterClass(&parent);
+    WNDCLASS filled{};
+    filled.lpfnWndProc = InkProc;
+    filled.lpszClassName = "RepaintFilled";
+    filled.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    RegisterClass(&filled);
+    WNDCLASS glass{};
+    glass.lpfnWndProc = InkProc;
+    glass.lpszClassName = "RepaintGlass";   // no brush: what lies beneath shows around its drawing
+    RegisterClass(&glass);
+}
+
+bool ShownAsDrawn(HWND w) {
+    const zs::test::Pixels shown = zs::test::GrabShown(w), drawn = zs::test::Grab(w);
+    return shown.width > 0 && shown.width == drawn.width && shown.height == drawn.height && shown.data == drawn.data;
+}
+
+}  // namespace
+
+TEST(Repaint, AWindowThatFillsItselfIsRepaintedWithoutTheWindowsBeneath) {
+    RegisterRepaintClasses();
+    HWND parent = CreateWindowEx(0, "RepaintParent", "Beneath", WS_OVERLAPPED, 0, 0, 200, 120, nullptr, nullptr,
+                                 nullptr, nullptr);
+    HWND filled = CreateWindowEx(0, "RepaintFilled", "", WS_CHILD | WS_VISIBLE, 10, 10, 60, 40, parent, nullptr,
+                                 nullptr, nullptr);
+    HWND glass = CreateWindowEx(0, "RepaintGlass", "", WS_CHILD | WS_VISIBLE, 100, 10, 60, 40, parent, nullptr,
+                                nullptr, nullptr);
+    ShowWindow(parent, SW_SHOW);
+    zs::test::ProcessEvents();
+    g_parentPaints = g_childPaints = 0;
+    SetWindowLongPtr(filled, GWLP_USERDATA, RGB(0, 0, 255));
+    InvalidateRect(filled, nullptr, TRUE);
+    UpdateWindow(filled);
+    zs::test::ProcessEvents();
+    EXPECT_GE(g_childPaints, 1);
+    EXPECT_EQ(g_parentPaints, 0) << "the white window covers what lies beneath it";
+    EXPECT_EQ(zs::test::GrabShown(filled).At(30, 20), RGB(0, 0, 255));
+    EXPECT_TRUE(ShownAsDrawn(parent));
+    // A window without a brush shows its parent around its drawing: the parent is painted beneath it.
+    g_parentPaints = g_childPaints = 0;
+    SetWindowLongPtr(glass, GWLP_USERDATA, RGB(0, 0, 255));
+    InvalidateRect(glass, nullptr, TRUE);
+    UpdateWindow(glass);
+    zs::test::ProcessEvents();
+    EXPECT_GE(g_childPaints, 1);
+    EXPECT_GE(g_parentPaints, 1);
+    EXPECT_EQ(zs::test::GrabShown(glass).At(30, 20), RGB(0, 0, 255));
+    EXPECT_TRUE(ShownAsDrawn(parent));
+    DestroyWindow(parent);
 }

@@ -106,10 +106,10 @@ void GpsSetupPanel::OnPaint() {
     FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
     SetBkMode(dc, TRANSPARENT);
 #endif
-    RECT port{5, 10, 75, 30};
-    DrawText(dc, "Com Port:", -1, &port, DT_SINGLELINE | DT_RIGHT);
-    RECT baud{5, 35, 75, 55};
-    DrawText(dc, "Baudrate:", -1, &baud, DT_SINGLELINE | DT_RIGHT);
+    // A label outside the part being painted is left as it is: the log's repaints below cost no text layout.
+    RECT port{5, 10, 75, 30}, baud{5, 35, 75, 55}, common{};
+    if (IntersectRect(&common, &port, &ps.rcPaint)) DrawText(dc, "Com Port:", -1, &port, DT_SINGLELINE | DT_RIGHT);
+    if (IntersectRect(&common, &baud, &ps.rcPaint)) DrawText(dc, "Baudrate:", -1, &baud, DT_SINGLELINE | DT_RIGHT);
 #ifndef GPS_HANDHELD
     RECT rule{5, 85, client.right - 5, 86};
     HBRUSH gray = CreateSolidBrush(RGB(128, 128, 128));

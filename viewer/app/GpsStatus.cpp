@@ -102,6 +102,7 @@ void GpsStatusRenderer::Release() {
     background_ = nullptr;
     drawn_.clear();
     drawnValid_ = false;
+    extents_.clear();
 }
 
 int GpsStatusRenderer::SetPortOpen(int open) {
@@ -176,23 +177,30 @@ bool GpsStatusRenderer::Render(const RECT* area, RECT* changed) {
     return true;
 }
 
+SIZE GpsStatusRenderer::LabelExtent(HDC dc, const char* label) const {
+    const auto known = extents_.find(label);
+    if (known != extents_.end()) return known->second;
+    // Measured once in the status font: a satellite's label is drawn at every update.
+    HDC measure = dc ? dc : GetDC(window_);
+    HFONT font = dc ? nullptr : MakeStatusFont(measure);
+    HGDIOBJ oldFont = font ? SelectObject(measure, font) : nullptr;
+    SIZE extent{};
+    GetTextExtentPoint32(measure, label, static_cast<int>(std::strlen(label)), &extent);
+    if (font) {
+        SelectObject(measure, oldFont);
+        DeleteObject(font);
+    }
+    if (!dc) ReleaseDC(window_, measure);
+    extents_.emplace(label, extent);
+    return extent;
+}
+
 bool GpsStatusRenderer::Changes(RECT* changed) {
     if (!backBuffer_) return false;
     const RECT whole{0, 0, width_, height_};
     std::vector<RECT> differ;
-    if (drawnValid_) {
-        HDC dc = GetDC(window_);
-        HFONT font = MakeStatusFont(dc);
-        HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
-        differ = Differences(Compose(dc));
-        if (font) {
-            SelectObject(dc, oldFont);
-            DeleteObject(font);
-        }
-        ReleaseDC(window_, dc);
-    } else {
-        differ.push_back(whole);
-    }
+    if (drawnValid_) differ = Differences(Compose(nullptr));
+    else differ.push_back(whole);
     RECT box{};
     for (const RECT& r : differ) UnionRect(&box, &box, &r);
     RECT inside{};
@@ -280,13 +288,13 @@ RECT Grown(RECT r) {
     return r;
 }
 
-GpsStatusPiece TextPiece(HDC dc, const char* text, RECT r, UINT format = DT_SINGLELINE) {
+GpsStatusPiece TextPiece(const char* text, RECT r, UINT format = DT_SINGLELINE) {
     GpsStatusPiece p;
     p.kind = GpsStatusPiece::kText;
     p.rect = r;
     p.bounds = Grown(r);
     p.text = text;
-    p.colour = GetTextColor(dc);
+    p.colour = CLR_INVALID;  // the context's own colour
     p.format = format;
     return p;
 }
@@ -295,6 +303,10 @@ GpsStatusPiece TextPiece(HDC dc, const char* text, RECT r, UINT format = DT_SING
 void GpsStatusRenderer::DrawPiece(HDC dc, const GpsStatusPiece& p) {
     switch (p.kind) {
     case GpsStatusPiece::kText: {
+        if (p.colour == CLR_INVALID) {
+            Text(dc, p.text.c_str(), p.rect, p.format);
+            return;
+        }
         const COLORREF old = SetTextColor(dc, p.colour);
         Text(dc, p.text.c_str(), p.rect, p.format);
         SetTextColor(dc, old);
@@ -342,9 +354,9 @@ GpsStatusScene GpsStatusRenderer::Compose(HDC dc) const {
 
     char text[128];
     std::snprintf(text, sizeof text, "%02d/%02d/%02d", local.wYear, local.wMonth, local.wDay);
-    scene.push_back(TextPiece(dc, text, RECT{165, 13, 240, 30}));
+    scene.push_back(TextPiece(text, RECT{165, 13, 240, 30}));
     std::snprintf(text, sizeof text, "%02d:%02d:%02d", local.wHour, local.wMinute, local.wSecond);
-    scene.push_back(TextPiece(dc, text, RECT{165, 37, 240, 50}));
+    scene.push_back(TextPiece(text, RECT{165, 37, 240, 50}));
 #ifdef GPS_HANDHELD
     // The handheld build passes these through single precision first.
     const double latSec = static_cast<float>(f.latSec), lonSec = static_cast<float>(f.lonSec);
@@ -353,25 +365,25 @@ GpsStatusScene GpsStatusRenderer::Compose(HDC dc) const {
     const double latSec = f.latSec, lonSec = f.lonSec, hdop = f.hdop, pdop = f.pdop;
 #endif
     FormatCoordinate(text, sizeof text, f.northSouth, f.latDeg, f.latMin, latSec);
-    scene.push_back(TextPiece(dc, text, RECT{160, 70, 240, 85}));
+    scene.push_back(TextPiece(text, RECT{160, 70, 240, 85}));
     FormatCoordinate(text, sizeof text, f.eastWest, f.lonDeg, f.lonMin, lonSec);
-    scene.push_back(TextPiece(dc, text, RECT{160, 100, 240, kLongitudeBottom}));
+    scene.push_back(TextPiece(text, RECT{160, 100, 240, kLongitudeBottom}));
     std::snprintf(text, sizeof text, "%02.01f ", hdop);
-    scene.push_back(TextPiece(dc, text, RECT{185, 117, 240, 130}));
+    scene.push_back(TextPiece(text, RECT{185, 117, 240, 130}));
     const char* mode = f.fixMode == '1' ? "Acquiring: No Fix"
                        : f.fixMode == '2' ? "Acquiring: 2D"
                        : f.fixMode == '3' ? "Acquiring: 3D"
                                           : "";
-    scene.push_back(TextPiece(dc, mode, RECT{150, 132, 240, 146}));
+    scene.push_back(TextPiece(mode, RECT{150, 132, 240, 146}));
     std::snprintf(text, sizeof text, "%c%c%2d", f.northSouth ? f.northSouth : ' ', f.eastWest ? f.eastWest : ' ',
                   f.course);
-    scene.push_back(TextPiece(dc, text, RECT{65, 207, 120, 225}));
+    scene.push_back(TextPiece(text, RECT{65, 207, 120, 225}));
     std::snprintf(text, sizeof text, "%d km/hr", TruncInt(f.knots * GpsManager::kKmhPerKnot));
-    scene.push_back(TextPiece(dc, text, RECT{175, 207, 240, 225}));
+    scene.push_back(TextPiece(text, RECT{175, 207, 240, 225}));
     std::snprintf(text, sizeof text, "%d m", TruncInt(f.altitude));
-    scene.push_back(TextPiece(dc, text, RECT{65, 225, 120, 245}));
+    scene.push_back(TextPiece(text, RECT{65, 225, 120, 245}));
     std::snprintf(text, sizeof text, "%02.01f ", pdop);
-    scene.push_back(TextPiece(dc, text, RECT{175, 225, 240, 245}));
+    scene.push_back(TextPiece(text, RECT{175, 225, 240, 245}));
     ComposeSatellites(dc, scene);
     return scene;
 }
@@ -387,8 +399,7 @@ void GpsStatusRenderer::ComposeSatellites(HDC dc, GpsStatusScene& scene) const {
                           sat.number > 0 && sat.number < 256;
         char label[16];
         std::snprintf(label, sizeof label, "%2d", sat.number);
-        SIZE extent{};
-        GetTextExtentPoint32(dc, label, static_cast<int>(std::strlen(label)), &extent);
+        const SIZE extent = LabelExtent(dc, label);
 
         const double angle = sat.azimuth * 6.2832 / 360;
         // A receiver's noise can name any elevation; the plot holds -90 to 90 degrees.
@@ -406,7 +417,7 @@ void GpsStatusRenderer::ComposeSatellites(HDC dc, GpsStatusScene& scene) const {
         ball.bounds = Grown(ball.bounds);
         scene.push_back(std::move(ball));
 
-        scene.push_back(TextPiece(dc, label, RECT{kBarWidth * s, 186, kBarWidth * s + extent.cx, 186 + extent.cy}));
+        scene.push_back(TextPiece(label, RECT{kBarWidth * s, 186, kBarWidth * s + extent.cx, 186 + extent.cy}));
 
         if (sat.snr <= 0) continue;
 #ifdef GPS_HANDHELD

@@ -3,6 +3,7 @@
 // picture. It subscribes to the GPS manager and repaints on every update.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -56,8 +57,10 @@ private:
     void DrawBackground(HDC dc);
     // The background inside `area` alone, as DrawBackground leaves it there.
     void DrawBackgroundIn(HDC dc, const std::vector<RECT>& area);
-    // What DrawStatus draws, in its order; nothing while the port is closed or without a record.
+    // What DrawStatus draws, in its order; nothing while the port is closed or without a record. `dc` holds the
+    // status font (none: labels not measured yet are measured on a context of the window's own).
     GpsStatusScene Compose(HDC dc) const;
+    SIZE LabelExtent(HDC dc, const char* label) const;
     void ComposeSatellites(HDC dc, GpsStatusScene& scene) const;
     static void DrawPiece(HDC dc, const GpsStatusPiece& piece);
     // The rectangles of pieces that differ between what the back buffer shows and `scene`.
@@ -74,6 +77,7 @@ private:
     int width_ = 0, height_ = 0;
     GpsStatusScene drawn_;      // what the back buffer shows
     bool drawnValid_ = false;   // false until the back buffer was drawn whole
+    mutable std::map<std::string, SIZE> extents_;  // satellite labels in the status font
 };
 
 class GpsStatusPanel : public GpsWndObject {
