@@ -653,8 +653,9 @@ public:
         programmatic = true;
         insertPlainText(t);
         programmatic = false;
-        // As after any replacement of the selection, the caret (the newest line) is scrolled into view.
-        ensureCursorVisible();
+        // The newest line comes into view, as the caret does after a replacement on Windows; the view follows the
+        // text down only, so the lines keep showing from their start.
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     }
     // The box's text replaced as a whole: what waited was part of the old text.
     void DropAppended() {

@@ -109,9 +109,9 @@ TEST_F(VclTest, MemoLinesAddedAtTheEndLookAsTheTextGivenWhole) {
     EXPECT_EQ(added.Lines().size(), 5u);
 }
 
-// A log view taking bursts of lines at its end, as the user sees it painted: it follows its newest line (the caret,
-// scrolled into view as after any replacement of the selection), the horizontal bar (the widest line as it was) is
-// not painted again, and what the screen holds is the box drawn anew.
+// A log view taking bursts of lines at its end, as the user sees it painted: it follows its newest line down, keeps
+// showing the lines from their start (the horizontal bar, the widest line as it was, is not painted again), and what
+// the screen holds is the box drawn anew.
 TEST_F(VclTest, MemoFollowsItsNewestLineWithoutRepaintingTheHorizontalBar) {
     TMemo memo(&form, "MemoLog", 0, 0, 280, 100);
     const std::string line = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47";
@@ -127,15 +127,16 @@ TEST_F(VclTest, MemoFollowsItsNewestLineWithoutRepaintingTheHorizontalBar) {
     for (int burst = 0; burst < 4; ++burst) {
         const std::vector<COLORREF> before = shown();
         const int paintsBefore = horizontal.Count();
-        memo.AddLines({line, line, "burst " + std::to_string(burst)});
+        memo.AddLines({"burst " + std::to_string(burst), line, line});
         ASSERT_TRUE(zs::test::WaitUntil([&] { return shown() != before; }));
         // The first scroll away from the top may lay the bars out anew.
         if (burst > 0) horizontalPaints += horizontal.Count() - paintsBefore;
         EXPECT_TRUE(zs::test::WaitUntil(shownIsDrawn));
     }
     EXPECT_EQ(horizontalPaints, 0);
-    // The last burst's line is in view: the box no longer looks as it did when the first twenty filled it.
+    // The last bursts are in view: the box no longer looks as it did when the first twenty lines filled it.
     EXPECT_NE(shown(), fullOfLines);
+    EXPECT_EQ(SendMessage(memo.Handle(), EM_GETLINECOUNT, 0, 0), 32);
 }
 
 TEST_F(VclTest, AHandlersConversionErrorBecomesAMessage) {
