@@ -1,8 +1,15 @@
 // The scroll bars of the controls that scroll: repainted when what they show changes, and alone.
 #include "platform/qt/scrollbars.h"
+#include <QGuiApplication>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QRegion>
 #include <QScrollBar>
 #include <QSet>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <algorithm>
 #include "platform/qt/host.h"
 #include "platform/win/testing.h"
 
@@ -35,6 +42,52 @@ ScrollBarsHeld::Look LookOf(const QScrollBar* bar) {
     return {bar->minimum(), bar->maximum(), bar->pageStep(), bar->value(), bar->sliderPosition(), bar->isSliderDown(),
             bar->isEnabled()};
 }
+
+// The raster engine hands every shaded fill of 96 rows or more to the toolkit's thread pool and waits for it; the
+// style shades a bar's groove and thumb, so a tall bar's paint cost twenty times its drawing in hand-overs between
+// threads. A bar at rest is drawn here in bands lower than that, each into an image of its own: the same pixels, on
+// this thread alone. Under the mouse (its hovered or pressed part is the bar's own to know) it draws itself.
+constexpr int kPooledFillRows = 96;
+constexpr int kBandRows = 64;
+
+// The bar's style option, as it fills it in for its own paint.
+struct OptionOf : QScrollBar {
+    static void Get(const QScrollBar* bar, QStyleOptionSlider* option) { (bar->*(&OptionOf::initStyleOption))(option); }
+};
+
+class BandedPaint : public QObject {
+public:
+    explicit BandedPaint(QScrollBar* bar) : QObject(bar), m_bar(bar) { bar->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::Paint || m_bar->height() < kPooledFillRows || m_bar->underMouse() ||
+            QGuiApplication::mouseButtons() != Qt::NoButton)
+            return false;
+        QStyleOptionSlider option;
+        OptionOf::Get(m_bar, &option);
+        option.subControls = QStyle::SC_All;
+        const QRegion asked = static_cast<QPaintEvent*>(e)->region();
+        const QBrush ground = m_bar->palette().brush(m_bar->backgroundRole());
+        QPainter p(m_bar);
+        for (int top = 0; top < m_bar->height(); top += kBandRows) {
+            const QRect band(0, top, m_bar->width(), std::min(kBandRows, m_bar->height() - top));
+            if (!asked.intersects(band)) continue;
+            if (m_band.size() != band.size()) m_band = QImage(band.size(), QImage::Format_RGB32);
+            QPainter bp(&m_band);
+            bp.translate(0, -top);
+            bp.fillRect(band, ground);
+            m_bar->style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &bp, m_bar);
+            bp.end();
+            p.drawImage(band.topLeft(), m_band);
+        }
+        return true;
+    }
+
+private:
+    QScrollBar* m_bar;
+    QImage m_band;
+};
 
 }  // namespace
 
@@ -87,8 +140,10 @@ bool LaysOutScrollBars(QEvent::Type type) {
 
 void KeepScrollBarsStill(QAbstractScrollArea* area) {
     // A bar covers its whole rectangle: when it changes it repaints alone, not with the frame and windows beneath.
-    area->horizontalScrollBar()->setAutoFillBackground(true);
-    area->verticalScrollBar()->setAutoFillBackground(true);
+    for (QScrollBar* bar : {area->horizontalScrollBar(), area->verticalScrollBar()}) {
+        bar->setAutoFillBackground(true);
+        new BandedPaint(bar);
+    }
 }
 
 }  // namespace zs::qt

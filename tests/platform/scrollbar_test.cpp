@@ -2,6 +2,8 @@
 // page and position as they were repaints nothing of the bar; a change shows in the bar alone. What the screen holds
 // is compared with the control drawn anew, so a part that changed and was not repainted shows too.
 #include <gtest/gtest.h>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include "platform/win/testing.h"
 #include "platform/win/windows.h"
@@ -22,6 +24,19 @@ bool SameIn(const zs::test::Pixels& a, const zs::test::Pixels& b, const RECT& r)
 }
 
 RECT Whole(const zs::test::Pixels& p) { return RECT{0, 0, p.width, p.height}; }
+
+// Threads of the toolkit's pool in this process (named by the toolkit; the pool starts them on first use and keeps
+// them a while): each test runs in a process of its own.
+int PooledThreads() {
+    int n = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        n += name.find("pooled") != std::string::npos;
+    }
+    return n;
+}
 
 // A few rounds of the real loop: posted layouts, then the paints they ask for.
 void Settle() {
@@ -124,6 +139,23 @@ TEST_F(ScrollBars, ABarThatComesOrGoesIsDrawnWhole) {
     Settle();
     EXPECT_EQ(horizontal.Rect().right, 0);
     EXPECT_TRUE(SameIn(zs::test::GrabShown(list), zs::test::Grab(list), Whole(zs::test::Grab(list))));
+}
+
+TEST_F(ScrollBars, ATallBarIsDrawnOnTheGuiThreadAloneWithTheSamePixels) {
+    HWND list = CreateWindowEx(0, "listbox", "", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_NOSEL, 10, 10,
+                               220, 220, frame, reinterpret_cast<HMENU>(100), nullptr, nullptr);
+    for (int i = 0; i < kLines * 3; ++i) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("$GPGSV"));
+    Settle();
+    zs::test::ScrollBarPaints vertical(list, zs::test::Bar::Vertical);
+    ASSERT_GE(vertical.Rect().bottom - vertical.Rect().top, 96) << "a bar as tall as the toolkit shares out";
+    for (int top = 0; top < kLines * 3; top += 7) {
+        SendMessage(list, LB_SETTOPINDEX, static_cast<WPARAM>(top), 0);
+        Settle();
+    }
+    EXPECT_GE(vertical.Count(), 5);
+    EXPECT_EQ(PooledThreads(), 0) << "a shaded fill was handed to other threads";
+    const zs::test::Pixels shown = zs::test::GrabShown(list);
+    EXPECT_TRUE(SameIn(shown, zs::test::Grab(list), Whole(shown)));
 }
 
 TEST_F(ScrollBars, AnEditsBarsRepaintOnlyWhenTheTextMovesThem) {
