@@ -653,6 +653,9 @@ public:
         programmatic = true;
         insertPlainText(t);
         programmatic = false;
+        // The newest line comes into view, as the caret does after a replacement on Windows; the view follows the
+        // text down only, so the lines keep showing from their start.
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     }
     // The box's text replaced as a whole: what waited was part of the old text.
     void DropAppended() {
@@ -811,6 +814,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (pe && !AppendAtEnd(hwnd, pe, t)) {
             if (auto* m = dynamic_cast<MultiLineEdit*>(pe)) m->TakeAppended();
             pe->insertPlainText(t);
+            pe->ensureCursorVisible();
         }
         return 0;
     }
