@@ -653,6 +653,9 @@ public:
         programmatic = true;
         insertPlainText(t);
         programmatic = false;
+        // The newest line comes into view, as the caret does after a replacement on Windows; the view follows the
+        // text down only, so the lines keep showing from their start.
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     }
     // The box's text replaced as a whole: what waited was part of the old text.
     void DropAppended() {
@@ -811,6 +814,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (pe && !AppendAtEnd(hwnd, pe, t)) {
             if (auto* m = dynamic_cast<MultiLineEdit*>(pe)) m->TakeAppended();
             pe->insertPlainText(t);
+            pe->ensureCursorVisible();
         }
         return 0;
     }
@@ -1155,15 +1159,23 @@ public:
             QStyledItemDelegate::paint(p, option, index);
             return;
         }
-        const QString key = QStringLiteral("zs-row:%1:%2:%3:%4:%5:%6:%7:")
-                                .arg(opt.rect.width())
-                                .arg(opt.rect.height())
-                                .arg(static_cast<uint>(opt.state))
-                                .arg(ground.color().rgb())
-                                .arg(opt.palette.cacheKey())
-                                .arg(opt.displayAlignment)
-                                .arg(opt.font.key()) +
-                            opt.text;
+        // The face's key is long to make: it is made again only when the face changes.
+        if (!keyKnown_ || !(opt.font == keyFont_)) {
+            keyFont_ = opt.font;
+            fontKey_ = opt.font.key();
+            keyKnown_ = true;
+        }
+        QString key;
+        key.reserve(96 + fontKey_.size() + opt.text.size());
+        key += QLatin1String("zs-row:");
+        for (qint64 n : {qint64(opt.rect.width()), qint64(opt.rect.height()), qint64(static_cast<uint>(opt.state)),
+                         qint64(ground.color().rgb()), qint64(opt.palette.cacheKey()), qint64(opt.displayAlignment)}) {
+            key += QString::number(n);
+            key += QLatin1Char(':');
+        }
+        key += fontKey_;
+        key += QLatin1Char(':');
+        key += opt.text;
         QPixmap row;
         if (!QPixmapCache::find(key, &row)) {
             row = QPixmap(opt.rect.size());
@@ -1178,6 +1190,11 @@ public:
         }
         p->drawPixmap(opt.rect.topLeft(), row);
     }
+
+private:
+    mutable bool keyKnown_ = false;
+    mutable QFont keyFont_;
+    mutable QString fontKey_;
 };
 
 // An item keeps the program's text as given; what it shows is that text on one line, as a Windows list box

@@ -109,6 +109,36 @@ TEST_F(VclTest, MemoLinesAddedAtTheEndLookAsTheTextGivenWhole) {
     EXPECT_EQ(added.Lines().size(), 5u);
 }
 
+// A log view taking bursts of lines at its end, as the user sees it painted: it follows its newest line down, keeps
+// showing the lines from their start (the horizontal bar, the widest line as it was, is not painted again), and what
+// the screen holds is the box drawn anew.
+TEST_F(VclTest, MemoFollowsItsNewestLineWithoutRepaintingTheHorizontalBar) {
+    TMemo memo(&form, "MemoLog", 0, 0, 280, 100);
+    const std::string line = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47";
+    auto shown = [&] { return zs::test::GrabShown(memo.Handle()).data; };
+    auto shownIsDrawn = [&] { return shown() == zs::test::Grab(memo.Handle()).data; };
+    for (int i = 0; i < 20; ++i) memo.Add(line);
+    ASSERT_EQ(SendMessage(memo.Handle(), EM_GETLINECOUNT, 0, 0), 20);
+    ASSERT_TRUE(zs::test::WaitUntil([&] { return !shown().empty() && shownIsDrawn(); }));
+    const std::vector<COLORREF> fullOfLines = shown();
+    zs::test::ScrollBarPaints horizontal(memo.Handle(), zs::test::Bar::Horizontal);
+    ASSERT_GT(horizontal.Rect().right, 0);
+    int horizontalPaints = 0;
+    for (int burst = 0; burst < 4; ++burst) {
+        const std::vector<COLORREF> before = shown();
+        const int paintsBefore = horizontal.Count();
+        memo.AddLines({"burst " + std::to_string(burst), line, line});
+        ASSERT_TRUE(zs::test::WaitUntil([&] { return shown() != before; }));
+        // The first scroll away from the top may lay the bars out anew.
+        if (burst > 0) horizontalPaints += horizontal.Count() - paintsBefore;
+        EXPECT_TRUE(zs::test::WaitUntil(shownIsDrawn));
+    }
+    EXPECT_EQ(horizontalPaints, 0);
+    // The last bursts are in view: the box no longer looks as it did when the first twenty lines filled it.
+    EXPECT_NE(shown(), fullOfLines);
+    EXPECT_EQ(SendMessage(memo.Handle(), EM_GETLINECOUNT, 0, 0), 32);
+}
+
 TEST_F(VclTest, AHandlersConversionErrorBecomesAMessage) {
     TEdit edit(&form, "Edit1", "12x", 10, 10, 80, 22);
     TButton button(&form, "Button1", "Go", 10, 40, 80, 22);

@@ -343,6 +343,7 @@ void GpsStatusRenderer::DrawPiece(HDC dc, const GpsStatusPiece& p) {
 GpsStatusScene GpsStatusRenderer::Compose(HDC dc) const {
     GpsStatusScene scene;
     if (!portOpen_ || !hasFix_) return scene;
+    scene.reserve(10 + 3 * kGpsSatelliteSlots);
     const GpsFix& f = fix_;
     SYSTEMTIME local{};
     GetLocalTime(&local);
