@@ -52,13 +52,15 @@ public:
         int r = parts[i].right;
         return r < 0 || r > width() ? width() : r;
     }
-    void UpdateName() {
+    void UpdateName() { UpdateName(rect()); }
+    // The accessible name follows the texts; `changed` is repainted.
+    void UpdateName(const QRect& changed) {
         QStringList texts;
         if (simple) texts << Q(simpleText);
         else
             for (auto& p : parts) texts << Q(p.text);
         setAccessibleName(texts.join(QStringLiteral(" | ")));
-        update();
+        update(changed);
     }
 
 protected:
@@ -154,13 +156,17 @@ LRESULT StatusBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         UINT type = static_cast<UINT>(wParam) & 0xFF00;
         std::string text = lParam ? reinterpret_cast<const char*>(lParam) : "";
         if (part == SB_SIMPLEID) {
+            if (s->simpleText == text) return TRUE;
             s->simpleText = text;
-        } else {
-            if (part >= s->parts.size()) return FALSE;
-            s->parts[part].text = text;
-            s->parts[part].type = type;
+            s->UpdateName();
+            return TRUE;
         }
-        s->UpdateName();
+        if (part >= s->parts.size()) return FALSE;
+        // The same text and look change nothing on the bar; a new one repaints its own part.
+        if (s->parts[part].text == text && s->parts[part].type == type) return TRUE;
+        s->parts[part].text = text;
+        s->parts[part].type = type;
+        s->UpdateName(s->simple ? s->rect() : s->PartRect(part));
         return TRUE;
     }
     case SB_GETTEXT:

@@ -202,3 +202,57 @@ TEST(ListView, SelectionChangesNotifyTheParent) {
     EXPECT_EQ(SendMessage(list, LVM_GETSELECTEDCOUNT, 0, 0), 1);   // single selection
     DestroyWindow(host);
 }
+
+namespace {
+
+int g_hostPaints = 0;
+
+LRESULT PaintCountingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_PAINT) ++g_hostPaints;
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+TEST(StatusBar, TheSameTextAgainRepaintsNothingAndANewOneShows) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = PaintCountingProc;
+    wc.lpszClassName = "BarsTestPaintedHost";
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    RegisterClass(&wc);
+    HWND host = CreateWindowEx(0, "BarsTestPaintedHost", "Bars", WS_OVERLAPPED, 0, 0, 300, 200, nullptr, nullptr,
+                               nullptr, nullptr);
+    ShowWindow(host, SW_SHOW);
+    HWND bar = CreateWindowEx(0, STATUSCLASSNAME, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, host,
+                              reinterpret_cast<HMENU>(201), nullptr, nullptr);
+    int rights[2] = {120, -1};
+    SendMessage(bar, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(rights));
+    SendMessage(bar, SB_SETTEXT, 0, reinterpret_cast<LPARAM>("Cold Start"));
+    SendMessage(bar, SB_SETTEXT, 1, reinterpret_cast<LPARAM>("TimeOut 1000 sec(s)"));
+    for (int i = 0; i < 3; ++i) zs::test::ProcessEvents();
+    const zs::test::Pixels before = zs::test::GrabShown(bar);
+    // A program that sets its panels at every tick: the bar sits on the window, which would be painted beneath it.
+    g_hostPaints = 0;
+    for (int i = 0; i < 10; ++i) {
+        SendMessage(bar, SB_SETTEXT, 0, reinterpret_cast<LPARAM>("Cold Start"));
+        SendMessage(bar, SB_SETTEXT, 1, reinterpret_cast<LPARAM>("TimeOut 1000 sec(s)"));
+        zs::test::ProcessEvents();
+    }
+    EXPECT_EQ(g_hostPaints, 0);
+    EXPECT_EQ(zs::test::GrabShown(bar).data, before.data);
+    SendMessage(bar, SB_SETTEXT, 1, reinterpret_cast<LPARAM>("12.345sec(s)"));
+    for (int i = 0; i < 3; ++i) zs::test::ProcessEvents();
+    const zs::test::Pixels after = zs::test::GrabShown(bar);
+    RECT first{}, second{};
+    SendMessage(bar, SB_GETRECT, 0, reinterpret_cast<LPARAM>(&first));
+    SendMessage(bar, SB_GETRECT, 1, reinterpret_cast<LPARAM>(&second));
+    auto differ = [&](const RECT& r) {
+        int n = 0;
+        for (int y = r.top; y < r.bottom && y < after.height; ++y)
+            for (int x = r.left; x < r.right && x < after.width; ++x) n += after.At(x, y) != before.At(x, y);
+        return n;
+    };
+    EXPECT_GT(differ(second), 0) << "the new text shows";
+    EXPECT_EQ(differ(first), 0);
+    DestroyWindow(host);
+}
