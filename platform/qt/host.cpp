@@ -1352,18 +1352,24 @@ bool SaveScreenshot(HWND hwnd, const std::string& path) {
     return pm.save(Q(path), "PNG");
 }
 
-Pixels Grab(HWND hwnd) {
+// An image's pixels, row by row, as the tests compare them.
+static Pixels PixelsOf(const QImage& image) {
+    const QImage img = image.convertToFormat(QImage::Format_RGB32);
     Pixels px;
-    QWidget* w = WidgetOf(hwnd);
-    if (!w) return px;
-    w->ensurePolished();
-    QImage img = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
     px.width = img.width();
     px.height = img.height();
     px.data.reserve(static_cast<size_t>(px.width) * static_cast<size_t>(px.height));
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x) px.data.push_back(RefOf(img.pixelColor(x, y)));
     return px;
+}
+
+Pixels Grab(HWND hwnd) {
+    Pixels px;
+    QWidget* w = WidgetOf(hwnd);
+    if (!w) return px;
+    w->ensurePolished();
+    return PixelsOf(w->grab().toImage());
 }
 
 Pixels GrabShown(HWND hwnd) {
@@ -1375,14 +1381,7 @@ Pixels GrabShown(HWND hwnd) {
     if (!screen) return px;
     // The window system's copy of the top-level window: what was painted, as it was painted.
     const QPoint at = w->mapTo(top, QPoint());
-    QImage img = screen->grabWindow(top->winId(), at.x(), at.y(), w->width(), w->height()).toImage()
-                     .convertToFormat(QImage::Format_RGB32);
-    px.width = img.width();
-    px.height = img.height();
-    px.data.reserve(static_cast<size_t>(px.width) * static_cast<size_t>(px.height));
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) px.data.push_back(RefOf(img.pixelColor(x, y)));
-    return px;
+    return PixelsOf(screen->grabWindow(top->winId(), at.x(), at.y(), w->width(), w->height()).toImage());
 }
 
 void ProcessEvents() {
