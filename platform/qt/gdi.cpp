@@ -18,7 +18,9 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 #include "platform/qt/host.h"
+#include "platform/win/resources.h"
 #include "platform/win/testing.h"
 #include "platform/sys/profile.h"
 #include <QGuiApplication>
@@ -87,8 +89,16 @@ Writing WritingOf(LANGID lang) {
     }
 }
 
-// The interface's language is the calling thread's (the one LoadString uses).
-Writing InterfaceWriting() { return WritingOf(LANGIDFROMLCID(GetThreadLocale())); }
+// The interface's language is the one the program's texts answer in: the calling thread's (the one LoadString
+// uses) when the program's string tables hold it. A program without texts in that language shows its own
+// (English) ones, and a Chinese desktop does not make them Chinese.
+Writing InterfaceWriting() {
+    const LANGID lang = LANGIDFROMLCID(GetThreadLocale());
+    const Writing w = WritingOf(lang);
+    if (w == Writing::Latin) return w;
+    const std::vector<LANGID> held = zs::win::StringTableLanguages();
+    return std::find(held.begin(), held.end(), lang) != held.end() ? w : Writing::Latin;
+}
 
 // The CJK face of fonts-noto-cjk for a written form: "Noto Sans CJK TC", "Noto Sans Mono CJK SC", ...
 QString CjkFamily(Writing w, bool mono) {
@@ -97,8 +107,8 @@ QString CjkFamily(Writing w, bool mono) {
 }
 
 // A Chinese interface draws its text in the Chinese face of its written form, never smaller than this; a Latin
-// interface keeps DejaVu and falls back for Chinese names to the face of the system's language (Simplified
-// Chinese when that is no CJK language).
+// interface keeps DejaVu with the template's size and metrics, whatever the desktop's language, and falls back for
+// Chinese names to the face of the desktop's language (Simplified Chinese when that is no CJK language).
 constexpr int kLegibleCjkPixels = 12;
 
 // Faces a program names that Debian ships with the same widths under another name (fonts-urw-base35).
@@ -711,6 +721,81 @@ BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int length) {
     return TRUE;
 }
 
+namespace zs::qt {
+namespace {
+
+// Where the glyphs of `text` put ink when drawn with `flags` into a rectangle of `size` at (0, 0), before any
+// clipping: the box of every pixel they touch. Measured by drawing them as DrawText does, once per font, text,
+// flags and size (the lines a window draws come again at every paint).
+QRect InkOf(const QFont& font, const QString& text, int flags, const QSize& size) {
+    constexpr size_t kRemembered = 2048;
+    thread_local std::unordered_map<QString, QRect> inks;
+    const QString key = font.key() + QChar(0x1F) + font.families().join(QChar(0x1E)) + QChar(0x1F) +
+                        QString::number(flags) + QChar(0x1F) + QString::number(size.width()) + QChar(0x1F) +
+                        QString::number(size.height()) + QChar(0x1F) + text;
+    if (auto it = inks.find(key); it != inks.end()) return it->second;
+    const QFontMetrics fm(font);
+    const int marginY = 2 * fm.height() + 4;
+    const int marginX = fm.horizontalAdvance(text) + fm.height() + 4;
+    const int w = std::max(size.width(), 0), h = std::max(size.height(), 0);
+    QImage canvas(w + 2 * marginX, h + 2 * marginY, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    {
+        QPainter p(&canvas);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setRenderHint(QPainter::TextAntialiasing, true);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(QRect(marginX, marginY, w, h), flags | Qt::TextDontClip, text);
+    }
+    int left = canvas.width(), top = canvas.height(), right = -1, bottom = -1;
+    for (int y = 0; y < canvas.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
+        for (int x = 0; x < canvas.width(); ++x) {
+            if ((row[x] & 0xFFFFFF) == 0xFFFFFF) continue;
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    }
+    const QRect ink = right < 0 ? QRect() : QRect(QPoint(left - marginX, top - marginY), QPoint(right - marginX, bottom - marginY));
+    if (inks.size() >= kRemembered) inks.clear();
+    inks.emplace(key, ink);
+    return ink;
+}
+
+// How far a span of ink from `first` to `last` moves so that it lies inside [0, room), as far as the empty space on
+// the other side allows.
+int ShiftInto(int first, int last, int room) {
+    if (last >= room) return -std::clamp(last - (room - 1), 0, std::max(first, 0));
+    if (first < 0) return std::clamp(-first, 0, std::max(room - 1 - last, 0));
+    return 0;
+}
+
+// How far a text drawn into a rectangle of `size` moves so that its ink lies inside it, as far as the empty space on
+// the other side allows. A face whose line reaches higher or lower than its glyphs (a Type 1 face's bounding box, a
+// CJK face's ascent) would otherwise lose the bottom of its descenders, or of its digits, at the rectangle's bottom
+// edge; a first letter reaching left of its place (the antialiased edge of a "T") its left column. A single line
+// keeps room for the face's tallest and deepest letters whatever its text, so that a rectangle keeps its baseline as
+// its text changes, where the rectangle holds them.
+QPoint InkShift(const QFont& font, const QString& text, int flags, const QSize& size) {
+    if (text.isEmpty() || size.height() <= 0 || size.width() <= 0) return QPoint();
+    QRect ink = InkOf(font, text, flags, size);
+    if (ink.isNull()) return QPoint();
+    if (flags & Qt::TextSingleLine) {
+        const QRect letters = InkOf(font, QStringLiteral("Hbdfgjpqy"), flags, size);
+        const int top = std::min(ink.top(), letters.top()), bottom = std::max(ink.bottom(), letters.bottom());
+        if (!letters.isNull() && bottom - top + 1 <= size.height()) ink.setTop(top), ink.setBottom(bottom);
+    }
+    return QPoint(ShiftInto(ink.left(), ink.right(), size.width()), ShiftInto(ink.top(), ink.bottom(), size.height()));
+}
+
+// The texts DrawText draws while a test records them, with their ink.
+std::mutex g_inkLock;
+std::vector<zs::test::DrawnText>* g_inks = nullptr;
+
+}  // namespace
+}  // namespace zs::qt
+
 int DrawText(HDC dc, LPCSTR text, int length, LPRECT rect, UINT format) {
     if (!dc || !rect) return 0;
     QString s = TextOf(text, length);
@@ -743,10 +828,24 @@ int DrawText(HDC dc, LPCSTR text, int length, LPRECT rect, UINT format) {
         Record(dc, "DrawText " + Nums({rect->left, rect->top, rect->right, rect->bottom}) + " " + Quoted(s) +
                        " format=" + fmt + TextColours(dc));
     }
+    // The lines move inside the rectangle so that their glyphs show whole; what still does not fit is clipped at
+    // the rectangle, unless DT_NOCLIP.
+    const QPoint shift = InkShift(f, shown, flags, r.size());
+    {
+        std::lock_guard<std::mutex> g(g_inkLock);
+        if (g_inks) {
+            const QRect ink = InkOf(f, shown, flags, r.size()).translated(r.topLeft() + shift);
+            g_inks->push_back({dc->hwnd, *rect, U(s),
+                               ink.isNull() ? RECT{} : RECT{ink.left(), ink.top(), ink.right() + 1, ink.bottom() + 1}});
+        }
+    }
+    p->save();
+    if (!(format & DT_NOCLIP)) p->setClipRect(r, Qt::IntersectClip);
     p->setFont(f);
-    if (dc->bkMode == OPAQUE) p->fillRect(bound, ColorOf(dc->bk));
+    if (dc->bkMode == OPAQUE) p->fillRect(bound.translated(shift), ColorOf(dc->bk));
     p->setPen(ColorOf(dc->text));
-    p->drawText(r, flags, shown);
+    p->drawText(r.translated(shift), flags | Qt::TextDontClip, shown);
+    p->restore();
     return bound.height();
 }
 
@@ -1072,6 +1171,21 @@ void InitCommonControls() {}
 
 // ---- test seam: the recording of drawing calls ----
 namespace zs::test {
+
+TextInkRecording::TextInkRecording() {
+    std::lock_guard<std::mutex> g(zs::qt::g_inkLock);
+    zs::qt::g_inks = &m_texts;
+}
+
+TextInkRecording::~TextInkRecording() {
+    std::lock_guard<std::mutex> g(zs::qt::g_inkLock);
+    if (zs::qt::g_inks == &m_texts) zs::qt::g_inks = nullptr;
+}
+
+std::vector<DrawnText> TextInkRecording::Texts() const {
+    std::lock_guard<std::mutex> g(zs::qt::g_inkLock);
+    return m_texts;
+}
 
 GdiRecording::GdiRecording() {
     std::lock_guard<std::mutex> g(g_recordLock);

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QThread>
 #include <map>
@@ -304,6 +305,25 @@ BYTE KeyModifiers(const MSG* m) {
 }  // namespace zs::host
 
 namespace zs::test {
+
+std::vector<std::string> MenuBarItemsCut(HWND window) {
+    std::vector<std::string> cut;
+    zs::qt::MenuFrame* frame = zs::qt::MenuFrameOf(zs::qt::WidgetOf(window));
+    if (!frame) return cut;
+    QMenuBar* bar = frame->bar;
+    const QRect inside = bar->rect() & QRect(QPoint(0, 0), frame->size());
+    const QFontMetrics fm(bar->font());
+    for (QAction* a : bar->actions()) {
+        if (a->isSeparator() || !a->isVisible()) continue;
+        const QRect g = bar->actionGeometry(a);
+        const QString text = QString(a->text()).remove(QRegularExpression(QStringLiteral("&(?=[^&])")));
+        // Shown in its place in the bar (not moved into the bar's overflow), its caption's ink inside the item.
+        if (g.isEmpty() || !inside.contains(g) || fm.tightBoundingRect(text).height() > g.height() ||
+            fm.horizontalAdvance(text) > g.width())
+            cut.push_back(zs::qt::U(text));
+    }
+    return cut;
+}
 
 bool ChooseMenuItem(HWND window, UINT_PTR id) {
     HMENU menu = GetMenu(window);

@@ -43,6 +43,9 @@ void PressKey(HWND hwnd, int vk, UINT modifiers);
 // Chooses item `id` of the window's menu bar as the user does: WM_INITMENU and WM_INITMENUPOPUP for each pop-up on
 // the way, then WM_COMMAND (posted, code 0) when the item is enabled; false when absent or disabled.
 bool ChooseMenuItem(HWND window, UINT_PTR id);
+// The captions of the window's menu bar that do not show whole in the bar inside the window (moved into the bar's
+// overflow, or cut).
+std::vector<std::string> MenuBarItemsCut(HWND window);
 // The next TrackPopupMenu chooses `id` (if present and enabled) instead of waiting for the user.
 void ChooseNextPopupItem(UINT_PTR id);
 // The pop-up menu TrackPopupMenu shows now, waiting for the user: its rectangle in screen coordinates (the device's
@@ -208,6 +211,26 @@ public:
     void Clear();
 private:
     std::vector<std::pair<HWND, std::string>> m_calls;
+};
+
+// Every text DrawText draws while one lives: the window of the context (nullptr for a memory DC), the rectangle
+// asked for, the text, and the box of the pixels its glyphs touch where the platform places them, before clipping
+// (empty when it has no ink). A text shows whole when its ink lies inside its rectangle.
+struct DrawnText {
+    HWND hwnd;
+    RECT rect;
+    std::string text;
+    RECT ink;
+};
+class TextInkRecording {
+public:
+    TextInkRecording();
+    ~TextInkRecording();
+    TextInkRecording(const TextInkRecording&) = delete;
+    TextInkRecording& operator=(const TextInkRecording&) = delete;
+    std::vector<DrawnText> Texts() const;
+private:
+    std::vector<DrawnText> m_texts;
 };
 
 }  // namespace zs::test

@@ -94,7 +94,20 @@ void CheckText(HWND control, const std::string& where, const std::string& text, 
                         std::to_string(fit.haveWidth) + "x" + std::to_string(fit.haveHeight)});
 }
 
+void CheckDrawnTexts(HWND window, const std::string& where, std::vector<Finding>* out) {
+    zs::test::TextInkRecording drawn;
+    zs::test::Grab(window);
+    for (const zs::test::DrawnText& t : drawn.Texts()) {
+        if (IsRectEmpty(&t.ink)) continue;
+        if (Inside(t.ink, t.rect)) continue;
+        const std::string who = t.hwnd == window || !t.hwnd ? where : where + "/" + ControlName(t.hwnd);
+        out->push_back({who + ": drawn \"" + t.text + "\" does not show whole",
+                        "ink " + Px(t.ink) + ", rectangle " + Px(t.rect)});
+    }
+}
+
 void CheckWindow(HWND window, const std::string& where, std::vector<Finding>* out, bool holderToo) {
+    CheckDrawnTexts(window, where, out);
     RECT client{};
     GetClientRect(window, &client);
     if (HWND parent = holderToo && (StyleOf(window) & WS_CHILD) ? GetParent(window) : nullptr) {
@@ -160,6 +173,11 @@ int CheckEveryTemplate(HWND owner, std::vector<Finding>* out, const std::vector<
     for (HWND d : own)
         if (d) DestroyWindow(d);
     return static_cast<int>(own.size());
+}
+
+std::string LocaleName(const char* locale) {
+    const std::string n = locale;
+    return n.substr(0, n.find('.'));
 }
 
 void UseLocale(const char* locale) {

@@ -15,7 +15,8 @@ struct Finding {
 };
 
 // `where` names the window in the keys, e.g. "dialog 131" or "form Status page".
-// Containment and overlap of the window's children; then every child's own text (CheckText), and for a combo box
+// The texts the window draws itself (CheckDrawnTexts); containment and overlap of the window's children; then every
+// child's own text (CheckText), and for a combo box
 // also the widest item of its list, which it shows in the same place once chosen.
 // A child window (a page) must also lie inside the window holding it, unless `holderToo` is false (a page made
 // alone, which its program would place).
@@ -25,6 +26,9 @@ void CheckWindow(HWND window, const std::string& where, std::vector<Finding>* ou
 void CheckTree(HWND root, const std::string& prefix, std::vector<Finding>* out);
 // The item of a combo box's list that needs the most width where the box shows it ("" without items).
 std::string WidestItem(HWND box);
+// What the window and its children draw themselves with DrawText as they paint: each text's ink lies inside the
+// rectangle it is drawn into (the platform clips it there).
+void CheckDrawnTexts(HWND window, const std::string& where, std::vector<Finding>* out);
 // One text in one control, as the platform would draw it there.
 void CheckText(HWND control, const std::string& where, const std::string& text, std::vector<Finding>* out);
 // Whether the template keeps the control out of sight for good (hidden and disabled): nobody sees it.
@@ -39,6 +43,10 @@ std::string ControlName(HWND control);
 int CheckEveryTemplate(HWND owner, std::vector<Finding>* out, const std::vector<UINT>& elsewhere = {});
 std::string Where(UINT dialog);
 
+// The desktop languages every program's windows are checked in (its string tables or not: the desktop's language
+// chooses the faces the toolkit falls back on), and a locale's name for a test ("zh_TW").
+inline constexpr const char* kDesktopLocales[] = {"en_US.UTF-8", "de_DE.UTF-8", "zh_CN.UTF-8", "zh_TW.UTF-8"};
+std::string LocaleName(const char* locale);
 // Runs the program in a locale ("de_DE.UTF-8"; nullptr: none) and the matching thread language.
 void UseLocale(const char* locale);
 

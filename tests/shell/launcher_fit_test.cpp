@@ -1,5 +1,5 @@
 // The launcher's dialogs as the platform lays them out: the picture buttons on the medium's picture, the About box,
-// in the language of its string table (traditional Chinese) and in an English desktop, which shows the same texts.
+// in every desktop language (its string table is traditional Chinese, and every desktop shows the same texts).
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -49,10 +49,7 @@ TEST(TextFitLauncherStrings, EveryStringHasItsPlace) {
             EXPECT_NE(std::find(kElsewhere.begin(), kElsewhere.end(), id), kElsewhere.end()) << "string " << id;
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, TextFitLauncher, testing::Values("zh_TW.UTF-8", "en_US.UTF-8"),
-                         [](const testing::TestParamInfo<const char*>& i) {
-                             std::string n = i.param;
-                             return n.substr(0, n.find('.'));
-                         });
+INSTANTIATE_TEST_SUITE_P(Languages, TextFitLauncher, testing::ValuesIn(fit::kDesktopLocales),
+                         [](const testing::TestParamInfo<const char*>& i) { return fit::LocaleName(i.param); });
 
 }  // namespace

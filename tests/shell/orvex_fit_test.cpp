@@ -43,8 +43,7 @@ TEST_P(TextFitOrvex, EveryPageOfTheFormLiesWholeAndItsTextsFit) {
     fit::UseLocale(nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, TextFitOrvex,
-                         testing::Values("en_US.UTF-8", "de_DE.UTF-8", "zh_CN.UTF-8", "zh_TW.UTF-8"),
-                         [](const testing::TestParamInfo<const char*>& i) { return std::string(i.param).substr(0, 5); });
+INSTANTIATE_TEST_SUITE_P(Locales, TextFitOrvex, testing::ValuesIn(fit::kDesktopLocales),
+                         [](const testing::TestParamInfo<const char*>& i) { return fit::LocaleName(i.param); });
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 #include "platform/sys/module.h"
 #include "platform/win/dialogs.h"
@@ -100,11 +101,25 @@ const Runtime kRuntimeTexts[] = {
     {IDD_SETUP_LANDSCAPE, IDC_STP_FIX_HZ, {"5"}},
 };
 
-class TextFitOrvexCE : public testing::TestWithParam<bool> {
+// The desktop language the pages are shot in (ZS_SCREENS_DIR): the one the test was started in, else English.
+const std::string& ShotLocale() {
+    static const std::string started = [] {
+        const char* lang = getenv("LANG");
+        for (const char* l : fit::kDesktopLocales)
+            if (lang && fit::LocaleName(l) == fit::LocaleName(lang)) return std::string(l);
+        return std::string(fit::kDesktopLocales[0]);
+    }();
+    return started;
+}
+const bool kShotLocaleKnown = !ShotLocale().empty();   // taken before any test changes LANG
+
+// On each screen, in every desktop language (the program's texts are English only).
+class TextFitOrvexCE : public testing::TestWithParam<std::tuple<bool, const char*>> {
 protected:
+    static bool Handheld() { return std::get<0>(GetParam()); }
     void SetUp() override {
-        fit::UseLocale("en_US.UTF-8");
-        zs::win::UseScreenProfile(GetParam() ? zs::sys::ScreenProfile::kHandheld : zs::sys::ScreenProfile::kDesktop);
+        fit::UseLocale(std::get<1>(GetParam()));
+        zs::win::UseScreenProfile(Handheld() ? zs::sys::ScreenProfile::kHandheld : zs::sys::ScreenProfile::kDesktop);
         m_ports = std::make_unique<zs::test::PrivatePorts>("zs-cefit");
         zs::sys::SetProgramFolderForTests(m_ports->Dir());
     }
@@ -119,6 +134,7 @@ protected:
 };
 
 TEST_P(TextFitOrvexCE, EveryTemplateLiesWholeInItsDialogAndItsTextsFit) {
+    const bool handheld = Handheld();
     CReceiverToolDlg dlg;
     ASSERT_TRUE(dlg.Create(CReceiverToolDlg::IDD, nullptr));
     dlg.ShowWindow(SW_SHOW);
@@ -132,7 +148,7 @@ TEST_P(TextFitOrvexCE, EveryTemplateLiesWholeInItsDialogAndItsTextsFit) {
                            {&theTestView, IDD_TEST, IDD_TEST_LANDSCAPE},
                            {&theCommandView, IDD_COMMAND, IDD_COMMAND_LANDSCAPE},
                            {&theNemaView, IDD_NMEA, IDD_NMEA_LANDSCAPE}};
-    for (const Page& p : unused) ASSERT_TRUE(p.page->Create(GetParam() ? p.portrait : p.landscape, &dlg.m_tab));
+    for (const Page& p : unused) ASSERT_TRUE(p.page->Create(handheld ? p.portrait : p.landscape, &dlg.m_tab));
     dlg.m_tab.PositionPages(0);
     zs::test::ProcessEvents();
     std::vector<fit::Finding> found;
@@ -141,17 +157,17 @@ TEST_P(TextFitOrvexCE, EveryTemplateLiesWholeInItsDialogAndItsTextsFit) {
     const std::vector<UINT> landscape = {IDD_STATUS_LANDSCAPE, IDD_SETUP_LANDSCAPE, IDD_ABOUT_LANDSCAPE,
                                          IDD_CHANNEL_LANDSCAPE, IDD_TEST_LANDSCAPE, IDD_NMEA_LANDSCAPE,
                                          IDD_COMMAND_LANDSCAPE};
-    fit::CheckEveryTemplate(dlg.m_hWnd, &found, GetParam() ? landscape : portrait);
+    fit::CheckEveryTemplate(dlg.m_hWnd, &found, handheld ? landscape : portrait);
     for (const Runtime& r : kRuntimeTexts) {
         HWND c = zs::test::FindControl(r.dialog, r.control);
         if (!c) continue;   // the other screen's page
         for (const std::string& t : r.texts) fit::CheckText(c, fit::Where(r.dialog), t, &found);
     }
-    fit::ExpectOnly(found, GetParam() ? kOpenHandheld : kOpenDesktop,
-                    GetParam() ? kExceptionsHandheld : kExceptionsDesktop);
+    fit::ExpectOnly(found, handheld ? kOpenHandheld : kOpenDesktop,
+                    handheld ? kExceptionsHandheld : kExceptionsDesktop);
     // The tab view offers only some pages; with ZS_SCREENS_DIR set, every page is shown in turn and written there
     // as the screen shows it, so that the others can be looked at too, each drop-down showing its widest item.
-    if (const char* dir = getenv("ZS_SCREENS_DIR")) {
+    if (const char* dir = getenv("ZS_SCREENS_DIR"); dir && ShotLocale() == std::get<1>(GetParam())) {
         for (HWND page = GetWindow(dlg.m_tab.m_hWnd, GW_CHILD); page; page = GetWindow(page, GW_HWNDNEXT))
             for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
                 char cls[32] = "";
@@ -166,16 +182,20 @@ TEST_P(TextFitOrvexCE, EveryTemplateLiesWholeInItsDialogAndItsTextsFit) {
         for (int i = 0; i < static_cast<int>(std::size(names)); ++i) {
             dlg.m_tab.PositionPages(i);
             zs::test::ProcessEvents();
-            const std::string shot = std::string(dir) + "/page-" + (GetParam() ? "portrait-" : "landscape-") +
+            const std::string shot = std::string(dir) + "/page-" + (handheld ? "portrait-" : "landscape-") +
                                      names[i] + ".png";
-            EXPECT_TRUE(GetParam() ? zs::test::SaveDeviceScreenshot(shot) : zs::test::SaveScreenshot(dlg.m_hWnd, shot));
+            EXPECT_TRUE(handheld ? zs::test::SaveDeviceScreenshot(shot) : zs::test::SaveScreenshot(dlg.m_hWnd, shot));
         }
     }
     for (const Page& p : unused) p.page->DestroyWindow();
     dlg.DestroyWindow();
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, TextFitOrvexCE, testing::Values(true, false),
-                         [](const testing::TestParamInfo<bool>& i) { return i.param ? "Handheld" : "Desktop"; });
+INSTANTIATE_TEST_SUITE_P(Screens, TextFitOrvexCE,
+                         testing::Combine(testing::Values(true, false), testing::ValuesIn(fit::kDesktopLocales)),
+                         [](const testing::TestParamInfo<std::tuple<bool, const char*>>& i) {
+                             return std::string(std::get<0>(i.param) ? "Handheld_" : "Desktop_") +
+                                    fit::LocaleName(std::get<1>(i.param));
+                         });
 
 }  // namespace

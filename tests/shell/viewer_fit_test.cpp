@@ -39,10 +39,15 @@ const std::vector<std::string> kOpen = {
 const std::vector<fit::Exception> kExceptions = {};
 #endif
 
-class TextFitViewer : public testing::Test {
+// In every desktop language: the program has English texts only, and they show as in English.
+class TextFitViewer : public testing::TestWithParam<const char*> {
 protected:
-    void SetUp() override { ASSERT_EQ(1, viewer_.InitInstance(GetModuleHandle(nullptr), SW_SHOW)); }
+    void SetUp() override {
+        fit::UseLocale(GetParam());
+        ASSERT_EQ(1, viewer_.InitInstance(GetModuleHandle(nullptr), SW_SHOW));
+    }
     void TearDown() override {
+        fit::UseLocale(nullptr);
         if (IsWindow(viewer_.GetHwnd())) DestroyWindow(viewer_.GetHwnd());
         UnregisterClass(kClass, GetModuleHandle(nullptr));
         MSG msg;
@@ -72,7 +77,7 @@ protected:
     GpsViewerWnd viewer_;
 };
 
-TEST_F(TextFitViewer, EveryWindowLiesWholeAndItsTextsFit) {
+TEST_P(TextFitViewer, EveryWindowLiesWholeAndItsTextsFit) {
     zs::test::ProcessEvents();
     std::vector<fit::Finding> found;
     fit::CheckWindow(viewer_.GetHwnd(), "main window", &found);
@@ -84,7 +89,14 @@ TEST_F(TextFitViewer, EveryWindowLiesWholeAndItsTextsFit) {
     CheckModal(viewer_.GetHwnd(), kAboutCommand, kAbout, &found);
     CheckModal(setup, IDC_SCAN, kScan, &found);
     EXPECT_EQ(fit::CheckEveryTemplate(viewer_.GetHwnd(), &found, {kAbout, kScan}), 0);
+#ifndef GPS_HANDHELD
+    // The menu bar shows every item whole inside the window.
+    EXPECT_EQ(zs::test::MenuBarItemsCut(viewer_.GetHwnd()), std::vector<std::string>{});
+#endif
     fit::ExpectOnly(found, kOpen, kExceptions);
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, TextFitViewer, testing::ValuesIn(fit::kDesktopLocales),
+                         [](const testing::TestParamInfo<const char*>& i) { return fit::LocaleName(i.param); });
 
 }  // namespace

@@ -1,9 +1,13 @@
-// The status panel's texts at their longest values fit their rectangles in the font the renderer draws them in
-// (both builds): every DrawText of a rendering is measured as the platform lays it out. And a panel that draws
+// The status panel's texts at their longest values show whole in their rectangles in the font the renderer draws
+// them in (both builds, every desktop language): every DrawText of a rendering is measured by its width and by the
+// ink the platform draws, and each line's rectangle holds the face's deepest letters too. And a panel that draws
 // only what changed shows the pixels of one that draws everything, fix after fix.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <tuple>
 #include <functional>
 #include <utility>
 #include <string>
@@ -56,9 +60,35 @@ std::vector<Drawn> DrawnTexts(const std::vector<std::string>& lines) {
     return out;
 }
 
-class StatusFitTest : public testing::TestWithParam<GpsFix> {
+// Where the platform puts the ink of `text` drawn into `rect` in the panel's font (before clipping it there).
+RECT InkOf(HDC dc, const std::string& text, const RECT& rect) {
+    zs::test::TextInkRecording drawn;
+    RECT r = rect;
+    DrawText(dc, text.c_str(), -1, &r, DT_SINGLELINE);
+    const std::vector<zs::test::DrawnText> texts = drawn.Texts();
+    return texts.empty() ? RECT{} : texts.back().ink;
+}
+
+bool Inside(const RECT& in, const RECT& out) {
+    return in.left >= out.left && in.top >= out.top && in.right <= out.right && in.bottom <= out.bottom;
+}
+
+std::string Px(const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+}
+
+// The letters that reach lowest and highest, as the mode line shows them.
+const char* const kDeepLetters[] = {"Acquiring", "g", "q", "y", "Hbdfgjpqy"};
+
+// In every desktop language: the panel's texts are the program's own (English), drawn in its narrow face.
+class StatusFitTest : public testing::TestWithParam<std::tuple<GpsFix, const char*>> {
 protected:
     void SetUp() override {
+        const char* lang = getenv("LANG");
+        lang_ = lang ? lang : "";
+        setenv("LANG", std::get<1>(GetParam()), 1);
+        SetThreadLocale(MAKELCID(GetSystemDefaultLangID(), SORT_DEFAULT));
         window_ = CreateWindowEx(0, "STATIC", "", WS_POPUP, 0, 0, 240, 250, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(nullptr, window_);
         ASSERT_EQ(1, renderer_.Init(GetModuleHandle(nullptr), window_));
@@ -66,23 +96,35 @@ protected:
     void TearDown() override {
         renderer_.Release();
         DestroyWindow(window_);
+        if (lang_.empty()) unsetenv("LANG");
+        else setenv("LANG", lang_.c_str(), 1);
+        SetThreadLocale(MAKELCID(GetSystemDefaultLangID(), SORT_DEFAULT));
     }
+    std::string lang_;
     HWND window_ = nullptr;
     GpsStatusRenderer renderer_;
 };
 
-TEST_P(StatusFitTest, EveryTextFitsItsRectangle) {
-    const GpsFix fix = GetParam();
+TEST_P(StatusFitTest, EveryTextShowsWholeInItsRectangle) {
+    const GpsFix fix = std::get<0>(GetParam());
     renderer_.SetPortOpen(1);
     renderer_.SetFix(&fix);
     std::vector<std::string> lines;
+    std::vector<zs::test::DrawnText> inks;
     {
         zs::test::GdiRecording rec;
+        zs::test::TextInkRecording drawn;
         renderer_.Render();
         lines = rec.Lines();
+        inks = drawn.Texts();
     }
     const std::vector<Drawn> texts = DrawnTexts(lines);
     ASSERT_GE(texts.size(), 10u);
+    // The ink the rendering drew lies inside each rectangle.
+    ASSERT_EQ(inks.size(), texts.size());
+    for (const zs::test::DrawnText& t : inks)
+        EXPECT_TRUE(IsRectEmpty(&t.ink) || Inside(t.ink, t.rect))
+            << "\"" << t.text << "\" ink " << Px(t.ink) << " outside " << Px(t.rect);
     HDC dc = GetDC(window_);
     HFONT font = GpsStatusRenderer::MakeStatusFont(dc);
     HGDIOBJ old = SelectObject(dc, font);
@@ -91,6 +133,13 @@ TEST_P(StatusFitTest, EveryTextFitsItsRectangle) {
         SIZE size{};
         GetTextExtentPoint32(dc, t.text.c_str(), static_cast<int>(t.text.size()), &size);
         EXPECT_LE(size.cx, t.rect.right - t.rect.left) << "\"" << t.text << "\" at " << t.rect.left << "," << t.rect.top;
+        // Every rectangle of a text line holds the face's deepest and tallest letters too (in height: the widths
+        // are the texts' own).
+        for (const char* letters : kDeepLetters) {
+            const RECT ink = InkOf(dc, letters, t.rect);
+            EXPECT_TRUE(ink.top >= t.rect.top && ink.bottom <= t.rect.bottom)
+                << "\"" << letters << "\" ink " << Px(ink) << " outside " << Px(t.rect);
+        }
     }
     SelectObject(dc, old);
     DeleteObject(font);
@@ -103,6 +152,30 @@ TEST_P(StatusFitTest, EveryTextFitsItsRectangle) {
     }();
     EXPECT_NE(std::string::npos, all.find("178'58'58.9\"")) << all;
     EXPECT_NE(std::string::npos, all.find("999 km/hr")) << all;
+}
+
+// The ink measured is the glyphs' own: a rectangle one row shorter than a line's ink cuts it, one as tall holds it
+// (the line moves up into the empty rows above its glyphs as far as it must).
+TEST(StatusInk, ARectangleOneRowShorterThanTheInkCutsIt) {
+    HWND window = CreateWindowEx(0, "STATIC", "", WS_POPUP, 0, 0, 240, 250, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, window);
+    HDC dc = GetDC(window);
+    HFONT font = GpsStatusRenderer::MakeStatusFont(dc);
+    HGDIOBJ old = SelectObject(dc, font);
+    for (const char* text : {"Acquiring: 3D", "23:58:08", "0.9 "}) {
+        const RECT roomy{150, 100, 240, 160};
+        const RECT ink = InkOf(dc, text, roomy);
+        ASSERT_FALSE(IsRectEmpty(&ink)) << text;
+        const int height = ink.bottom - ink.top;
+        const RECT tight{150, 132, 240, 132 + height}, shorter{150, 132, 240, 132 + height - 1};
+        const RECT inTight = InkOf(dc, text, tight), inShorter = InkOf(dc, text, shorter);
+        EXPECT_TRUE(Inside(inTight, tight)) << text << ": " << Px(inTight) << " outside " << Px(tight);
+        EXPECT_FALSE(Inside(inShorter, shorter)) << text << ": " << Px(inShorter) << " inside " << Px(shorter);
+    }
+    SelectObject(dc, old);
+    DeleteObject(font);
+    ReleaseDC(window, dc);
+    DestroyWindow(window);
 }
 
 // The back buffer's pixels, row by row.
@@ -209,9 +282,16 @@ TEST(StatusDrawing, OnlyWhatChangedIsDrawnAndThePixelsAreTheWholeDrawings) {
     DestroyWindow(wholeWindow);
 }
 
+const char* const kDesktopLocales[] = {"en_US.UTF-8", "de_DE.UTF-8", "zh_CN.UTF-8", "zh_TW.UTF-8"};
+
 INSTANTIATE_TEST_SUITE_P(LongestValues, StatusFitTest,
-                         testing::Values(LongestFix('N', 'E', -99999.9), LongestFix('S', 'W', 99999.9),
-                                         LongestFix('S', 'W', -1.5)),
-                         [](const testing::TestParamInfo<GpsFix>& info) { return "case" + std::to_string(info.index); });
+                         testing::Combine(testing::Values(LongestFix('N', 'E', -99999.9), LongestFix('S', 'W', 99999.9),
+                                                          LongestFix('S', 'W', -1.5)),
+                                          testing::ValuesIn(kDesktopLocales)),
+                         [](const testing::TestParamInfo<std::tuple<GpsFix, const char*>>& info) {
+                             const std::string lang = std::get<1>(info.param);
+                             return "case" + std::to_string(info.index / std::size(kDesktopLocales)) + "_" +
+                                    lang.substr(0, lang.find('.'));
+                         });
 
 }  // namespace
