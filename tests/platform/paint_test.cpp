@@ -1,6 +1,7 @@
 // Painting seams and colours: the recording of drawing calls, colours chosen through WM_CTLCOLORSTATIC and
 // WM_CTLCOLORDLG, windows found by their object names, and which windows a repaint paints.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -360,4 +361,99 @@ TEST(Repaint, AWindowThatFillsItselfIsRepaintedWithoutTheWindowsBeneath) {
     EXPECT_EQ(zs::test::GrabShown(glass).At(30, 20), RGB(0, 0, 255));
     EXPECT_TRUE(ShownAsDrawn(parent));
     DestroyWindow(parent);
+}
+
+namespace {
+
+// A memory DC drawing into a white bitmap in one font.
+class TextCanvas {
+public:
+    TextCanvas(const char* face, int pixels) {
+        screen_ = GetDC(nullptr);
+        dc_ = CreateCompatibleDC(screen_);
+        bitmap_ = CreateCompatibleBitmap(screen_, kWidth, kHeight);
+        oldBitmap_ = SelectObject(dc_, bitmap_);
+        font_ = CreateFont(-pixels, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, face);
+        oldFont_ = SelectObject(dc_, font_);
+        SetBkMode(dc_, TRANSPARENT);
+        SetTextColor(dc_, RGB(0, 0, 0));
+    }
+    ~TextCanvas() {
+        SelectObject(dc_, oldFont_);
+        SelectObject(dc_, oldBitmap_);
+        DeleteObject(font_);
+        DeleteObject(bitmap_);
+        DeleteDC(dc_);
+        ReleaseDC(nullptr, screen_);
+    }
+    // Draws `text` into `r` on white; the box of the pixels it touched (empty when none).
+    RECT Draw(const char* text, RECT r, UINT format) {
+        RECT all{0, 0, kWidth, kHeight};
+        FillRect(dc_, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        DrawText(dc_, text, -1, &r, format);
+        RECT ink{kWidth, kHeight, 0, 0};
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if (GetPixel(dc_, x, y) != RGB(255, 255, 255))
+                    ink = RECT{std::min<LONG>(ink.left, x), std::min<LONG>(ink.top, y), std::max<LONG>(ink.right, x + 1),
+                               std::max<LONG>(ink.bottom, y + 1)};
+        return ink.right > ink.left ? ink : RECT{};
+    }
+private:
+    static constexpr int kWidth = 240, kHeight = 80;
+    HDC screen_, dc_;
+    HBITMAP bitmap_;
+    HFONT font_;
+    HGDIOBJ oldBitmap_, oldFont_;
+};
+
+struct InkCase {
+    const char* face;
+    int pixels;
+    LANGID interfaceLanguage;
+    const char* text;
+    UINT format;
+};
+
+std::string Px(const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+}
+
+}  // namespace
+
+// A line drawn into a rectangle as tall as its glyphs' ink shows whole: the platform places it so that its ink lies
+// inside, whatever the face's ascent and descent (a Type 1 narrow face reaches far below its glyphs, a CJK face's
+// line far above them), and the clipping at the rectangle cuts nothing. One row less cuts it.
+TEST(DrawTextInk, ALineShowsWholeInARectangleAsTallAsItsInk) {
+    const LANGID english = 0x0409, chinese = 0x0404;
+    const InkCase cases[] = {
+        {"Arial Narrow", 13, english, "Acquiring: 3D", DT_SINGLELINE},
+        {"Arial Narrow", 13, english, "08:59:58", DT_SINGLELINE},
+        {"Arial Narrow", 11, english, "E 121'34'34.1\"", DT_SINGLELINE},
+        {"Arial Narrow", 13, chinese, "Acquiring: 3D", DT_SINGLELINE | DT_VCENTER},
+        {"MS Shell Dlg", 11, english, "Copyright gqy", DT_SINGLELINE},
+        {"MS Shell Dlg", 11, english, "Tracking", DT_SINGLELINE | DT_BOTTOM | DT_RIGHT},
+        {"MS Shell Dlg", 11, chinese, "航跡記錄 gqy", DT_SINGLELINE | DT_CENTER},
+        {"MS Shell Dlg", 11, chinese, "Copyright", 0},
+    };
+    const LCID before = GetThreadLocale();
+    for (const InkCase& c : cases) {
+        SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.pixels) + " \"" + c.text + "\" lang " +
+                     std::to_string(c.interfaceLanguage));
+        SetThreadLocale(MAKELCID(c.interfaceLanguage, SORT_DEFAULT));
+        TextCanvas canvas(c.face, c.pixels);
+        const RECT free = canvas.Draw(c.text, RECT{10, 10, 230, 70}, c.format | DT_NOCLIP);
+        ASSERT_GT(free.bottom, free.top);
+        const int height = free.bottom - free.top;
+        const RECT tight{10, 30, 230, 30 + height}, shorter{10, 30, 230, 30 + height - 1};
+        const RECT unclipped = canvas.Draw(c.text, tight, c.format | DT_NOCLIP);
+        EXPECT_TRUE(unclipped.top >= tight.top && unclipped.bottom <= tight.bottom) << Px(unclipped) << " in " << Px(tight);
+        EXPECT_EQ(unclipped.bottom - unclipped.top, height);
+        const RECT clipped = canvas.Draw(c.text, tight, c.format);
+        EXPECT_EQ(Px(clipped), Px(unclipped)) << Px(clipped) << " drawn, " << Px(unclipped) << " unclipped";
+        const RECT cut = canvas.Draw(c.text, shorter, c.format);
+        EXPECT_LT(cut.bottom - cut.top, height) << Px(cut);
+    }
+    SetThreadLocale(before);
 }
