@@ -9,9 +9,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QThread>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include "platform/qt/host.h"
@@ -22,10 +24,32 @@ namespace zs::qt {
 
 const int kMenuBarHeight = 20;   // SM_CYMENU
 
+namespace {
+// The bar keeps the system's height (SM_CYMENU) in every interface language: no item is taller than the bar leaves
+// room for, so a face with a tall line (a CJK face's) does not push the items into the bar's overflow, where they
+// would open outside the window. The caption, centred in its item, still shows whole: such a face's glyphs are
+// much lower than its line.
+class MenuBarStyle : public QProxyStyle {
+public:
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override {
+        QSize s = QProxyStyle::sizeFromContents(type, option, size, widget);
+        if (type == CT_MenuBarItem) {
+            const int edge = pixelMetric(PM_MenuBarPanelWidth, nullptr, widget) + pixelMetric(PM_MenuBarVMargin, nullptr, widget);
+            s.setHeight(std::min(s.height(), kMenuBarHeight - 2 * edge));
+        }
+        return s;
+    }
+};
+}  // namespace
+
 MenuFrame::MenuFrame() : QWidget(nullptr) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     bar = new QMenuBar(this);
     bar->setNativeMenuBar(false);
+    auto* style = new MenuBarStyle;
+    style->setParent(bar);
+    bar->setStyle(style);
     bar->setGeometry(0, 0, width(), kMenuBarHeight);
 }
 

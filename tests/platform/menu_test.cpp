@@ -208,3 +208,18 @@ TEST(MulDiv, RoundsToTheNearestAndReportsOverflow) {
     };
     for (auto& c : cases) EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expected) << c.a << " " << c.b << " " << c.c;
 }
+
+// The menu bar shows every item whole inside the window in every interface language, a Chinese one too (its face's
+// line is taller than a Latin one's).
+TEST(Menus, TheBarShowsEveryItemWholeInEveryInterfaceLanguage) {
+    const LCID before = GetThreadLocale();
+    for (LANGID lang : {LANGID(0x0409), LANGID(0x0404), LANGID(0x0804), LANGID(0x0407)}) {
+        SCOPED_TRACE(lang);
+        SetThreadLocale(MAKELCID(lang, SORT_DEFAULT));
+        HWND w = MakeViewerWindow();
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(zs::test::MenuBarItemsCut(w), std::vector<std::string>{});
+        DestroyWindow(w);
+    }
+    SetThreadLocale(before);
+}
