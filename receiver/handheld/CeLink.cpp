@@ -246,14 +246,17 @@ void CeLink::ReaderThreadProc() {
         if (talking) {
             COMSTAT stat{};
             DWORD errors = 0;
-            if (ClearCommError(m_port, &errors, &stat) && stat.cbInQue < kReadPiece)
-                restMs = std::min<uint32_t>(kReadPollMs, static_cast<uint32_t>(((kReadPiece - stat.cbInQue) * m_byteUs + 999) / 1000));
+            if (ClearCommError(m_port, &errors, &stat) && stat.cbInQue < kReadPiece) {
+                const uint64_t restUs = static_cast<uint64_t>(kReadPiece - stat.cbInQue) * m_byteUs;
+                restMs = static_cast<uint32_t>(std::min<uint64_t>(kReadPollMs, (restUs + 999) / 1000));
+            }
         }
         {
             // The only place the reader stops or holds: it holds nothing the interface thread needs here. What it
             // kept goes to the view first, so a command's caller and a closing page see every piece read.
             std::unique_lock<std::mutex> g(m_control);
-            if (restMs > 0) m_wake.wait_for(g, std::chrono::milliseconds(restMs), [&] { return m_stop || m_holdRequested; });
+            if (restMs > 0)
+                m_wake.wait_for(g, std::chrono::milliseconds(restMs), [&] { return m_stop || m_holdRequested; });
             while ((m_stop || m_holdRequested) && m_hasKept) {
                 g.unlock();
                 HandOver();
