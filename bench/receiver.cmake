@@ -12,3 +12,12 @@ add_executable(receiver_stream_bench ${CMAKE_CURRENT_LIST_DIR}/receiver_stream_b
 target_link_libraries(receiver_stream_bench PRIVATE orvex_ui)
 target_compile_definitions(receiver_stream_bench PRIVATE ZS_RECEIVER_SIM="$<TARGET_FILE:receiver-sim>")
 add_dependencies(receiver_stream_bench receiver-sim)
+
+# receiver_line_bench: OrvexCE's and Orvex's CPU side by side at 10 Hz and on a full 115200-baud line, the
+# simulator's bytes handed on at the line rate as a UART delivers them (the goals for OrvexCE: 3 % and 10 %).
+add_executable(receiver_line_bench ${CMAKE_CURRENT_LIST_DIR}/receiver_line_bench.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/receiver_line_bench_orvex.cpp)
+target_link_libraries(receiver_line_bench PRIVATE orvexce_ui orvex_ui)
+zs_add_resources(receiver_line_bench ${CMAKE_SOURCE_DIR}/receiver/handheld/res)
+target_compile_definitions(receiver_line_bench PRIVATE ZS_RECEIVER_SIM="$<TARGET_FILE:receiver-sim>")
+add_dependencies(receiver_line_bench receiver-sim)

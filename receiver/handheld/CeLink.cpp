@@ -2,12 +2,15 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "platform/serial/comm.h"
 #include "platform/sys/clock.h"
+#include "receiver/handheld/NmeaViewText.h"
 #include "receiver/nmea/NmeaParsers.h"
 #include "receiver/nmea/NmeaText.h"
 #include "receiver/nmea/SentenceDispatch.h"
@@ -42,6 +45,8 @@ void CeLink::ResetReceiverState() {
     m_assembler.Clear();
     m_state = rx::TSentenceState{};
     m_replies = ReplyValues{};
+    m_kept = DisplayFrame{};
+    m_hasKept = false;
 }
 
 bool CeLink::OpenComPort(const std::string& port, const std::string& baud) {
@@ -67,6 +72,8 @@ bool CeLink::OpenComPort(const std::string& port, const std::string& baud) {
     SetCommTimeouts(h, &t);
     PurgeComm(h, PURGE_TXCLEAR | PURGE_RXCLEAR);
     m_port = h;
+    // A byte of ten bits on the line.
+    m_byteUs = 10u * 1000000u / static_cast<uint32_t>(rate);
     return true;
 }
 
@@ -201,13 +208,60 @@ void CeLink::SetRtcmBaud(int32_t baud) {
     m_replies.rtcmBaud = baud;
 }
 
+void FoldFrame(DisplayFrame& older, DisplayFrame&& newer) {
+    rx::TSentenceState& was = older.state;
+    rx::TSentenceState& now = newer.state;
+    // A cycle completed before and not again since: its table is the one to draw (a newer cycle may have begun).
+    if (was.FGsvDone && !now.FGsvDone) {
+        std::copy(std::begin(was.FSats), std::end(was.FSats), std::begin(now.FSats));
+        now.FPosition.InView = was.FPosition.InView;
+        now.FGsvDone = 1;
+    }
+    if (was.FChannelsReady && !now.FChannelsReady) {
+        std::copy(std::begin(was.FChannels), std::end(was.FChannels), std::begin(now.FChannels));
+        now.FChannelsReady = 1;
+    }
+    was = now;
+    auto& lines = older.nmeaLines;
+    for (std::string& line : newer.nmeaLines) lines.push_back(std::move(line));
+    if (lines.size() > kNmeaViewLines)
+        lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(kNmeaViewLines));
+    auto& replies = older.replies;
+    for (rx::ProprietaryReply& r : newer.replies) {
+        replies.erase(std::remove_if(replies.begin(), replies.end(),
+                                     [&](const rx::ProprietaryReply& old) { return old.kind == r.kind; }),
+                      replies.end());
+        replies.push_back(std::move(r));
+    }
+}
+
 void CeLink::ReaderThreadProc() {
     pthread_setname_np(pthread_self(), "RS232Thread");
     char piece[128];
+    bool talking = false;   // the last read brought bytes
     for (;;) {
+        // While the receiver talks, the reader lets the rest of a piece arrive before it reads again, instead of
+        // waking for every few bytes the line brings (never longer than a read's own wait).
+        uint32_t restMs = 0;
+        if (talking) {
+            COMSTAT stat{};
+            DWORD errors = 0;
+            if (ClearCommError(m_port, &errors, &stat) && stat.cbInQue < kReadPiece) {
+                const uint64_t restUs = static_cast<uint64_t>(kReadPiece - stat.cbInQue) * m_byteUs;
+                restMs = static_cast<uint32_t>(std::min<uint64_t>(kReadPollMs, (restUs + 999) / 1000));
+            }
+        }
         {
-            // The only place the reader stops or holds: it holds nothing the interface thread needs here.
+            // The only place the reader stops or holds: it holds nothing the interface thread needs here. What it
+            // kept goes to the view first, so a command's caller and a closing page see every piece read.
             std::unique_lock<std::mutex> g(m_control);
+            if (restMs > 0)
+                m_wake.wait_for(g, std::chrono::milliseconds(restMs), [&] { return m_stop || m_holdRequested; });
+            while ((m_stop || m_holdRequested) && m_hasKept) {
+                g.unlock();
+                HandOver();
+                g.lock();
+            }
             if (m_stop) return;
             if (m_holdRequested) {
                 m_held = true;
@@ -220,7 +274,8 @@ void CeLink::ReaderThreadProc() {
         DWORD got = 0;
         if (!ReadFile(m_port, piece, static_cast<DWORD>(kReadPiece), &got, nullptr)) {
             // A failed read is a device that went or hung up: it fails at once, for ever. The reader ends and
-            // the interface closes the link.
+            // the interface closes the link, after showing what came before.
+            HandOver();
             {
                 std::lock_guard<std::mutex> g(m_control);
                 if (m_stop) return;
@@ -229,12 +284,35 @@ void CeLink::ReaderThreadProc() {
             m_view.LinkLost();
             return;
         }
-        if (got == 0) continue;
-        HandlePiece(piece, got);
+        talking = got > 0;
+        if (got == 0) {
+            HandOver();
+            continue;
+        }
+        KeepPiece(piece, got);
+        // A short read waited out its time: the burst is over. A reply shows at once; a line that never pauses
+        // shows at the screen's pace.
+        if (got < kReadPiece || !m_kept.replies.empty() ||
+            std::chrono::steady_clock::now() - m_keptSince >= std::chrono::milliseconds(kHandOverMs))
+            HandOver();
     }
 }
 
 void CeLink::HandlePiece(const char* piece, size_t count) {
+    KeepPiece(piece, count);
+    HandOver();
+}
+
+void CeLink::HandOver() {
+    if (!m_hasKept) return;
+    DisplayFrame frame = std::move(m_kept);
+    m_kept = DisplayFrame{};
+    m_hasKept = false;
+    ++m_handedOver;
+    m_view.QueueFrame(std::move(frame));
+}
+
+void CeLink::KeepPiece(const char* piece, size_t count) {
     {
         std::lock_guard<std::mutex> g(m_logLock);
         // Flushed piece by piece: whatever ends the program, every byte read is in the file.
@@ -273,9 +351,19 @@ void CeLink::HandlePiece(const char* piece, size_t count) {
         });
         rx::MarkUsedSatellites(m_state);
         frame.state = m_state;
+        // The display consumes a completed cycle and a channel sentence: the next frames carry them only when the
+        // receiver completes them again.
+        m_state.FGsvDone = 0;
+        m_state.FChannelsReady = 0;
     }
     ++m_pieces;
-    m_view.QueueFrame(std::move(frame));
+    if (m_hasKept) {
+        FoldFrame(m_kept, std::move(frame));
+    } else {
+        m_kept = std::move(frame);
+        m_hasKept = true;
+        m_keptSince = std::chrono::steady_clock::now();
+    }
 }
 
 }  // namespace orvexce

@@ -1,9 +1,10 @@
 // The handheld tool's one link to the receiver: the port opened by name and baud text, the reader thread
 // that reads pieces of at most 100 bytes, logs them, joins and parses them, and the command sender every
 // page uses. Plain C++: message boxes and the display go through LinkView; the reader never draws, it
-// queues one display frame per piece for the interface thread, in order.
+// folds the pieces of a burst into one display frame and queues it for the interface thread, in order.
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +27,7 @@ constexpr uint32_t kWriteTimeoutMs = 2000;  // a command write that takes longer
 constexpr int kBusyTries = 1000;            // tries of 2 ms for the reader to come out of its read
 constexpr uint32_t kBusyPollMs = 2;
 constexpr uint32_t kSendPauseMs = 500;      // the reader stays held this long after a command
+constexpr uint32_t kHandOverMs = 100;       // on a line that never pauses the reader hands over this often
 
 extern const char kTextOpenComFail[];       // "Open COM Fail!"
 extern const char kTextComPortNoOpen[];     // "Com Port No Open!"
@@ -41,13 +43,20 @@ struct ReplyValues {
     std::string rateReply;   // the 514 reply after its first ","
 };
 
-// What one piece left for the display: the receiver state after it, the "$GP" lines it completed (oldest
-// first, each with CR LF) and the replies it carried, in order.
+// What one piece (or a run of pieces folded together) left for the display: the receiver state after it, the
+// "$GP" lines it completed (oldest first, each with CR LF) and the replies it carried, in order. The state's
+// FGsvDone and FChannelsReady say that a satellite cycle or a channel sentence was completed by these pieces.
 struct DisplayFrame {
     rx::TSentenceState state{};
     std::vector<std::string> nmeaLines;
     std::vector<rx::ProprietaryReply> replies;
 };
+
+// Folds a newer frame into an older one that was not shown yet: the state shown is the newest, except that a
+// completed satellite cycle (or channel sentence) the newer pieces did not complete again stays with its table;
+// the NMEA text keeps the lines it can show, and each kind of reply keeps its newest (the pages show only the
+// last value of each).
+void FoldFrame(DisplayFrame& older, DisplayFrame&& newer);
 
 class LinkView {
 public:
@@ -106,20 +115,30 @@ public:
     int32_t TakeAckFailed();
     void SetRtcmBaud(int32_t baud);
 
-    // For tests: pieces handled so far, and whether the reader sits held at the top of its loop.
+    // For tests: pieces handled so far, frames handed to the view, and whether the reader sits held at the top of
+    // its loop.
     uint64_t PiecesHandled() const { return m_pieces; }
+    uint64_t FramesHandedOver() const { return m_handedOver; }
     bool ReaderHeld();
-    // What the reader does with one piece it read (the replay harness feeds pieces here).
+    // What the reader does with one piece it read, handed to the view at once (the replay harness feeds pieces
+    // here).
     void HandlePiece(const char* piece, size_t count);
 
 private:
     void ReaderThreadProc();
+    // Logs and parses one piece and folds what it left for the display into the kept frame (reader thread).
+    void KeepPiece(const char* piece, size_t count);
+    // Queues the kept frame for the view, if there is one (reader thread). The reader hands over at the end of a
+    // burst (a read that waited out its time), when a reply arrived, at least every kHandOverMs, and before it
+    // holds, stops or ends on a lost port: nothing it read stays unshown.
+    void HandOver();
     // True when the reader has reached its hold (or there is none) within the bound.
     bool HoldReader();
     void ReleaseReader();
 
     LinkView& m_view;
     HANDLE m_port = nullptr;
+    uint32_t m_byteUs = 0;   // how long one byte takes on the line at the port's speed, in microseconds
     std::thread m_thread;
 
     std::mutex m_control;              // hold and stop
@@ -136,6 +155,11 @@ private:
     rx::TSentenceState m_state{};
     ReplyValues m_replies;
     std::atomic<uint64_t> m_pieces{0};
+    std::atomic<uint64_t> m_handedOver{0};
+    // Only the reader thread (or HandlePiece's caller) touches the kept frame.
+    DisplayFrame m_kept;
+    bool m_hasKept = false;
+    std::chrono::steady_clock::time_point m_keptSince;
     std::atomic<bool> m_lost{false};
 };
 

@@ -65,6 +65,16 @@ BOOL CHVScrollDlg::OnInitDialog() {
     int availH = 0, needH = 0, availW = 0, needW = 0;
     GetVertExtent(&availH, &needH);
     GetHorzExtent(&availW, &needW);
+    // The tab view then places the page one pixel in and two pixels narrower than its client area: the reference
+    // control is to end where the page's client area will, not at the screen's edge past it (where its right
+    // border would be cut off).
+    if (HWND parent = ::GetParent(m_hWnd); parent && (GetStyle() & WS_CHILD)) {
+        RECT client;
+        ::GetClientRect(parent, &client);
+        POINT origin{0, 0};
+        ::ClientToScreen(parent, &origin);
+        if (client.right > 2) availW = std::min(availW, origin.x + client.right - 2);
+    }
     ScaleChildren(needW, needH, availW, availH);
     return TRUE;
 }

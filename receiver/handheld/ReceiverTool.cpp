@@ -1,7 +1,5 @@
 #include "receiver/handheld/ReceiverTool.h"
 
-#include <algorithm>
-
 #include "receiver/handheld/AboutView.h"
 #include "receiver/handheld/StatusView.h"
 #include "receiver/handheld/StpView.h"
@@ -14,32 +12,13 @@ orvexce::NmeaViewText theNmeaText;
 
 void CeLinkView::ShowMessage(const std::string& text) { AfxMessageBox(text.c_str()); }
 
-namespace {
-// Folds a newer frame into the one still waiting: the state shown is the newest, the NMEA text keeps the lines it
-// can show, and each kind of reply keeps its newest (the pages show only the last value of each).
-void Coalesce(orvexce::DisplayFrame& waiting, orvexce::DisplayFrame&& newer) {
-    waiting.state = newer.state;
-    auto& lines = waiting.nmeaLines;
-    for (std::string& line : newer.nmeaLines) lines.push_back(std::move(line));
-    if (lines.size() > orvexce::kNmeaViewLines)
-        lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(orvexce::kNmeaViewLines));
-    for (rx::ProprietaryReply& r : newer.replies) {
-        auto& replies = waiting.replies;
-        replies.erase(std::remove_if(replies.begin(), replies.end(),
-                                     [&](const rx::ProprietaryReply& old) { return old.kind == r.kind; }),
-                      replies.end());
-        replies.push_back(std::move(r));
-    }
-}
-}  // namespace
-
 void CeLinkView::QueueFrame(orvexce::DisplayFrame frame) {
     bool post = false;
     {
         std::lock_guard<std::mutex> g(m_lock);
         // One frame waits at most: a stream faster than the screen is shown at the screen's pace, in bounded
         // memory, and one message carries it.
-        if (m_frame) Coalesce(*m_frame, std::move(frame));
+        if (m_frame) orvexce::FoldFrame(*m_frame, std::move(frame));
         else m_frame = std::move(frame);
         post = !m_posted;
         m_posted = true;

@@ -149,6 +149,14 @@ void CStatusView::InvalidateSnrArea() {
     UpdateWindow();
 }
 
+void CStatusView::ShowText(int id, const std::string& text) {
+    // A value the static already shows is not set again: it would repaint the static for nothing.
+    char shown[64] = "";
+    ::GetDlgItemText(m_hWnd, id, shown, sizeof shown);
+    if (text.size() + 1 < sizeof shown && text == shown) return;
+    SetDlgItemText(id, text.c_str());
+}
+
 void CStatusView::UpdateDisplay(rx::TSentenceState& state) {
     rx::TPositionInfo& p = state.FPosition;
     if (state.FGsvDone) m_skyCycleDone = true;
@@ -157,8 +165,8 @@ void CStatusView::UpdateDisplay(rx::TSentenceState& state) {
         rx::SortSatsByPrn(state);
         DrawSkyPlot(state);
     }
-    SetDlgItemText(IDC_DATE, DateText(p).c_str());
-    SetDlgItemText(IDC_TIME, TimeText(p).c_str());
+    ShowText(IDC_DATE, DateText(p));
+    ShowText(IDC_TIME, TimeText(p));
     if (m_ttffArmed) {
         int whole = WholeSecond(p.Second);
         if (whole != m_lastSecond) {
@@ -169,15 +177,15 @@ void CStatusView::UpdateDisplay(rx::TSentenceState& state) {
         if (m_lastMode == 0 && p.Quality != 0) m_ttffArmed = false;
     }
     m_lastMode = p.Quality;
-    SetDlgItemText(IDC_LAT, LatitudeText(p.Latitude).c_str());
-    SetDlgItemText(IDC_LON, LongitudeText(p.Longitude).c_str());
-    SetDlgItemText(IDC_ALT, AltitudeText(p.Altitude).c_str());
+    ShowText(IDC_LAT, LatitudeText(p.Latitude));
+    ShowText(IDC_LON, LongitudeText(p.Longitude));
+    ShowText(IDC_ALT, AltitudeText(p.Altitude));
     bool noFix = p.FixType == 0;
     if (noFix != m_noFix) {
         m_noFix = noFix;
         GetDlgItem(IDC_FIX)->Invalidate(TRUE);
     }
-    SetDlgItemText(IDC_FIX, FixText(p.FixType, p.Quality).c_str());
+    ShowText(IDC_FIX, FixText(p.FixType, p.Quality));
     if (IsDlgButtonChecked(IDC_CH_LOW)) DrawSnrChart(state, true, true);
     else if (IsDlgButtonChecked(IDC_CH_HIGH)) DrawSnrChart(state, true, false);
     else DrawSnrChart(state, false, false);

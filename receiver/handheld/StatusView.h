@@ -31,7 +31,7 @@ public:
     // The reader ended on a lost port: the page closes the link and says so.
     LRESULT OnLinkLost(WPARAM, LPARAM);
 
-    // After each piece, on the interface thread, with the state the piece left.
+    // After each frame the reader hands over, on the interface thread, with the state its pieces left.
     void UpdateDisplay(rx::TSentenceState& state);
     void ResetDisplay();
 
@@ -43,6 +43,7 @@ public:
 
 private:
     void Restart(const char* command);
+    void ShowText(int id, const std::string& text);
     void DrawSkyPlot(const rx::TSentenceState& state);
     void DrawSnrChart(rx::TSentenceState& state, bool channels, bool firstHalf);
     void InvalidateSnrArea();

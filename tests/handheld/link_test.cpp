@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <poll.h>
@@ -218,6 +219,133 @@ TEST_F(HandheldLinkTest, FramesCarryTheStateTheLinesAndTheReplies) {
     link.ResetReceiverState();
     EXPECT_EQ(link.State().FPosition.Altitude, 0.0f);
     EXPECT_EQ(link.Replies().firmwareRelease, "");
+}
+
+// A completed satellite cycle and a channel sentence reach the display once: the frames of later pieces carry
+// them only when the receiver completes them again (each one would redraw the sky plot and the bars).
+TEST(HandheldFrames, ACompletedCycleIsHandedOverOnce) {
+    FakeView view;
+    orvexce::CeLink link(view);
+    const std::string pieces[] = {
+        S("$GPGSV,2,1,05,07,00,090,40,02,90,000,35,09,45,180,00,30,10,270,20") + S("$GPGSV,2,2,05,12,20,045,0"),
+        S("$PQZRCHN,07401,02352,09000,30202"),
+        S("$GPZDA,080503.000,29,12,2026,,"),
+        S("$GPZDA,080504.000,29,12,2026,,"),
+    };
+    for (const std::string& p : pieces) link.HandlePiece(p.data(), p.size());
+    std::lock_guard<std::mutex> g(view.lock);
+    ASSERT_EQ(view.frames.size(), 4u);
+    // A sentence is parsed once the next one has begun: the cycle ends with the channel piece, the channels with
+    // the first ZDA.
+    const int gsvDone[] = {0, 1, 0, 0}, channelsReady[] = {0, 0, 1, 0};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(view.frames[i].state.FGsvDone, gsvDone[i]) << i;
+        EXPECT_EQ(view.frames[i].state.FChannelsReady, channelsReady[i]) << i;
+    }
+    EXPECT_EQ(view.frames[3].state.FSats[0].Prn, 7);
+    EXPECT_EQ(view.frames[3].state.FPosition.InView, 5);
+}
+
+// Frames folded together before the screen shows them: the newest state, except that a completed cycle (or channel
+// sentence) the newer pieces did not complete again stays with its table, a newer cycle's first half not drawn;
+// each kind of reply keeps its newest, the NMEA text its newest lines up to its cap.
+TEST(HandheldFrames, FoldingKeepsACompletedCycleWholeAndTheNewestOfEverythingElse) {
+    auto frame = [](int second, int inView, int firstPrn, bool done, bool channels) {
+        orvexce::DisplayFrame f;
+        f.state.FPosition.Second = static_cast<float>(second);
+        f.state.FPosition.InView = inView;
+        f.state.FSats[0].Prn = firstPrn;
+        f.state.FGsvDone = done;
+        f.state.FChannels[0].Prn = firstPrn;
+        f.state.FChannelsReady = channels;
+        f.nmeaLines.assign(150, "$GPZDA," + std::to_string(second) + "\r\n");
+        rx::ProprietaryReply r;
+        r.kind = rx::ReplyKind::Datum;
+        r.value = second;
+        f.replies.push_back(r);
+        return f;
+    };
+    struct Case {
+        const char* name;
+        bool olderDone, olderChannels, newerDone, newerChannels;
+        int inView, satPrn, channelPrn;
+    } cases[] = {
+        {"nothing completed", false, false, false, false, 8, 20, 20},
+        {"the older completed, the newer began again", true, true, false, false, 5, 10, 10},
+        {"both completed", true, true, true, true, 8, 20, 20},
+        {"only the newer completed", false, false, true, true, 8, 20, 20},
+        {"the older's cycle, the newer's channels", true, false, false, true, 5, 10, 20},
+    };
+    for (const Case& c : cases) {
+        orvexce::DisplayFrame older = frame(1, 5, 10, c.olderDone, c.olderChannels);
+        orvexce::FoldFrame(older, frame(2, 8, 20, c.newerDone, c.newerChannels));
+        const rx::TSentenceState& st = older.state;
+        EXPECT_EQ(st.FPosition.Second, 2.0f) << c.name;
+        EXPECT_EQ(st.FPosition.InView, c.inView) << c.name;
+        EXPECT_EQ(st.FSats[0].Prn, c.satPrn) << c.name;
+        EXPECT_EQ(st.FGsvDone, c.olderDone || c.newerDone) << c.name;
+        EXPECT_EQ(st.FChannels[0].Prn, c.channelPrn) << c.name;
+        EXPECT_EQ(st.FChannelsReady, c.olderChannels || c.newerChannels) << c.name;
+        ASSERT_EQ(older.replies.size(), 1u) << c.name;
+        EXPECT_EQ(older.replies[0].value, 2) << c.name;
+        ASSERT_EQ(older.nmeaLines.size(), orvexce::kNmeaViewLines) << c.name;
+        EXPECT_EQ(older.nmeaLines.front(), "$GPZDA,1\r\n") << c.name;
+        EXPECT_EQ(older.nmeaLines.back(), "$GPZDA,2\r\n") << c.name;
+    }
+}
+
+// The reader folds what it reads while the receiver talks into one frame, and hands it over before a command holds
+// it and before it stops: every sentence and reply it has read reaches the view.
+TEST_F(HandheldLinkTest, EverythingReadReachesTheViewBeforeAHoldAndAStop) {
+    FakeView view;
+    orvexce::CeLink link(view);
+    ASSERT_TRUE(link.OpenComPort("COM6", "38400"));
+    link.StartReaderThread();
+    auto zda = [](int second) {
+        char t[16];
+        std::snprintf(t, sizeof t, "0805%02d.000", second);
+        return S(std::string("$GPZDA,") + t + ",29,12,2026,,");
+    };
+    auto burst = [&](int first) {
+        std::string b;
+        for (int i = first; i < first + 20; ++i) b += zda(i);
+        return b;
+    };
+    // Until the reader has parsed what was sent; the bound only ends a broken test.
+    auto until = [](const std::function<bool()>& pred) {
+        for (int i = 0; i < 30000 && !pred(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return pred();
+    };
+    auto shown = [&] {
+        std::lock_guard<std::mutex> g(view.lock);
+        return view.frames.empty() ? -1.0f : view.frames.back().state.FPosition.Second;
+    };
+    auto firmwareShown = [&] {
+        std::lock_guard<std::mutex> g(view.lock);
+        for (auto& f : view.frames)
+            for (auto& r : f.replies)
+                if (r.kind == rx::ReplyKind::Firmware) return true;
+        return false;
+    };
+    // Before a hold (a sentence is parsed once the next one has begun).
+    Send(burst(0) + S("$PQZR705,1.24,0819") + "$GPZDA,");
+    ASSERT_TRUE(until([&] { return link.Replies().firmwareRelease == "1.24"; }));
+    EXPECT_TRUE(link.SendCommand(rx::kCmdHotStart));
+    EXPECT_EQ(Received(strlen("$PQZR101*39\r\n")), "$PQZR101*39\r\n");
+    EXPECT_EQ(shown(), 19.0f);
+    EXPECT_TRUE(firmwareShown());
+    std::vector<std::string> lines = view.Lines();
+    ASSERT_EQ(lines.size(), 20u);
+    EXPECT_EQ(lines.back(), zda(19));
+    // Before a stop.
+    Send("\r\n" + burst(30) + "$GPZDA,");
+    ASSERT_TRUE(until([&] { return link.State().FPosition.Second == 49.0f; }));
+    link.StopReaderThread();
+    EXPECT_EQ(shown(), 49.0f);
+    lines = view.Lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), zda(49));
+    link.Close();
 }
 
 TEST_F(HandheldLinkTest, TheLogGetsExactlyTheBytesReadAndClosesSafelyUnderTheReader) {

@@ -315,6 +315,105 @@ TEST_F(HandheldTool, SkyPlotMarksAndSignalBarsShowOnTheScreenInEveryBarMode) {
     sim.Stop();
 }
 
+// The signal bars, their levels and the satellite (or channel) numbers under them as the screen shows them, in
+// each shape of the page: the main dialog's status page on the device screen (portrait) and on a desktop screen
+// (landscape). Drawn once with every other control of the page hidden, then again with the controls shown: every
+// pixel the bars and numbers put there is still there, so no control covers any of them, and each number has ink.
+class BarNumbers : public HandheldTool, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BarNumbers, ShowWholeBesideEveryControlOfThePage) {
+    const bool device = GetParam();
+    if (!device) zs::win::UseScreenProfile(zs::sys::ScreenProfile::kDesktop);
+    theLink.ResetReceiverState();
+    CReceiverToolDlg dlg;
+    ASSERT_TRUE(dlg.Create(CReceiverToolDlg::IDD, nullptr));
+    dlg.ShowWindow(SW_SHOW);
+    zs::test::ProcessEvents();
+    const HWND page = theStatusView.m_hWnd;
+    ASSERT_TRUE(page && ::IsWindowVisible(page));
+    RECT area;
+    ::GetWindowRect(::GetDlgItem(page, IDC_SNR_GROUP), &area);
+    ::MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&area), 2);
+    // Where the bars and their labels are drawn: levels up to 13 pixels above the area, numbers 10 below it.
+    const RECT band{area.left, area.top - 13, area.right, area.bottom + 10};
+    RECT client;
+    ::GetClientRect(page, &client);
+    EXPECT_TRUE(band.left >= 0 && band.top >= 0 && band.right <= client.right && band.bottom <= client.bottom)
+        << band.left << "," << band.top << " " << band.right << "," << band.bottom << " in " << client.right << "x"
+        << client.bottom;
+    POINT origin{0, 0};
+    if (device) ::ClientToScreen(page, &origin);
+    auto grab = [&] { return device ? zs::test::GrabDeviceScreen() : zs::test::Grab(page); };
+    auto feed = [&](const std::vector<std::string>& sentences) {
+        for (const std::string& s : sentences) {
+            theLink.HandlePiece(s.data(), s.size());
+            theLinkView.ShowQueuedFrames();
+        }
+        zs::test::ProcessEvents();
+    };
+    std::string channels = "$PQZRCHN";
+    for (int i = 1; i <= 32; ++i) channels += "," + std::to_string(100 * (i + 10) + 20 + i) + "1";
+    const std::string end = S("$GPZDA,080503.000,29,12,2026,,");
+    struct Mode {
+        int radio;
+        std::vector<std::string> sentences;
+        size_t bars;
+    } modes[] = {
+        {IDC_VALID_SV,
+         {S("$GPGSA,A,3,01,02,03,04,05,,,,,,,,1.8,0.9,1.5"),
+          S("$GPGSV,2,1,08,01,10,010,40,02,20,060,38,03,30,110,44,04,40,160,36"),
+          S("$GPGSV,2,2,08,05,50,210,42,06,60,260,30,07,70,310,25,08,80,350,33"), end},
+         8},
+        {IDC_CH_LOW, {S(channels), end}, 16},
+        {IDC_CH_HIGH, {S(channels), end}, 16},
+    };
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    for (const Mode& m : modes) {
+        zs::test::Click(::GetDlgItem(page, m.radio));
+        ASSERT_TRUE(theStatusView.IsDlgButtonChecked(m.radio));
+        std::vector<HWND> hidden;
+        for (HWND c = ::GetWindow(page, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+            if (::IsWindowVisible(c)) {
+                ::ShowWindow(c, SW_HIDE);
+                hidden.push_back(c);
+            }
+        zs::test::ProcessEvents();
+        theStatusView.m_bars.clear();
+        feed(m.sentences);
+        ASSERT_EQ(theStatusView.m_bars.size(), m.bars) << m.radio;
+        const std::vector<RECT> bars = theStatusView.m_bars;
+        const zs::test::Pixels alone = grab();
+        for (HWND c : hidden) ::ShowWindow(c, SW_SHOW);
+        zs::test::ProcessEvents();
+        feed(m.sentences);
+        const zs::test::Pixels together = grab();
+        ASSERT_EQ(alone.width, together.width);
+        int covered = 0, ink = 0;
+        for (int y = band.top; y < band.bottom; ++y)
+            for (int x = band.left; x < band.right; ++x) {
+                const int sx = x + origin.x, sy = y + origin.y;
+                ASSERT_TRUE(sx >= 0 && sy >= 0 && sx < alone.width && sy < alone.height) << x << "," << y;
+                if (alone.At(sx, sy) == face) continue;
+                ++ink;
+                covered += together.At(sx, sy) != alone.At(sx, sy);
+            }
+        EXPECT_GT(ink, 0) << m.radio;
+        EXPECT_EQ(covered, 0) << m.radio << ": pixels of the bars or their numbers covered by a control";
+        // Each bar's number has ink of its own under the bar.
+        for (const RECT& b : bars) {
+            int numberInk = 0;
+            for (int y = area.bottom; y < area.bottom + 10; ++y)
+                for (int x = b.left; x < b.right + 2 && x < band.right; ++x)
+                    numberInk += alone.At(x + origin.x, y + origin.y) != face;
+            EXPECT_GT(numberInk, 0) << m.radio << " bar at " << b.left;
+        }
+    }
+    dlg.DestroyWindow();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, BarNumbers, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Portrait" : "Landscape"; });
+
 // A stream far faster than the screen: however many pieces the reader handles before the interface runs, one
 // frame waits (the newest state, the NMEA text's lines up to its cap) and one message carries it.
 TEST_F(HandheldTool, AFloodLeavesOneFrameWaitingWithTheNewestState) {

@@ -35,16 +35,11 @@ const std::vector<std::string> kOpenHandheld = {
 };
 // On a desktop screen (the landscape templates, scaled by their pages to the whole screen):
 const std::vector<std::string> kOpenDesktop = {
-    "dialog 138/1065: outside the client area",
     "dialog 138/1095 and 1064 overlap",
     "dialog 138/1096 and 1064 overlap",
     "dialog 135/1070: outside the client area",
 };
 // Findings that stay, on either screen, with their reasons.
-const char* const kEdge =
-    "a page scales its controls so that its reference control ends at the screen's right edge, measured while the "
-    "page lies at the tab's left edge; the tab view then places the page one pixel in, so the reference group box "
-    "loses its last column on every screen (its texts show whole)";
 const char* const kBarPlace = "the hidden group box only marks the place of the status bar, which is made there";
 const char* const kDatumNames =
     "the longest datum names are wider than the device screen: the box shows what of a chosen long name fits, as "
@@ -56,15 +51,10 @@ std::string WidestDatum(UINT dialog) {
     return key;
 }
 const std::vector<fit::Exception> kExceptionsHandheld = {
-    {"dialog 131/1070: outside the client area", kEdge},
-    {"dialog 131/1074: outside the client area", kEdge},
-    {"dialog 133/1078: outside the client area", kBarPlace},
     {"dialog 133/1078 and 201 overlap", kBarPlace},
     {WidestDatum(IDD_SETUP), kDatumNames},
 };
 const std::vector<fit::Exception> kExceptionsDesktop = {
-    {"dialog 101/1070: outside the client area", kEdge},
-    {"dialog 101/1074: outside the client area", kEdge},
     {WidestDatum(IDD_SETUP_LANDSCAPE), kDatumNames},
 };
 
