@@ -846,6 +846,8 @@ DialogAnswer HostRunDialog(const DialogRequest& r, HWND owner) {
         QFileDialog chooser(parent, Q(r.caption), Q(r.initialDir));
         chooser.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         chooser.setFileMode(save ? QFileDialog::AnyFile : r.multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        // A chooser that was not asked to confirm a replacement asks nothing (the program may append to the file).
+        if (save && !r.overwritePrompt) chooser.setOption(QFileDialog::DontConfirmOverwrite, true);
         QString filters = QtFilter(r.filter);
         if (!filters.isEmpty()) chooser.setNameFilters(filters.split(QStringLiteral(";;")));
         // A name typed without an extension gets the program's default one, as the system's chooser does.

@@ -1054,6 +1054,7 @@ bool TSaveDialog::Execute(HWND owner) {
     r.text = FileName;
     r.filter = Filter;
     r.defExt = DefaultExt;
+    r.overwritePrompt = (Options & ofOverwritePrompt) != 0;
     zs::win::DialogAnswer a = zs::win::RunDialog(r, owner);
     if (a.result != IDOK || a.paths.empty()) return false;
     FileName = a.paths[0];

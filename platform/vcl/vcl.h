@@ -445,11 +445,17 @@ private:
     HACCEL m_table = nullptr;
 };
 
+// Options of the file dialogs.
+enum TOpenOption : unsigned { ofOverwritePrompt = 1u << 0 };
+
 class TSaveDialog : public TComponent {
 public:
     std::string FileName;
     std::string Filter;
     std::string DefaultExt;
+    // As in the class library, a dialog asks whether to replace a chosen file that exists only when
+    // ofOverwritePrompt is set: what the program then does with the file (append, replace) is its own business.
+    unsigned Options = 0;
     // False when the user cancelled.
     bool Execute(HWND owner);
 };

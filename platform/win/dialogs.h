@@ -18,6 +18,7 @@ struct DialogRequest {
     std::string initialDir;
     std::string defExt;
     bool multiSelect = false;
+    bool overwritePrompt = true;   // save: ask before replacing a chosen file that exists
     DWORD threadId = 0;     // the thread that asked (the box itself always runs on the GUI thread)
 };
 

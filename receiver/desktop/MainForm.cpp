@@ -1,6 +1,7 @@
 #include "receiver/desktop/MainForm.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <thread>
 
@@ -11,6 +12,7 @@ TMainForm* MainForm = nullptr;
 
 const char TMainForm::kTextLinkLost[] = "Connection to the receiver lost!!";
 const char TMainForm::kTextLogNotCreated[] = "Can't Create Log File!!";
+const char TMainForm::kTextLogWriteFailed[] = "Can't Write Log File!! Logging stopped:";
 
 namespace {
 
@@ -54,7 +56,26 @@ constexpr int kRateWeights[8] = {59, 74, 40, 75, 64, 257, 49, 202};   // GLL RMC
 
 bool TNmeaLog::Open(const std::string& path) {
     m_file.Close();
+    m_reported = false;
     return m_file.Open(path, zs::sys::FileMode::Binary, zs::sys::OpenHow::Append);
+}
+
+void TNmeaLog::Append(const char* bytes, size_t count) {
+    // The reader hands every piece over, with a log or without: only an open log's failure is one.
+    if (!m_file.IsOpen()) return;
+    if (m_file.WriteRaw(std::string_view(bytes, count))) return;
+    if (!m_reported.exchange(true) && OnWriteFailed) OnWriteFailed();
+}
+
+std::string LogWriteFailureReason(int err) {
+    switch (err) {
+    case ENOSPC: return "the disk is full.";
+    case EDQUOT: return "the disk quota is used up.";
+    case EFBIG: return "the file has reached the largest size allowed.";
+    case EROFS: return "the disk is read-only.";
+    case EIO: return "the disk could not be written (input/output error).";
+    default: return "error " + std::to_string(err) + ".";
+    }
 }
 
 // ---------------- construction ----------------
@@ -63,13 +84,15 @@ TMainForm::TMainForm() : TForm("MainForm", "Orvex", 302, 438) {
     MainForm = this;
     CreateComponents();
     FormCreate();
+    HWND form = Handle();
+    FLogFile.OnWriteFailed = [form] { PostMessage(form, WM_LOG_FAILED, 0, 0); };
 }
 
 TMainForm::~TMainForm() {
     // The clean-up a closing form owes: the reader first, then what it reads and writes.
     Timer1->SetEnabled(false);
     Timer2->SetEnabled(false);
-    StopReader();
+    StopReader(false);
     FComHandle.Close();
     ClientSocket1.Close();
     FLogFile.Close();
@@ -389,13 +412,23 @@ void TMainForm::StartReader() {
 
 // Stops the reader and waits for it (serving the interface meanwhile), before its link may close. The reader leaves
 // the form first: a handler served meanwhile (a lost link's report, a timer tick) sees no reader to stop again.
-void TMainForm::StopReader() {
+// What it read and had not shown yet (a reply to a query sent just before a restart) is shown then.
+void TMainForm::StopReader(bool showKept) {
     if (!FThread) return;
     std::unique_ptr<orvex::TNMEAThread> reader = std::move(FThread);
     reader->Terminate();
     orvex::TNMEAThread* r = reader.get();
     WaitServing([r] { return r->Finished(); });
     reader->WaitFor();
+    if (showKept) ShowKept(*reader);
+}
+
+void TMainForm::ShowKept(orvex::TNMEAThread& reader) {
+    orvex::TNMEAThread::Kept kept = reader.TakeKept();
+    if (!kept.any) return;
+    if (!kept.lines.empty()) AppendToNmeaView(kept.lines);
+    for (rx::DisplayStep step : kept.steps) ShowReplyValues(step, reader.Replies(), reader.State());
+    ShowState(reader.State());
 }
 
 void TMainForm::Synchronize(orvex::TNMEAThread& reader, const std::function<void()>& call) {
@@ -412,10 +445,26 @@ void TMainForm::LinkLost() { PostMessage(Handle(), WM_LINK_LOST, 0, 0); }
 void TMainForm::ReaderFinished() { PostMessage(Handle(), WM_NULL, 0, 0); }
 
 bool TMainForm::HandleMessage(UINT msg, WPARAM, LPARAM, LRESULT* result) {
-    if (msg != WM_LINK_LOST) return false;
-    *result = 0;
-    OnLinkLost();
-    return true;
+    if (msg == WM_LINK_LOST) {
+        *result = 0;
+        OnLinkLost();
+        return true;
+    }
+    if (msg == WM_LOG_FAILED) {
+        *result = 0;
+        OnLogFailed();
+        return true;
+    }
+    return false;
+}
+
+void TMainForm::OnLogFailed() {
+    // A log the user has closed (or replaced by a new one) meanwhile is not this failure's any more.
+    if (!FLogFile.Failed()) return;
+    int err = FLogFile.ErrorCode();
+    FLogFile.Close();
+    BtnLogging->Hide();
+    ShowMessage(std::string(kTextLogWriteFailed) + " " + LogWriteFailureReason(err));
 }
 
 void TMainForm::OnLinkLost() {
@@ -710,10 +759,11 @@ void TMainForm::BtnOpenClick(TObject*) {
 void TMainForm::BtnCloseClick(TObject*) {
     Timer1->SetEnabled(false);
     Timer2->SetEnabled(false);
+    // The reader stops first, so what it read last shows before the display is cleared.
+    if (FComHandle.IsOpen()) StopReader();
     ResetDisplay();
     CloseInstrument();
     if (FComHandle.IsOpen()) {
-        StopReader();
         FComHandle.Close();
         BtnClose->Hide();
         CmbCom->SetEnabled(true);
@@ -737,18 +787,24 @@ void TMainForm::BtnConnectClick(TObject*) {
     std::atomic<bool> done{false};
     bool ok = false;
     int code = 0;
+    std::string why;
     HWND form = Handle();
     m_connecting = true;
     std::thread connecter([&] {
-        ok = ClientSocket1.Connect(host, port, &code);
+        ok = ClientSocket1.Connect(host, port, &code, &why);
         done = true;
         PostMessage(form, WM_NULL, 0, 0);
     });
     WaitServing([&] { return done.load(); });
     connecter.join();
     m_connecting = false;
-    if (ok) ClientSocket1Connect();
-    else ClientSocket1Error(code);
+    if (ok) {
+        ClientSocket1Connect();
+        return;
+    }
+    // The box gives only the code; the standard error stream says why, as for a port that will not open.
+    std::fprintf(stderr, "%s\n", why.c_str());
+    ClientSocket1Error(code);
 }
 
 void TMainForm::ClientSocket1Connect() {
@@ -777,6 +833,7 @@ void TMainForm::ClientSocket1Connect() {
 void TMainForm::BtnDisconnectClick(TObject*) { ClientSocket1Disconnect(); }
 
 void TMainForm::ClientSocket1Disconnect() {
+    StopReader();
     EditIP->SetEnabled(true);
     EditSocket->SetEnabled(true);
     BtnDisconnect->Hide();
@@ -789,7 +846,6 @@ void TMainForm::ClientSocket1Disconnect() {
     LabelVersion->SetCaption("");
     LabelTCXO->SetCaption("");
     DisableControls();
-    StopReader();
     ClientSocket1.Close();
     FUseSocket = 0;
 }

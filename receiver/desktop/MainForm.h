@@ -3,6 +3,7 @@
 #pragma once
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,17 +16,27 @@
 #include "receiver/nmea/ReceiverCommands.h"
 
 // The raw NMEA log: every piece appended exactly as read, in binary; the file's own lock keeps a write and
-// the closing from meeting.
+// the closing from meeting. A write that fails (a full disk) stops the log: what was written stays, nothing more
+// is added, and OnWriteFailed is called once, on the reader thread, for the form to close it and say why.
 class TNmeaLog : public orvex::PieceLog {
 public:
     bool Open(const std::string& path);
     void Close() { m_file.Close(); }
     bool IsOpen() const { return m_file.IsOpen(); }
-    void Append(const char* bytes, size_t count) override { m_file.WriteRaw(std::string_view(bytes, count)); }
+    void Append(const char* bytes, size_t count) override;
+    // The open log's write failed; ErrorCode is the system's error number.
+    bool Failed() const { return m_file.IsOpen() && m_file.Failed(); }
+    int ErrorCode() const { return m_file.ErrorCode(); }
+    const std::string& Path() const { return m_file.Path(); }
+    std::function<void()> OnWriteFailed;
 
 private:
     zs::sys::OutputFile m_file;
+    std::atomic<bool> m_reported{false};
 };
+
+// Why a log could not be written, in words, for a system error number.
+std::string LogWriteFailureReason(int err);
 
 // A satellite of the sky plot: the centre of its circle on the 177 x 177 image, its number and its fill.
 struct TSkyMark {
@@ -186,6 +197,7 @@ public:
     // Texts of the form's own faults mended.
     static const char kTextLinkLost[];
     static const char kTextLogNotCreated[];
+    static const char kTextLogWriteFailed[];   // followed by a blank and the reason
 
     bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
@@ -206,9 +218,12 @@ private:
 
     void CreateComponents();
     void StartReader();
-    void StopReader();
+    void StopReader(bool showKept = true);
+    void ShowKept(orvex::TNMEAThread& reader);
     void ClearChannelGrid();
     void OnLinkLost();
+    // A write of the log failed: the log is closed, "Logging ..." hidden and the reason shown.
+    void OnLogFailed();
     std::vector<TComboBox*> RateBoxes() const;   // GLL, RMC, VTG, GGA, GSA, GSV, ZDA, MCHN
     std::vector<TControl*> m_commandControls;
     std::vector<std::unique_ptr<TControl>> m_owned;
@@ -250,3 +265,5 @@ extern TMainForm* MainForm;
 
 // The private message a reader posts when its link is lost.
 constexpr UINT WM_LINK_LOST = WM_USER + 1;
+// The private message a reader posts when a write of the NMEA log failed.
+constexpr UINT WM_LOG_FAILED = WM_USER + 2;

@@ -81,14 +81,28 @@ public:
     // Synchronised calls so far that showed what was read (about one a burst).
     uint64_t Showings() const { return m_showings; }
 
+    // What a stopped reader read and the form has not shown yet: its last burst's lines and replies, and the
+    // complete sentences it still held back. The form takes them once the reader has finished (after WaitFor).
+    struct Kept {
+        std::vector<std::string> lines;
+        std::vector<rx::DisplayStep> steps;
+        bool any = false;   // something was read since the last showing (the state changed)
+    };
+    Kept TakeKept();
+
 private:
     void Execute();
     void ReadLoop();
     // Logs and parses a piece and keeps what the form is to show of it; true when it completed a satellite table,
     // which the next burst's first GSV would clear before the form drew it.
     bool HandlePiece(const char* piece, size_t count);
+    // Keeps the lines of a work text for the memo and parses it (under the lock).
+    void ParseWork(const std::string& work);
+    // A stopped reader has no later read to let its last sentence through: the held-back sentences that are
+    // complete (their CR LF read) are parsed now, so a reply read just before the stop is not lost.
+    void ParseHeldBack();
     // One synchronised call for every piece kept since the last one: their lines in order, their replies, and
-    // the state as it is now.
+    // the state as it is now. A call skipped because the reader was told to stop leaves them kept.
     void ShowKept();
 
     ReceiverLink& m_link;

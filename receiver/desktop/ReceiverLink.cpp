@@ -89,25 +89,29 @@ void SerialLink::Close() {
 
 SocketLink::~SocketLink() { Close(); }
 
-bool SocketLink::Connect(const std::string& host, int32_t port, int* errorCode) {
+bool SocketLink::Connect(const std::string& host, int32_t port, int* errorCode, std::string* why) {
     Close();
     *errorCode = 0;
+    auto fail = [&](int err, int lookupError, int code) {
+        *errorCode = code;
+        if (why) *why = ConnectFailureText(host, port, err, lookupError);
+        return false;
+    };
+    if (port <= 0 || port > 65535) return fail(EADDRNOTAVAIL, 0, SocketErrorCode(EADDRNOTAVAIL));
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    if (port <= 0 || port > 65535 || getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) {
-        *errorCode = port <= 0 || port > 65535 ? SocketErrorCode(EADDRNOTAVAIL) : SocketErrorCode(EHOSTUNREACH);
-        return false;
+    int lookup = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+    if (lookup != 0 || !found) {
+        if (found) freeaddrinfo(found);
+        return fail(lookup == EAI_SYSTEM ? errno : 0, lookup ? lookup : EAI_NONAME, SocketErrorCode(EHOSTUNREACH));
     }
     sockaddr_in addr = *reinterpret_cast<sockaddr_in*>(found->ai_addr);
     freeaddrinfo(found);
     addr.sin_port = htons(static_cast<uint16_t>(port));
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) {
-        *errorCode = SocketErrorCode(errno);
-        return false;
-    }
+    if (fd < 0) return fail(errno, 0, SocketErrorCode(errno));
     int err = 0;
     if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         err = errno;
@@ -121,8 +125,7 @@ bool SocketLink::Connect(const std::string& host, int32_t port, int* errorCode) 
     }
     if (err != 0) {
         ::close(fd);
-        *errorCode = SocketErrorCode(err);
-        return false;
+        return fail(err, 0, SocketErrorCode(err));
     }
     m_fd = fd;
     return true;
@@ -182,6 +185,26 @@ int SocketErrorCode(int err) {
     case EADDRINUSE: return 10048;
     case ENOTCONN: return 10057;
     default: return 10000 + err;
+    }
+}
+
+std::string ConnectFailureText(const std::string& host, int32_t port, int err, int lookupError) {
+    std::string head = "Cannot connect to " + host + " port " + std::to_string(port) + ": ";
+    if (lookupError == EAI_NONAME || lookupError == EAI_NODATA || lookupError == EAI_ADDRFAMILY)
+        return head + "no such host (the name is not known)";
+    if (lookupError == EAI_AGAIN) return head + "no such host found (no name server answered)";
+    if (lookupError != 0 && lookupError != EAI_SYSTEM) return head + "the host name could not be looked up (" +
+                                                              gai_strerror(lookupError) + ")";
+    switch (err) {
+    case ECONNREFUSED: return head + "the connection was refused (nothing listens on that port)";
+    case EHOSTUNREACH: return head + "the host is unreachable";
+    case ENETUNREACH: return head + "the network is unreachable";
+    case ETIMEDOUT:
+        return head + "timed out (no answer within " + std::to_string(kConnectTimeoutMs / 1000) + " s)";
+    case EADDRNOTAVAIL:
+        if (port <= 0 || port > 65535) return head + "no such port (ports are 1 to 65535)";
+        return head + "the address is not available";
+    default: return head + "error " + std::to_string(err);
     }
 }
 

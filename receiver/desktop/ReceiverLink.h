@@ -56,8 +56,9 @@ private:
 class SocketLink : public ReceiverLink {
 public:
     ~SocketLink() override;
-    // Connects within 5 s. False with the socket error code (the form shows "Connection Error :<code>").
-    bool Connect(const std::string& host, int32_t port, int* errorCode);
+    // Connects within 5 s. False with the socket error code (the form shows "Connection Error :<code>") and,
+    // in words, why (refused, no such host, unreachable, timed out) for the standard error stream.
+    bool Connect(const std::string& host, int32_t port, int* errorCode, std::string* why = nullptr);
     ReadResult Read(char* buffer, size_t size, size_t* got) override;
     bool Write(std::string_view text) override;
     bool IsOpen() const override { return m_fd >= 0; }
@@ -71,5 +72,9 @@ private:
 
 // The socket error code the form shows for a system error number (the codes users of the tool know).
 int SocketErrorCode(int err);
+
+// Why a connection to host:port failed, in words: `err` a system error number of the connect, or, when
+// `lookupError` is not 0, the getaddrinfo result that found no address for the host.
+std::string ConnectFailureText(const std::string& host, int32_t port, int err, int lookupError);
 
 }  // namespace orvex

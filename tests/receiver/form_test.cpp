@@ -3,14 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <chrono>
+#include <csignal>
 #include <cstring>
+#include <iostream>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/serial/comm.h"
@@ -58,6 +64,15 @@ protected:
         m_ports.reset();
     }
     void Send(const std::string& bytes) { ASSERT_EQ(write(m_master, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+    // Sends behind what the line still holds, serving the form while the reader takes it.
+    void SendServing(const std::string& bytes) {
+        size_t done = 0;
+        ASSERT_TRUE(zs::test::WaitUntil([&] {
+            ssize_t n = write(m_master, bytes.data() + done, bytes.size() - done);
+            if (n > 0) done += static_cast<size_t>(n);
+            return done == bytes.size();
+        }));
+    }
     // What the program wrote to the receiver, once `count` bytes have come.
     std::string Received(size_t count) {
         std::string got;
@@ -364,19 +379,237 @@ TEST_F(FormTest, APortThatWillNotOpenSaysWhyOnStandardError) {
     CloseHandle(holder);
 }
 
-TEST_F(FormTest, RefusedConnectionShowsItsCode) {
+// The box gives the socket error code; the standard error stream says why in words, as for a serial port.
+TEST_F(FormTest, AConnectionThatFailsShowsItsCodeAndSaysWhyOnStandardError) {
     int port;
     {
         Listener closed;
         port = closed.port;
     }
+    struct Case {
+        std::string host, port, box;
+        std::vector<std::string> why;   // any one of them (a name server that does not answer is no answer either)
+    } cases[] = {
+        {"127.0.0.1", std::to_string(port), "Connection Error :10061",
+         {"Cannot connect to 127.0.0.1 port " + std::to_string(port) +
+          ": the connection was refused (nothing listens on that port)"}},
+        {"receiver.invalid", "7005", "Connection Error :10065",
+         {"Cannot connect to receiver.invalid port 7005: no such host (the name is not known)",
+          "Cannot connect to receiver.invalid port 7005: no such host found (no name server answered)"}},
+        {"127.0.0.1", "0", "Connection Error :10049", {"Cannot connect to 127.0.0.1 port 0: no such port (ports are 1 to 65535)"}},
+    };
     form->HandleKey('W', true, true, false);
-    form->EditSocket->SetText(std::to_string(port));
-    zs::test::Click(form->BtnConnect->Handle());
-    auto requests = dialogs.Requests();
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].text, "Connection Error :10061");
-    EXPECT_FALSE(form->ClientSocket1.IsOpen());
+    size_t boxes = 0;
+    for (const Case& c : cases) {
+        form->EditIP->SetText(c.host);
+        form->EditSocket->SetText(c.port);
+        ::testing::internal::CaptureStderr();
+        zs::test::Click(form->BtnConnect->Handle());
+        std::string err = ::testing::internal::GetCapturedStderr();
+        bool said = false;
+        for (const std::string& why : c.why) said = said || err.find(why + "\n") != std::string::npos;
+        EXPECT_TRUE(said) << err;
+        auto requests = dialogs.Requests();
+        ASSERT_EQ(requests.size(), ++boxes);
+        EXPECT_EQ(requests.back().text, c.box);
+        EXPECT_FALSE(form->ClientSocket1.IsOpen());
+        EXPECT_TRUE(form->BtnConnect->Visible());
+    }
+}
+
+// A disk that fills while the log is written: a small filesystem of its own (where the test may mount one), or a
+// limit on the size of the files this process writes. Either way the system takes part of a write and refuses the rest.
+class FillingDisk {
+public:
+    enum Kind { kSmallFilesystem, kFileSizeLimit };
+    static constexpr uintmax_t kRoom = 20 * 1024;   // what the log may still take
+    FillingDisk(Kind kind, const std::string& dir) : m_kind(kind), m_dir(dir + "/disk") {
+        std::filesystem::create_directories(m_dir);
+        if (kind == kSmallFilesystem) {
+            // 64 KiB of which a file of another program takes all but the log's room.
+            m_ready = ::mount("tmpfs", m_dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755") == 0;
+            if (m_ready) std::ofstream(m_dir + "/other.bin", std::ios::binary) << std::string(64 * 1024 - kRoom, 'x');
+        } else {
+            m_ready = true;
+            m_oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+            getrlimit(RLIMIT_FSIZE, &m_oldLimit);
+            rlimit limit = m_oldLimit;
+            limit.rlim_cur = kRoom;
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+    }
+    ~FillingDisk() {
+        Free();
+        if (m_kind == kSmallFilesystem && m_ready) ::umount2(m_dir.c_str(), MNT_DETACH);
+    }
+    bool Ready() const { return m_ready; }
+    std::string Dir() const { return m_dir; }
+    // Space again: the other file removed, or the limit lifted.
+    void Free() {
+        if (m_kind == kSmallFilesystem) {
+            std::error_code ec;
+            std::filesystem::remove(m_dir + "/other.bin", ec);
+        } else if (!m_freed) {
+            setrlimit(RLIMIT_FSIZE, &m_oldLimit);
+            std::signal(SIGXFSZ, m_oldSignal);
+        }
+        m_freed = true;
+    }
+
+private:
+    Kind m_kind;
+    std::string m_dir;
+    bool m_ready = false;
+    bool m_freed = false;
+    rlimit m_oldLimit{};
+    void (*m_oldSignal)(int) = SIG_DFL;
+};
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The log on a disk that fills at ten fixes a second: the log closes, "Logging ..." hides, the message says why, the
+// file holds every byte written before the failure; the screen and the link go on; once there is space again a log
+// chosen anew grows again (the file is appended to, so the Save dialog asks nothing about replacing it).
+TEST_F(FormTest, ALogOnADiskThatFillsStopsAndSaysWhy) {
+    struct Case {
+        FillingDisk::Kind kind;
+        const char* reason;
+    } cases[] = {
+        {FillingDisk::kSmallFilesystem, "the disk is full."},
+        {FillingDisk::kFileSizeLimit, "the file has reached the largest size allowed."},
+    };
+    Open();
+    Received(kStartupQueries.size());
+    form->HandleKey('S', true, true, false);
+    // One second of a receiver at 10 Hz.
+    std::string second;
+    for (int i = 0; i < 10; ++i) {
+        std::string t = "0805" + std::to_string(10 + i) + ".000";
+        second += S("$GPGGA," + t + ",2503.1234,S,12134.5678,E,1,08,0.9,100.0,M,15.5,M,,0000") +
+                  S("$GPRMC," + t + ",A,2503.1234,S,12134.5678,E,10.0,45.0,311207,,,A") +
+                  S("$GPGSA,A,3,01,02,03,04,05,06,07,08,,,,,2.0,0.9,1.5") +
+                  S("$GPGSV,2,1,08,01,40,083,46,02,17,308,41,03,07,344,39,04,22,228,45") +
+                  S("$GPGSV,2,2,08,05,40,083,46,06,17,308,41,07,07,344,39,08,22,228,45");
+    }
+    size_t boxes = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        FillingDisk disk(c.kind, m_dir + "/" + std::to_string(c.kind));
+        if (!disk.Ready()) {
+            std::cout << "[ SKIPPED  ] no filesystem of its own may be mounted here\n";
+            continue;
+        }
+        std::string path = disk.Dir() + "/Orvex.nma";
+        dialogs.AnswerPath(path);
+        form->PageControl1->SetActivePage(form->TabSheet2);
+        zs::test::Click(form->BtnLog->Handle());
+        auto requests = dialogs.Requests();
+        ASSERT_EQ(requests.size(), ++boxes);
+        EXPECT_FALSE(requests.back().overwritePrompt);
+        ASSERT_TRUE(form->BtnLogging->Visible());
+        // The receiver goes on until the program has said the log stopped (and ends the sentence it was sending).
+        std::string sent;
+        size_t at = 0;
+        auto done = [&] { return dialogs.Requests().size() > boxes && !sent.empty() && sent.back() == '\n'; };
+        ASSERT_TRUE(zs::test::WaitUntil([&] {
+            if (!done() && (sent.size() < 4 * FillingDisk::kRoom || sent.back() != '\n')) {
+                if (at == second.size()) at = 0;
+                ssize_t n = write(m_master, second.data() + at, std::min<size_t>(second.size() - at, 512));
+                if (n > 0) {
+                    sent.append(second, at, static_cast<size_t>(n));
+                    at += static_cast<size_t>(n);
+                }
+            }
+            return done();
+        }));
+        requests = dialogs.Requests();
+        ++boxes;
+        EXPECT_EQ(requests.back().text, std::string(TMainForm::kTextLogWriteFailed) + " " + c.reason);
+        EXPECT_FALSE(form->BtnLogging->Visible());
+        EXPECT_FALSE(form->FLogFile.IsOpen());
+        // Every byte the disk took is the stream's, in order, up to the failure.
+        std::string logged = FileBytes(path);
+        EXPECT_EQ(logged.size(), FillingDisk::kRoom);
+        EXPECT_EQ(logged, sent.substr(0, logged.size()));
+        // The link and the screen go on.
+        EXPECT_TRUE(form->FComHandle.IsOpen());
+        SendServing(S("$PQZR530," + std::to_string(80 + c.kind)) + "$GP");
+        ASSERT_TRUE(zs::test::WaitUntil([&] { return form->CmbDatum->ItemIndex() == 80 + c.kind; }));
+        EXPECT_EQ(FileBytes(path), logged);
+        // With space again the same file, chosen anew, grows by what comes.
+        disk.Free();
+        dialogs.AnswerPath(path);
+        zs::test::Click(form->BtnLog->Handle());
+        ASSERT_EQ(dialogs.Requests().size(), ++boxes);
+        ASSERT_TRUE(form->BtnLogging->Visible());
+        std::string more = S("$PQZR530,84") + "$GP";
+        SendServing(more);
+        ASSERT_TRUE(zs::test::WaitUntil([&] { return FileBytes(path).size() == logged.size() + more.size(); }));
+        EXPECT_EQ(FileBytes(path), logged + more);
+        zs::test::Click(form->BtnLogging->Handle());
+        EXPECT_FALSE(form->FLogFile.IsOpen());
+        EXPECT_EQ(dialogs.Requests().size(), boxes);
+    }
+}
+
+// Waits, without serving the interface, until the file holds `size` bytes: the reader has read and logged them, and
+// what it wants to show waits for the interface (busy in a handler, as when the user's click arrives).
+bool FileReaches(const std::string& path, uintmax_t size) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::error_code ec;
+    while (std::filesystem::file_size(path, ec) < size || ec) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// A reply read just before the reader stops (a restart, Confirm, the DGPS set, the wake-up, Close) reaches its control,
+// and a line its memo: those of the last burst, and a reply that came last (held back for the next sentence start).
+TEST_F(FormTest, RepliesReadJustBeforeTheReaderStopsReachTheirControls) {
+    const std::string zda = S("$GPZDA,080503.00,31,12,2007,,");
+    const std::string burst = zda + S("$PQZR500,200") + S("$PQZR590,17") + S("$PQZR530,84");
+    ASSERT_LE(burst.size(), orvex::kReadPiece);   // one read
+    struct Case {
+        const char* stop;
+        TButton* button;
+        TTabSheet* page;
+    } cases[] = {
+        {"Hot Start", form->BtnHot, form->TabSheet1},    {"Confirm", form->BtnConfirm, form->TabSheet2},
+        {"DGPS Set", form->BtnDGPSSet, form->TabSheet2}, {"Wake Up", form->BtnWakeUp, form->TabSheet4},
+        {"Close", form->BtnClose, form->TabSheet1},
+    };
+    form->HandleKey('S', true, true, false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stop);
+        if (!form->FComHandle.IsOpen()) Open();
+        // The receiver's end sees the queries; the log tells when the reader has read the burst.
+        std::string path = m_dir + "/" + c.stop + ".nma";
+        dialogs.AnswerPath(path);
+        form->PageControl1->SetActivePage(form->TabSheet2);
+        zs::test::Click(form->BtnLog->Handle());
+        ASSERT_TRUE(form->FLogFile.IsOpen());
+        form->CmbDatum->SetItemIndex(0);
+        form->CmbFixRate->SetItemIndex(0);
+        form->GroupBox15->SetCaption(rx::FlashRemainCaption(0));
+        form->MemoNMEA->Clear();
+        Send(burst);
+        ASSERT_TRUE(FileReaches(path, burst.size()));
+        form->PageControl1->SetActivePage(c.page);
+        zs::test::Click(c.button->Handle());
+        EXPECT_EQ(form->CmbDatum->ItemIndex(), 84);
+        EXPECT_EQ(form->CmbFixRate->ItemIndex(), 4);
+        EXPECT_EQ(form->LabelHz->Caption(), "5");
+        EXPECT_EQ(form->GroupBox15->Caption(), "Write setting into flash (remain  17  times to modify)");
+        EXPECT_EQ(form->MemoNMEA->Lines(), std::vector<std::string>{zda.substr(0, zda.size() - 2)});
+        form->PageControl1->SetActivePage(form->TabSheet2);
+        zs::test::Click(form->BtnLogging->Handle());
+        EXPECT_FALSE(form->FLogFile.IsOpen());
+    }
+    EXPECT_FALSE(form->FComHandle.IsOpen());
 }
 
 }  // namespace

@@ -39,8 +39,23 @@ public:
     std::atomic<orvex::TNMEAThread*> reader{nullptr};
     float altitude = 0;
     int datum = 0;
+    // While busy the interface serves no synchronised call: the reader waits until it is told to stop (as when the
+    // user's click that stops it is being handled), and its call is then skipped.
+    bool busy = false;
     void Synchronize(orvex::TNMEAThread& reader, const std::function<void()>& call) override {
+        {
+            std::unique_lock<std::mutex> g(lock);
+            if (busy) {
+                changed.wait_for(g, std::chrono::seconds(30), [&] { return reader.Terminated(); });
+                return;
+            }
+        }
         if (!reader.Terminated()) call();
+    }
+    void Stop(orvex::TNMEAThread& reader) {
+        std::lock_guard<std::mutex> g(lock);
+        reader.Terminate();
+        changed.notify_all();
     }
     void AppendToNmeaView(const std::vector<std::string>& l) override {
         std::lock_guard<std::mutex> g(lock);
@@ -174,6 +189,40 @@ TEST_F(SerialReaderTest, SentencesRepliesAcknowledgementsAndTheLog) {
     EXPECT_EQ(log.Bytes(), stream);
     reader.Terminate();
     reader.WaitFor();
+}
+
+// A reader stopped while what it read waits to be shown hands it over: the lines and replies of its last burst, and a
+// reply that came last (held back until a next sentence start that never comes); the log has every byte.
+TEST_F(SerialReaderTest, WhatAStoppedReaderReadIsHandedOver) {
+    orvex::SerialLink link;
+    std::string error;
+    ASSERT_TRUE(link.Open("COM5", 38400, &error)) << error;
+    FakeView view;
+    view.busy = true;
+    MemoryLog log;
+    orvex::TNMEAThread reader(link, view, &log);
+    const std::string zda = S("$GPZDA,080503.00,31,12,2007,,");
+    const std::string stream = zda + S("$PQZR500,200") + S("$PQZR001,430,3") + S("$PQZR530,84");
+    ASSERT_LE(stream.size(), orvex::kReadPiece);
+    Send(stream);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (log.Bytes().size() < stream.size() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(log.Bytes(), stream);
+    view.Stop(reader);
+    reader.WaitFor();
+    orvex::TNMEAThread::Kept kept = reader.TakeKept();
+    EXPECT_TRUE(kept.any);
+    EXPECT_EQ(kept.lines, std::vector<std::string>{zda.substr(0, zda.size() - 2)});
+    EXPECT_EQ(kept.steps, (std::vector<rx::DisplayStep>{rx::DisplayStep::FixRate, rx::DisplayStep::Datum}));
+    EXPECT_EQ(reader.Replies().FFixRateHz, 5);
+    EXPECT_EQ(reader.Replies().FDatum, 84);
+    EXPECT_EQ(view.acks, (std::vector<std::pair<int, int>>{{430, 3}}));
+    EXPECT_TRUE(view.lines.empty());
+    EXPECT_TRUE(view.steps.empty());
+    // Taken once.
+    EXPECT_FALSE(reader.TakeKept().any);
+    EXPECT_EQ(log.Bytes(), stream);
 }
 
 TEST_F(SerialReaderTest, SilenceWaitsInTheReadAndAHangUpEndsTheReader) {

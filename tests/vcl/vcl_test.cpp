@@ -193,6 +193,29 @@ TEST_F(VclTest, SynchronisedCallsRunAndWaitForServesTheLastOne) {
     EXPECT_GE(seen, 3);
 }
 
+// The save dialog asks before replacing a chosen file only when told to (a program that appends to the file wants no
+// such question); its initial name and filter go to the chooser, and the chosen path comes back.
+TEST_F(VclTest, SaveDialogAsksAboutReplacingOnlyWithTheOption) {
+    struct Case {
+        unsigned options;
+        bool asks;
+    } cases[] = {{0, false}, {ofOverwritePrompt, true}};
+    for (const Case& c : cases) {
+        TSaveDialog save;
+        save.FileName = "Orvex.nma";
+        save.Filter = "NMEA Files|*.nma|All Files|*.*";
+        save.Options = c.options;
+        dialogs.AnswerPath("/tmp/chosen.nma");
+        ASSERT_TRUE(save.Execute(form.Handle()));
+        EXPECT_EQ(save.FileName, "/tmp/chosen.nma");
+        zs::win::DialogRequest asked = dialogs.Requests().back();
+        EXPECT_EQ(asked.kind, zs::win::DialogRequest::kSaveFile);
+        EXPECT_EQ(asked.text, "Orvex.nma");
+        EXPECT_EQ(asked.filter, "NMEA Files|*.nma|All Files|*.*");
+        EXPECT_EQ(asked.overwritePrompt, c.asks) << c.options;
+    }
+}
+
 TEST_F(VclTest, PagesWithHiddenTabs) {
     TPageControl pages(&form, "Pages", 0, 0, 300, 200);
     TTabSheet one(&pages, "One", "One"), two(&pages, "Two", "Two"), three(&pages, "Three", "Three");
