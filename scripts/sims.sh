@@ -43,6 +43,8 @@ zs_progress() {
     if [[ $line =~ ^\[([0-9]+)/([0-9]+)\]\  ]]; then
       step=${BASH_REMATCH[1]}
       total=${BASH_REMATCH[2]}
+      # Ninja's own check of the build files before the build proper (step 0) is no progress.
+      [ "$step" = 0 ] && continue
       if [ -n "$tty" ]; then
         printf '\r  %d of %d steps done (%d%%)' "$step" "$total" $((step * 100 / total))
         open=1

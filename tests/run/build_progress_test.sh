@@ -19,6 +19,7 @@ if [ "$1" = -S ]; then
   echo configured >> "$4/runs"
   exit 0
 fi
+echo "[0/2] Re-checking globbed directories..."
 for i in $(seq 1 20); do
   status=${NINJA_STATUS-"[%f/%t] "}
   status=${status//%f/$i}
@@ -50,6 +51,7 @@ grep -q '^  20 of 20 steps done (100%)$' "$work/out" || fail "the last step is n
 grep -q '^  10 of 20 steps done (50%)$' "$work/out" || fail "the half-way step is not shown"
 grep -q "^step7.cpp:3:5: warning: unused variable 'x'$" "$work/out" || fail "the compiler's warning is lost"
 grep -q '^\[' "$work/out" && fail "ninja's raw step lines reach the user"
+grep -q 'Re-checking\| of 2 steps' "$work/out" && fail "ninja's check of the build files is shown as the build's progress"
 grep -q '^after the build$' "$work/out" || fail "the script did not go on after the build"
 
 # A second start configures nothing again.
