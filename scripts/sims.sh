@@ -17,15 +17,51 @@ zs_cleanup() {
 trap zs_cleanup EXIT
 trap 'exit 130' INT TERM
 
-# zs_build TARGET...: configures once (a configured folder is only built), then builds the targets named.
+# zs_build TARGET...: configures once (a configured folder is only built), then builds the targets named. The
+# build shows its progress: on a terminal one line counting the steps, elsewhere a line every tenth of the way;
+# warnings and errors pass through as the compiler wrote them.
 zs_build() {
   [ -n "${ZS_NO_BUILD:-}" ] && return 0
-  echo "building (first start takes a few minutes)"
   if [ ! -f "$zs_dir/CMakeCache.txt" ] || [ ! -f "$zs_dir/build.ninja" ]; then
-    cmake -S "$zs_root" -B "$zs_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    echo "configuring $zs_dir (first start only)"
+    if ! cmake -S "$zs_root" -B "$zs_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$zs_work/configure.log"; then
+      cat "$zs_work/configure.log" >&2
+      echo "the configuration failed" >&2
+      exit 1
+    fi
   fi
-  cmake --build "$zs_dir" --target "$@" | grep -v '^\[' || true
+  echo "building $* (the first start takes a few minutes)"
+  NINJA_STATUS="[%f/%t] " cmake --build "$zs_dir" --target "$@" 2>&1 | zs_progress
   [ "${PIPESTATUS[0]}" = 0 ] || { echo "the build failed" >&2; exit 1; }
+}
+
+# Ninja's "[done/total] step" lines become a count of steps; every other line is passed on as it is.
+zs_progress() {
+  local line tty="" shown=-1 open="" step total tenth
+  [ -t 1 ] && tty=1
+  while IFS= read -r line; do
+    if [[ $line =~ ^\[([0-9]+)/([0-9]+)\]\  ]]; then
+      step=${BASH_REMATCH[1]}
+      total=${BASH_REMATCH[2]}
+      # Ninja's own check of the build files before the build proper (step 0) is no progress.
+      [ "$step" = 0 ] && continue
+      if [ -n "$tty" ]; then
+        printf '\r  %d of %d steps done (%d%%)' "$step" "$total" $((step * 100 / total))
+        open=1
+      else
+        tenth=$((step * 10 / total))
+        if [ "$tenth" != "$shown" ]; then
+          shown=$tenth
+          echo "  $step of $total steps done ($((step * 100 / total))%)"
+        fi
+      fi
+    else
+      [ -n "$open" ] && { echo; open=""; }
+      printf '%s\n' "$line"
+    fi
+  done
+  [ -n "$open" ] && echo
+  return 0
 }
 
 # A private port map (only the simulators' ports: an empty device tree), window list, registry and settings.

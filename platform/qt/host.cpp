@@ -514,6 +514,29 @@ void SyncEnabledHere(HWND hwnd) {
     if (w) w->setEnabled(enabled);
 }
 
+// The window manager minimises the frame the user sees: a window's menu frame, or the device screen for a window on
+// it. A window on the device never minimises the whole screen, but brings it back when it is restored.
+void SyncMinimized(HWND hwnd) {
+    zs::win::RunOnOwnerThread(hwnd, [hwnd] {
+        QWidget* w = WidgetOf(hwnd);
+        bool minimized = false, child = true;
+        zs::win::WithWindow(hwnd, [&](zs::win::Window& win) {
+            minimized = win.minimized;
+            child = (win.style & WS_CHILD) != 0;
+        });
+        if (!w || child) return LRESULT(0);
+        if (MenuFrame* f = MenuFrameOf(w)) w = f;
+        if (OnDeviceScreen(w)) {
+            if (minimized) return LRESULT(0);
+            w = DeviceScreen();
+        }
+        w = w->window();
+        if (minimized && w->isVisible() && !w->isMinimized()) w->setWindowState(w->windowState() | Qt::WindowMinimized);
+        else if (!minimized && w->isMinimized()) w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+        return LRESULT(0);
+    });
+}
+
 void SyncText(HWND hwnd) {
     QWidget* w = WidgetOf(hwnd);
     std::string text;

@@ -106,6 +106,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent*) override;
     void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
 };
 extern const int kMenuBarHeight;
 MenuFrame* MenuFrameOf(const QWidget* w);   // the frame a window's widget sits in, or nullptr

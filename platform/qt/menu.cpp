@@ -62,6 +62,15 @@ void MenuFrame::closeEvent(QCloseEvent* e) {
     if (client) SendMessage(WindowOf(client), WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
+// The frame is what the window manager minimises: the window in it is minimised with it (IsIconic).
+void MenuFrame::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::WindowStateChange && client) {
+        bool min = isMinimized();
+        zs::win::WithWindow(WindowOf(client), [&](zs::win::Window& w) { w.minimized = min; });
+    }
+    QWidget::changeEvent(e);
+}
+
 MenuFrame* MenuFrameOf(const QWidget* w) { return w ? dynamic_cast<MenuFrame*>(w->parentWidget()) : nullptr; }
 
 namespace {

@@ -157,6 +157,8 @@ void DestroyWidget(void* widget);
 void SyncGeometry(HWND hwnd);
 void SyncVisible(HWND hwnd);
 void SyncEnabled(HWND hwnd);
+// A top-level window's minimised state (ShowWindow's SW_MINIMIZE, SW_RESTORE...) reaches the window manager.
+void SyncMinimized(HWND hwnd);
 void SyncText(HWND hwnd);
 void SyncAccessibleName(HWND hwnd, const std::string& name);
 void SyncToolTip(HWND hwnd, const std::string& text);   // the hint shown while the mouse rests on the window

@@ -748,6 +748,8 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
         SendMessage(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
         zs::host::SyncVisible(hwnd);
     }
+    if (cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED || cmd == SW_RESTORE || cmd == SW_SHOWNORMAL)
+        zs::host::SyncMinimized(hwnd);
     return wasVisible ? TRUE : FALSE;
 }
 
@@ -937,6 +939,15 @@ BOOL SetForegroundWindow(HWND hwnd) {
     zs::host::BringToFront(h);
     return TRUE;
 }
+
+namespace {
+BOOL BringForwardForAnotherProgram(HWND hwnd) {
+    HWND top = reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(hwnd) & ~static_cast<uintptr_t>(3));
+    while (GetWindowLongPtr(top, GWL_STYLE) & WS_CHILD) top = GetParent(top);
+    if (IsWindowVisible(top)) ShowWindow(top, SW_RESTORE);
+    return SetForegroundWindow(hwnd);
+}
+}  // namespace
 
 HWND GetForegroundWindow() {
     HWND h = g_foreground;
@@ -1141,8 +1152,9 @@ LRESULT DispatchMessage(const MSG* msg) {
     if (!msg) return 0;
     // A key the toolkit queued goes to its widget as the original event (which sends the key messages).
     if (zs::host::ReplayKey(*msg)) return 0;
-    // Another program of ours asked for this window to come to the front.
-    if (msg->message == kForegroundRequest && msg->hwnd) return SetForegroundWindow(msg->hwnd);
+    // Another program of ours asked for this window to come to the front (a second start of a program that runs
+    // once): the user sees it again, also when it was minimised.
+    if (msg->message == kForegroundRequest && msg->hwnd) return BringForwardForAnotherProgram(msg->hwnd);
     if (msg->message == WM_TIMER && msg->lParam) {
         auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
         proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());

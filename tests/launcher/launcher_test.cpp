@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "launcher/SetupApp.h"
 #include "launcher/res/resource.h"
@@ -21,6 +23,42 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The launcher's own messages on each desktop language: English wherever it has no table of that language.
+struct DesktopLanguage {
+    const char* lang;
+    std::string missing, failed;
+};
+const DesktopLanguage kDesktops[] = {
+    {"en_US.UTF-8", "Cannot find the installer:\n", "Cannot start the installer:\n"},
+    {"de_DE.UTF-8", "Cannot find the installer:\n", "Cannot start the installer:\n"},
+    {"C", "Cannot find the installer:\n", "Cannot start the installer:\n"},
+    {"zh_TW.UTF-8", "找不到安裝程式：\n", "無法啟動安裝程式：\n"},
+    {"zh_CN.UTF-8", "找不到安装程序：\n", "无法启动安装程序：\n"},
+};
+
+// The desktop's language for one block: LANG as a user's session sets it, the other variables unset.
+class ScopedLanguage {
+public:
+    explicit ScopedLanguage(const char* lang) {
+        for (const char* var : kVars) {
+            const char* v = std::getenv(var);
+            saved_.emplace_back(v != nullptr, v ? v : "");
+            unsetenv(var);
+        }
+        setenv("LANG", lang, 1);
+    }
+    ~ScopedLanguage() {
+        for (size_t i = 0; i < saved_.size(); ++i) {
+            if (saved_[i].first) setenv(kVars[i], saved_[i].second.c_str(), 1);
+            else unsetenv(kVars[i]);
+        }
+    }
+
+private:
+    static constexpr const char* kVars[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+    std::vector<std::pair<bool, std::string>> saved_;
+};
 
 // A medium folder X with X/Data, and a current folder elsewhere.
 class LauncherTest : public testing::Test {
@@ -92,23 +130,28 @@ TEST_F(LauncherTest, ButtonsStartTheMediumsInstallersAgainOnEveryClick) {
     EXPECT_EQ(0, Runs(root_ / "elsewhere", "ZarvoLoggerUtilitySetup.exe"));
 }
 
-TEST_F(LauncherTest, MissingInstallerIsReportedAndNothingRuns) {
-    zs::win::ScriptedDialogs dialogs;
-    zs::sys::RecordProgramStarts starts;
-    Run([&](HWND dlg) {
-        zs::test::Click(PictureButton(dlg, IDC_BTN_DRIVER));
-        zs::test::PressCloseBox(dlg);
-    });
-    const auto asked = dialogs.Requests();
-    ASSERT_EQ(1u, asked.size());
-    EXPECT_EQ("找不到安裝程式：\n" + (root_ / "medium" / "Data" / "CP210x_VCP_Win2K_XP.exe").string(), asked[0].text);
-    EXPECT_STREQ("stop", zs::win::MessageBoxIconName(asked[0].type));
-    EXPECT_TRUE(starts.Starts().empty());
+TEST_F(LauncherTest, MissingInstallerIsReportedInTheDesktopsLanguageAndNothingRuns) {
+    for (const DesktopLanguage& desktop : kDesktops) {
+        SCOPED_TRACE(desktop.lang);
+        ScopedLanguage language(desktop.lang);
+        zs::win::ScriptedDialogs dialogs;
+        zs::sys::RecordProgramStarts starts;
+        Run([&](HWND dlg) {
+            zs::test::Click(PictureButton(dlg, IDC_BTN_DRIVER));
+            zs::test::PressCloseBox(dlg);
+        });
+        const auto asked = dialogs.Requests();
+        ASSERT_EQ(1u, asked.size());
+        EXPECT_EQ(desktop.missing + (root_ / "medium" / "Data" / "CP210x_VCP_Win2K_XP.exe").string(), asked[0].text);
+        EXPECT_STREQ("stop", zs::win::MessageBoxIconName(asked[0].type));
+        EXPECT_TRUE(starts.Starts().empty());
+    }
 }
 
 // The medium's installers normally lack the execute bit, so they go to the desktop's handler (xdg-open),
 // which fails only after the click has returned. A stub xdg-open on PATH takes the utility's installer and
-// finds no method for the driver's: the launcher tells string 103 for that one alone, and stays open.
+// finds no method for the driver's: the launcher tells string 103 for that one alone, in the desktop's language, and
+// stays open.
 TEST_F(LauncherTest, AnInstallerNoHandlerTakesIsToldOnceTheHandlerGivesUp) {
     const fs::path medium = root_ / "medium";
     for (const char* name : {"ZarvoLoggerUtilitySetup.exe", "CP210x_VCP_Win2K_XP.exe"})
@@ -122,25 +165,30 @@ TEST_F(LauncherTest, AnInstallerNoHandlerTakesIsToldOnceTheHandlerGivesUp) {
     const char* oldPath = std::getenv("PATH");
     const std::string savedPath = oldPath ? oldPath : "";
     setenv("PATH", (bin.string() + ":" + savedPath).c_str(), 1);
-    zs::win::ScriptedDialogs dialogs;
-    const INT_PTR result = Run([&](HWND dlg) {
-        zs::test::Click(PictureButton(dlg, IDC_BTN_UTILITY));
-        zs::test::Click(PictureButton(dlg, IDC_BTN_DRIVER));
-        EXPECT_TRUE(zs::test::WaitUntil([&] { return !dialogs.Requests().empty(); }));
-        EXPECT_TRUE(IsWindowVisible(dlg));
-        zs::test::Click(PictureButton(dlg, IDOK));
-    });
+    for (const DesktopLanguage& desktop : kDesktops) {
+        SCOPED_TRACE(desktop.lang);
+        ScopedLanguage language(desktop.lang);
+        fs::remove(opened);
+        zs::win::ScriptedDialogs dialogs;
+        const INT_PTR result = Run([&](HWND dlg) {
+            zs::test::Click(PictureButton(dlg, IDC_BTN_UTILITY));
+            zs::test::Click(PictureButton(dlg, IDC_BTN_DRIVER));
+            EXPECT_TRUE(zs::test::WaitUntil([&] { return !dialogs.Requests().empty(); }));
+            EXPECT_TRUE(IsWindowVisible(dlg));
+            zs::test::Click(PictureButton(dlg, IDOK));
+        });
+        EXPECT_EQ(IDOK, result);
+        const auto asked = dialogs.Requests();
+        ASSERT_EQ(1u, asked.size());
+        EXPECT_EQ(desktop.failed + (medium / "Data" / "CP210x_VCP_Win2K_XP.exe").string(), asked[0].text);
+        EXPECT_STREQ("stop", zs::win::MessageBoxIconName(asked[0].type));
+        std::ifstream in(opened);
+        std::stringstream lines;
+        lines << in.rdbuf();
+        EXPECT_NE(std::string::npos, lines.str().find((medium / "Data" / "ZarvoLoggerUtilitySetup.exe").string()));
+        EXPECT_NE(std::string::npos, lines.str().find((medium / "Data" / "CP210x_VCP_Win2K_XP.exe").string()));
+    }
     setenv("PATH", savedPath.c_str(), 1);
-    EXPECT_EQ(IDOK, result);
-    const auto asked = dialogs.Requests();
-    ASSERT_EQ(1u, asked.size());
-    EXPECT_EQ("無法啟動安裝程式：\n" + (medium / "Data" / "CP210x_VCP_Win2K_XP.exe").string(), asked[0].text);
-    EXPECT_STREQ("stop", zs::win::MessageBoxIconName(asked[0].type));
-    std::ifstream in(opened);
-    std::stringstream lines;
-    lines << in.rdbuf();
-    EXPECT_NE(std::string::npos, lines.str().find((medium / "Data" / "ZarvoLoggerUtilitySetup.exe").string()));
-    EXPECT_NE(std::string::npos, lines.str().find((medium / "Data" / "CP210x_VCP_Win2K_XP.exe").string()));
 }
 
 TEST_F(LauncherTest, AFolderNamedLikeTheInstallerIsNotStarted) {

@@ -1,6 +1,7 @@
 // A second program for the cross-process window tests: shows a top-level window of the class and title given
-// on its command line (a third argument "handheld": on the handheld's screen), says "ready", says "front" when another program brought its window to the front, and
-// ends when its standard input closes.
+// on its command line (a third argument "handheld": on the handheld's screen; "menu": with a menu bar), says
+// "ready", says "front" when another program brought its window to the front, and ends when its standard input
+// closes.
 #include <unistd.h>
 #include <cstdio>
 #include <thread>
@@ -38,9 +39,17 @@ int main(int argc, char** argv) {
     wc.lpfnWndProc = HelperProc;
     wc.lpszClassName = argv[1];
     if (!RegisterClassEx(&wc)) return 3;
-    g_window = CreateWindowEx(0, argv[1], argv[2], WS_OVERLAPPED | WS_CAPTION, 0, 0, 200, 100, nullptr, nullptr,
+    g_window = CreateWindowEx(0, argv[1], argv[2], WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
                               nullptr, nullptr);
     if (!g_window) return 4;
+    if (argc > 3 && std::strcmp(argv[3], "menu") == 0) {
+        HMENU bar = CreateMenu();
+        HMENU file = CreatePopupMenu();
+        AppendMenu(file, MF_STRING, 100, "E&xit");
+        AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+        SetMenu(g_window, bar);
+    }
+    ShowWindow(g_window, SW_SHOWNORMAL);
     SetTimer(nullptr, 0, 10, CheckFront);
     // The end of standard input closes the window.
     std::thread input([] {
