@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -50,6 +51,7 @@ bool CeLink::OpenComPort(const std::string& port, const std::string& baud) {
     int32_t rate = 0;
     HANDLE h = CreateFile(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE || h == nullptr) {
+        zs::serial::ReportOpenFailure(port, GetLastError());
         m_view.ShowMessage(kTextOpenComFail);
         return false;
     }
@@ -59,6 +61,8 @@ bool CeLink::OpenComPort(const std::string& port, const std::string& baud) {
     if (!ParseBaudText(baud, &rate) || !GetCommState(h, &dcb) || (dcb.BaudRate = static_cast<DWORD>(rate),
                                                                    !SetCommState(h, &dcb))) {
         CloseHandle(h);
+        std::fprintf(stderr, "Cannot open %s: \"%s\" is no line speed the port takes\n", port.c_str(),
+                     baud.c_str());
         m_view.ShowMessage(kTextOpenComFail);
         return false;
     }
