@@ -99,6 +99,8 @@ struct COMMTIMEOUTS {
 };
 typedef COMMTIMEOUTS* LPCOMMTIMEOUTS;
 
+// A port opens as the Windows driver hands it out, whatever its tty held: binary, no XON/XOFF or CTS flow control,
+// no parity check, no translation, echo or line editing; speed and framing stay as the device had them.
 HANDLE CreateFile(LPCSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
                   DWORD disposition, DWORD flags, HANDLE templateFile);
 // The wide-character form the handheld programs call: the UTF-16 name is read as the narrow one.
