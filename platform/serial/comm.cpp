@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
@@ -162,7 +163,15 @@ HANDLE CreateFile(LPCSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBU
     port->dcb.XonChar = 0x11;
     port->dcb.XoffChar = 0x13;
     zs::serial::tty::LineSettings s;
-    if (zs::serial::tty::GetLine(fd, &s)) DcbFromLine(s, &port->dcb);
+    if (zs::serial::tty::GetLine(fd, &s)) {
+        // A port starts as the Windows driver hands it out: binary, no flow control, no parity check, nothing
+        // translated or echoed, whatever the tty's last user left. Only the framing stays, as a COM port keeps
+        // its last speed; a line left hung up (speed 0) starts at the driver's 9600.
+        s.ctsFlow = s.xonOut = s.xonIn = s.parityCheck = false;
+        if (s.baud == 0) s.baud = CBR_9600;
+        zs::serial::tty::SetLine(fd, s);
+        DcbFromLine(s, &port->dcb);
+    }
     HANDLE h = zs::sys::RegisterHandle(port);
     if (!h) {
         SetLastError(ERROR_ACCESS_DENIED);
@@ -376,6 +385,13 @@ BOOL GetCommMask(HANDLE h, LPDWORD mask) {
 }
 
 namespace zs::serial {
+void ReportOpenFailure(const std::string& name, unsigned long error) {
+    // "COM3:" is the Windows CE form of the name: the reason names the port as the user knows it.
+    std::string shown = name;
+    if (ComNumberOfName(shown) != 0 && !shown.empty() && shown.back() == ':') shown.pop_back();
+    std::fprintf(stderr, "%s\n", DescribeOpenFailure(shown, error).c_str());
+}
+
 DWORD CurrentLineSpeed(HANDLE h) {
     DWORD speed = 0;
     WithPort(h, [&](Port& p) {

@@ -3,6 +3,8 @@
 // Port names "COMn", "COMn:", "//.//COMn" and "\\.\COMn" resolve through the port map (portmap.h);
 // any other name is taken as a device path.
 #pragma once
+#include <string>
+
 #include "platform/win/winbase.h"
 
 typedef void* LPOVERLAPPED;
@@ -97,6 +99,8 @@ struct COMMTIMEOUTS {
 };
 typedef COMMTIMEOUTS* LPCOMMTIMEOUTS;
 
+// A port opens as the Windows driver hands it out, whatever its tty held: binary, no XON/XOFF or CTS flow control,
+// no parity check, no translation, echo or line editing; speed and framing stay as the device had them.
 HANDLE CreateFile(LPCSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
                   DWORD disposition, DWORD flags, HANDLE templateFile);
 // The wide-character form the handheld programs call: the UTF-16 name is read as the narrow one.
@@ -130,6 +134,10 @@ typedef COMSTAT* LPCOMSTAT;
 BOOL ClearCommError(HANDLE h, LPDWORD errors, LPCOMSTAT stat);
 
 namespace zs::serial {
+// Says on the standard error stream, in one line, why port `name` did not open (`error`: GetLastError right
+// after CreateFile): no such device, no permission (and the dialout group), in use. Every program's failed
+// open calls it beside its own message box.
+void ReportOpenFailure(const std::string& name, unsigned long error);
 // Line speed currently set on the device behind a handle (0 when unknown); for tests and tools.
 DWORD CurrentLineSpeed(HANDLE h);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <utility>
@@ -55,6 +56,7 @@ bool CeLink::OpenComPort(const std::string& port, const std::string& baud) {
     int32_t rate = 0;
     HANDLE h = CreateFile(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE || h == nullptr) {
+        zs::serial::ReportOpenFailure(port, GetLastError());
         m_view.ShowMessage(kTextOpenComFail);
         return false;
     }
@@ -64,6 +66,8 @@ bool CeLink::OpenComPort(const std::string& port, const std::string& baud) {
     if (!ParseBaudText(baud, &rate) || !GetCommState(h, &dcb) || (dcb.BaudRate = static_cast<DWORD>(rate),
                                                                    !SetCommState(h, &dcb))) {
         CloseHandle(h);
+        std::fprintf(stderr, "Cannot open %s: \"%s\" is no line speed the port takes\n", port.c_str(),
+                     baud.c_str());
         m_view.ShowMessage(kTextOpenComFail);
         return false;
     }

@@ -22,6 +22,8 @@
 #include "receiver/handheld/NmeaViewText.h"
 #include "receiver/nmea/NmeaText.h"
 #include "receiver/nmea/ReceiverCommands.h"
+#include "tests/support/ChildStderr.h"
+#include "tests/support/FlowByteReceiver.h"
 #include "tests/support/PrivatePorts.h"
 
 namespace {
@@ -518,6 +520,98 @@ TEST_F(HandheldLinkTest, AnHourOfStreamKeepsTheNmeaTextUnderItsCap) {
     EXPECT_EQ(view.most, orvexce::kNmeaViewLines);
     EXPECT_EQ(view.text.LineCount(), orvexce::kNmeaViewLines);
     EXPECT_EQ(view.text.Text().substr(0, lastZda.size()), lastZda);
+}
+
+std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream got;
+    got << in.rdbuf();
+    return got.str();
+}
+
+// The receiver's pty left as a fresh tty: the XON and XOFF bytes of its stream reach the reader (the raw log)
+// byte for byte, and a restart sent after the XOFF reaches the receiver at once.
+TEST(HandheldRawLine, XonAndXoffBytesReachTheReaderAndAnXoffStopsNoCommand) {
+    zs::test::PrivatePorts ports("zs-hh-raw");
+    std::string error;
+    auto sim = zs::test::StartFlowByteReceiver(ports, 6, &error);
+    ASSERT_TRUE(sim) << error;
+    ASSERT_TRUE(zs::test::LeftAsAFreshTty(sim->PortPath()));
+    const std::string log = ports.Dir() + "/raw.nma";
+    FakeView view;
+    orvexce::CeLink link(view);
+    ASSERT_TRUE(link.OpenComPort("COM6", "38400"));
+    ASSERT_TRUE(link.OpenNmeaLog(log));
+    link.StartReaderThread();
+    ASSERT_TRUE(link.SendCommand(zs::test::WakeCommand()));
+    // The burst ends with the fix after the XOFF line; the log holds every byte the receiver sent.
+    const std::string fix = zs::test::FlowByteLines().back();
+    ASSERT_TRUE(view.WaitFor([&] {
+        const std::string sent = sim->Sent();
+        return sent.find(fix) != std::string::npos && FileText(log) == sent;
+    })) << zs::sim::Printable(FileText(log));
+    EXPECT_NE(FileText(log).find(zs::test::FlowByteLines()[0]), std::string::npos);
+    EXPECT_NE(FileText(log).find(zs::test::FlowByteLines()[1]), std::string::npos);
+
+    EXPECT_TRUE(link.SendCommand(rx::kCmdHotStart));
+    ASSERT_TRUE(sim->WaitCommands(2, 10000));
+    const auto commands = sim->Commands();
+    EXPECT_EQ(commands[0].sentence + "\r\n", zs::test::WakeCommand());
+    EXPECT_EQ(commands[1].sentence + "\r\n", zs::test::HotStartCommand());
+    link.Close();
+    EXPECT_TRUE(view.messages.empty());   // no "Command Send Fail!"
+}
+
+// A port that does not open shows "Open COM Fail!" and says why on the standard error stream.
+TEST(HandheldOpenFailure, EveryPortThatWillNotOpenSaysWhy) {
+    zs::test::PrivatePorts ports("zs-hh-fail");
+    std::filesystem::permissions(ports.Dir(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                                  std::filesystem::perms::group_exec |
+                                                  std::filesystem::perms::others_read |
+                                                  std::filesystem::perms::others_exec);
+    const std::string locked = ports.Dir() + "/ttyLOCKED";
+    std::ofstream(locked).put('x');
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string pts = ptsname(master);
+    std::ofstream(ports.MapFile()) << "COM7 " << locked << " uart\nCOM8 " << pts << " uart\n";
+    std::filesystem::permissions(ports.MapFile(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                                      std::filesystem::perms::group_read |
+                                                      std::filesystem::perms::others_read);
+    FakeView holderView;
+    orvexce::CeLink holder(holderView);
+    ASSERT_TRUE(holder.OpenComPort("COM8", "9600"));   // the busy port's other user
+
+    struct Case {
+        const char* port;
+        const char* baud;
+        bool unprivileged;
+        std::string said;
+    } cases[] = {
+        {"COM25", "9600", false, "Cannot open COM25: no device has this name"},
+        {"COM7", "9600", true, "Cannot open COM7 (" + locked + "): permission denied; add your user to the 'dialout' group"},
+        {"COM8", "9600", false, "Cannot open COM8 (" + pts + "): the port is in use by another program"},
+        {"COM8", "abc", false, "Cannot open COM8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port + std::string(" ") + c.baud);
+        if (std::string(c.baud) == "abc") holder.Close();   // free: the port opens, the baud text fails
+        const auto child = zs::test::StderrOfChild(
+            [&] {
+                FakeView view;
+                orvexce::CeLink link(view);
+                const bool opened = link.OpenComPort(c.port, c.baud);
+                _exit(!opened && view.messages == std::vector<std::string>{"Open COM Fail!"} ? 0 : 1);
+            },
+            c.unprivileged);
+        EXPECT_EQ(child.status, 0) << "the box is still \"Open COM Fail!\" alone";
+        EXPECT_EQ(child.stderrText.rfind(c.said, 0), 0u) << child.stderrText;
+        EXPECT_EQ(std::count(child.stderrText.begin(), child.stderrText.end(), '\n'), 1) << child.stderrText;
+    }
+    close(master);
 }
 
 }  // namespace

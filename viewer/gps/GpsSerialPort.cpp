@@ -36,7 +36,10 @@ DWORD GpsSerialPort::SupportedBaud(DWORD requested) {
 int GpsSerialPort::Open() {
     if (open_.load()) return 0;
     HANDLE h = CreateFile(name_, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE || h == nullptr) return 0;
+    if (h == INVALID_HANDLE_VALUE || h == nullptr) {
+        zs::serial::ReportOpenFailure(name_, GetLastError());
+        return 0;
+    }
     handle_ = h;
     SetupComm(handle_, kQueueSize, kQueueSize);
     Configure();
