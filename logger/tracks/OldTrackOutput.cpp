@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <unistd.h>
 
 #include "logger/tracks/XmlDocument.h"
 
@@ -112,7 +113,14 @@ bool OldTrackWriter::Open(const std::string& path, int mode) {
     m_good = true;
     m_points.clear();
     m_route.clear();
-    m_file = std::fopen(path.c_str(), "wb+");
+    // Written beside the chosen file and put in its place by Close; a failed write never costs the old file.
+    if (m_replacement.Begin(path) != 0) return false;
+    const int fd = ::dup(m_replacement.Fd());
+    m_file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (!m_file) {
+        if (fd >= 0) ::close(fd);
+        m_replacement.Abandon();
+    }
     return m_file != nullptr;
 }
 
@@ -156,6 +164,10 @@ void OldTrackWriter::Close() {
     if (!m_file) return;
     if (std::fclose(m_file) != 0) m_good = false;
     m_file = nullptr;
+    if (!m_good)
+        m_replacement.Abandon();
+    else if (m_replacement.Commit() != 0)
+        m_good = false;
 }
 
 // From 654,720,625 m up the feet no longer fit an int (the page takes up to 999,999,999 m, the logger's
