@@ -113,27 +113,28 @@ bool OldTrackWriter::Open(const std::string& path, int mode) {
     m_good = true;
     m_points.clear();
     m_route.clear();
+    m_pending.clear();
     // Written beside the chosen file and put in its place by Close; a failed write never costs the old file.
-    if (m_replacement.Begin(path) != 0) return false;
-    const int fd = ::dup(m_replacement.Fd());
-    m_file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
-    if (!m_file) {
-        if (fd >= 0) ::close(fd);
-        m_replacement.Abandon();
-    }
-    return m_file != nullptr;
+    return m_replacement.Begin(path) == 0;
 }
 
 void OldTrackWriter::Put(const std::string& text) {
-    if (!m_file) return;
-    if (std::fwrite(text.data(), 1, text.size(), m_file) != text.size()) m_good = false;
+    if (!IsOpen()) return;
+    m_pending += text;
+    if (m_pending.size() >= kFlushSize) Flush();
+}
+
+void OldTrackWriter::Flush() {
+    if (m_good && !m_pending.empty() && zs::sys::WriteAllBytes(m_replacement.Fd(), m_pending) != 0) m_good = false;
+    m_pending.clear();
 }
 
 void OldTrackWriter::StoreBlock(const BYTE* data, DWORD size, uint64_t offset) {
     if (m_mode == kRaw) {
-        if (!m_file) return;
+        if (!IsOpen() || !m_good) return;
         // The file becomes the device's memory image, block after block.
-        if (fseeko(m_file, static_cast<off_t>(offset), SEEK_SET) != 0 || std::fwrite(data, 1, size, m_file) != size)
+        if (::lseek(m_replacement.Fd(), static_cast<off_t>(offset), SEEK_SET) < 0 ||
+            zs::sys::WriteAllBytes(m_replacement.Fd(), std::string_view(reinterpret_cast<const char*>(data), size)) != 0)
             m_good = false;
         return;
     }
@@ -161,9 +162,8 @@ bool OldTrackWriter::WriteKml() {
 }
 
 void OldTrackWriter::Close() {
-    if (!m_file) return;
-    if (std::fclose(m_file) != 0) m_good = false;
-    m_file = nullptr;
+    if (!IsOpen()) return;
+    Flush();
     if (!m_good)
         m_replacement.Abandon();
     else if (m_replacement.Commit() != 0)

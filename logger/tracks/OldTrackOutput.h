@@ -48,7 +48,7 @@ public:
     bool WriteKml();
     // Puts the file in place of any older one; after a failed write the older one stays and Good is false.
     void Close();
-    bool IsOpen() const { return m_file != nullptr; }
+    bool IsOpen() const { return m_replacement.IsOpen(); }
     // False once a write failed.
     bool Good() const { return m_good; }
 
@@ -58,9 +58,11 @@ public:
 private:
     void DecodeBlockRecords(const BYTE* data, DWORD size);
     void Put(const std::string& text);
+    void Flush();
 
-    std::FILE* m_file = nullptr;
+    static constexpr size_t kFlushSize = 64 * 1024;
     zs::sys::ReplacementFile m_replacement;   // the new file beside the one the user chose to replace
+    std::string m_pending;                    // text lines not yet written
     int m_mode = kRaw;
     bool m_good = true;
     std::vector<OldTrackPoint> m_points;
