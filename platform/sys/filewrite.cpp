@@ -1,8 +1,8 @@
 #include "platform/sys/filewrite.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +17,27 @@ std::atomic<FileWrites*> g_writes{nullptr};
 FileWrites& RealWrites() {
     static FileWrites real;
     return real;
+}
+
+std::atomic<unsigned> g_temporaryCounter{0};
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The folder's entry made lasting after a rename; a folder that cannot be synced changes nothing.
+void SyncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
 }  // namespace
@@ -76,35 +97,6 @@ int ErrnoOfWin32FileError(unsigned long error) {
     }
 }
 
-}  // namespace zs::sys
-
-namespace zs::sys {
-
-namespace {
-
-std::atomic<unsigned> g_temporaryCounter{0};
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The folder's entry made lasting after a rename; a folder that cannot be synced changes nothing.
-void SyncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-}  // namespace
-
 int ReplacementFile::Begin(const std::string& path, unsigned newFileMode) {
     Abandon();
     m_target = path;
@@ -136,7 +128,8 @@ int ReplacementFile::Begin(const std::string& path, unsigned newFileMode) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         m_temporary = folder + "/." + NameOf(m_target) + "." + std::to_string(::getpid()) + "-" +
                       std::to_string(g_temporaryCounter++) + ".tmp";
-        m_fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : static_cast<mode_t>(newFileMode));
+        const mode_t createMode = exists ? 0600 : static_cast<mode_t>(newFileMode);
+        m_fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
         if (m_fd >= 0 || errno != EEXIST) break;
     }
     if (m_fd < 0) {
@@ -145,13 +138,16 @@ int ReplacementFile::Begin(const std::string& path, unsigned newFileMode) {
         return err;
     }
     if (exists) ::fchmod(m_fd, mode);
+    m_replacing = exists;
     return 0;
 }
 
 int ReplacementFile::Commit() {
     if (m_fd < 0) return EBADF;
     int err = 0;
-    if (!m_inPlace && CurrentFileWrites().Sync(m_fd) != 0) err = errno ? errno : EIO;
+    // What replaces a file reaches the disk before the rename, so that a crash leaves the old file or the new one,
+    // never an empty one. A file with nothing before it has nothing to lose and is not made to wait.
+    if (m_replacing && CurrentFileWrites().Sync(m_fd) != 0) err = errno ? errno : EIO;
     if (::close(m_fd) != 0 && err == 0) err = errno;
     m_fd = -1;
     if (m_inPlace) {
@@ -159,12 +155,12 @@ int ReplacementFile::Commit() {
         return err;
     }
     if (err == 0 && ::rename(m_temporary.c_str(), m_target.c_str()) != 0) err = errno;
-    if (err != 0) {
+    if (err != 0)
         ::unlink(m_temporary.c_str());
-    } else {
+    else if (m_replacing)
         SyncFolder(FolderOf(m_target));
-    }
     m_temporary.clear();
+    m_replacing = false;
     return err;
 }
 
@@ -174,6 +170,7 @@ void ReplacementFile::Abandon() {
     if (!m_temporary.empty()) ::unlink(m_temporary.c_str());
     m_temporary.clear();
     m_inPlace = false;
+    m_replacing = false;
 }
 
 }  // namespace zs::sys

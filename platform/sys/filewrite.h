@@ -25,8 +25,8 @@ void SetFileWrites(FileWrites* writes);
 // Writes all of `bytes` (EINTR retried); 0 on success, else the errno of the failure (ENOSPC, EIO...).
 int WriteAllBytes(int fd, std::string_view bytes);
 
-// A file written beside the one it replaces (or in its place when there is none yet). Begin opens the new file,
-// Commit syncs and closes it and only then renames it over `path`; Abandon closes and removes it. Whatever fails,
+// A file written beside the one it replaces (or beside its name when there is none yet). Begin opens the new
+// file, Commit syncs and closes it and only then renames it over `path`; Abandon closes and removes it. Whatever fails,
 // the old file stays as it was. The new file takes the old one's permissions (a new one 0666 less the umask).
 // A path naming a link to a file replaces the file the link names; a device or pipe is written in place.
 class ReplacementFile {
@@ -49,6 +49,7 @@ public:
 private:
     int m_fd = -1;
     bool m_inPlace = false;     // written straight into the path: a device, a pipe
+    bool m_replacing = false;   // an older file stands at the path
     std::string m_target;       // the path the file ends up at
     std::string m_temporary;    // the new file beside it, empty in place
 };
