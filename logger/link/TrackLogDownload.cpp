@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <cstring>
 #include "logger/tracks/TrackWriters.h"
+#include "logger/tracks/WriteFailure.h"
 #include "logger/link/AppSettings.h"
 #include "logger/link/DataReply.h"
 #include "logger/link/LoggerProtocol.h"
 #include "platform/mfc/CString.h"
 #include "platform/serial/comm.h"
 #include "platform/sys/clock.h"
+#include "platform/sys/filewrite.h"
 
 std::atomic<int> g_ReaderEnabled{0};
 
@@ -576,11 +578,12 @@ void TrackLogDownload::FinishEarly() {
 bool TrackLogDownload::ConvertOne(const std::string& base) {
     if (base.empty()) return true;
     const std::string output = MakeOutputName(base + ".trl", 1);
-    if (ConvertTrackFile(base + ".trl", output, TrackFormat::Kml, zs::sys::FileMode::Text)) {
+    ConversionFailure failure;
+    if (ConvertTrackFile(base + ".trl", output, TrackFormat::Kml, zs::sys::FileMode::Text, &failure)) {
         m_view->FileStatus().AddLine(Text(kIdsCreateFileOk) + " " + output);
         return true;
     }
-    m_view->FileStatus().AddLine("Cannot create file " + output);
+    m_view->FileStatus().AddLine(FileFailureLine(failure.created, output, failure.error));
     return false;
 }
 
@@ -601,11 +604,16 @@ bool TrackLogDownload::ConvertTrackFilesWithPhotos() {
     auto linkOne = [&](const std::string& base) {
         if (base.empty()) return;
         const std::string output = MakeOutputName(base + ".trl", 1);
-        if (m_view->CombineTrackWithPhotos(base + ".trl", output, m_options.photoFolder, &cache) ==
-            zs::photos::PhotoLinkOutcome::Done) {
+        const zs::photos::PhotoLinkOutcome outcome =
+            m_view->CombineTrackWithPhotos(base + ".trl", output, m_options.photoFolder, &cache);
+        if (outcome == zs::photos::PhotoLinkOutcome::Done) {
             m_view->FileStatus().AddLine(Text(kIdsCreateFileOk) + " " + output);
         } else {
-            m_view->FileStatus().AddLine("Cannot create file " + output);
+            // A KML that could not be written tells why through the last error, as a file call does.
+            const bool kmlFailed = outcome != zs::photos::PhotoLinkOutcome::TrackUnreadable;
+            const int error = kmlFailed ? zs::sys::ErrnoOfWin32FileError(GetLastError()) : 0;
+            m_view->FileStatus().AddLine(
+                FileFailureLine(outcome == zs::photos::PhotoLinkOutcome::KmlUnfinished, output, error));
             all = false;
         }
     };

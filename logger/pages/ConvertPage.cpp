@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "logger/tracks/TrackWriters.h"
+#include "logger/tracks/WriteFailure.h"
 #include "logger/link/AppSettings.h"
 #include "logger/res/resource.h"
 #include "platform/mfc/afxdlgs.h"
@@ -193,7 +194,7 @@ bool CConvertPage::ConvertOne(int kind) {
     zs::sys::OutputFile out;
     if (!out.Open(output, zs::sys::FileMode::Text)) {
         std::fclose(in);
-        Complain(Filled(446, output));
+        Complain(WithFileErrorReason(Filled(446, output), out.ErrorCode()));
         return false;
     }
     m_writerIndex = kind;
@@ -202,7 +203,8 @@ bool CConvertPage::ConvertOne(int kind) {
     std::fclose(in);
     if (written && out.Close()) return true;
     out.Discard();
-    Complain(readFailed ? Filled(445, source) : Filled(446, output));
+    // An older file of the output's name stays as it was; the box says why the new one could not be written.
+    Complain(readFailed ? Filled(445, source) : WithFileErrorReason(Filled(446, output), out.ErrorCode()));
     return false;
 }
 

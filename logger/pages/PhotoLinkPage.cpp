@@ -6,7 +6,9 @@
 #include "logger/link/AppSettings.h"
 #include "logger/pages/PhotoSettingDlg.h"
 #include "logger/res/resource.h"
+#include "logger/tracks/WriteFailure.h"
 #include "platform/mfc/afxdlgs.h"
+#include "platform/sys/filewrite.h"
 #include "platform/sys/timezone.h"
 
 namespace {
@@ -155,7 +157,9 @@ void CPhotoLinkPage::OnConvert() {
         Complain(Filled(zs::photos::kIdsCannotReadTrack, request.trackPath));
         break;
     case zs::photos::PhotoLinkOutcome::KmlUnwritable:
-        Complain(Filled(zs::photos::kIdsCannotWriteFile, request.kmlPath));
+    case zs::photos::PhotoLinkOutcome::KmlUnfinished:
+        Complain(WithFileErrorReason(Filled(zs::photos::kIdsCannotWriteFile, request.kmlPath),
+                                     zs::sys::ErrnoOfWin32FileError(GetLastError())));
         break;
     }
     SetDlgItemText(IDC_PHOTO_STATUS, LoadText(zs::photos::kIdsConvertFailed));

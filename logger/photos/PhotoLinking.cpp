@@ -1,5 +1,6 @@
 #include "logger/photos/PhotoLinking.h"
 
+#include <cerrno>
 #include <cstdio>
 #include "logger/photos/CodePageTextFile.h"
 #include "logger/photos/GpsTagWriter.h"
@@ -7,6 +8,7 @@
 #include "logger/photos/PhotoTime.h"
 #include "platform/mfc/CString.h"
 #include "platform/mfc/afxfile.h"
+#include "platform/sys/filewrite.h"
 #include "platform/sys/timezone.h"
 
 namespace zs::photos {
@@ -91,14 +93,21 @@ bool WriteCopy(const PhotoEntry& photo, const LinkPoint& point, PhotoLinkReport&
     return false;
 }
 
-// The KML through the code-page text file, UTF-16 with a byte-order mark; removed when anything fails.
-bool WriteKml(const PhotoLinkRequest& request, const PhotoKmlInput& input, PhotoLinkReport& report,
-              size_t* copiesFailed) {
+// The KML through the code-page text file, UTF-16 with a byte-order mark. It replaces an older KML only once
+// written whole; when anything fails the older one stays as it was and the last error tells why.
+PhotoLinkOutcome WriteKml(const PhotoLinkRequest& request, const PhotoKmlInput& input, PhotoLinkReport& report,
+                          size_t* copiesFailed) {
     CCodePageTextFile file;
-    if (!file.Open(request.kmlPath.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::typeText |
-                                                CCodePageTextFile::modeWriteUtf16))
-        return false;
+    CFileException openError;
+    if (!file.Open(request.kmlPath.c_str(),
+                   CFile::modeCreate | CFile::modeWrite | CFile::typeText | CCodePageTextFile::modeWriteUtf16,
+                   &openError)) {
+        const LONG os = openError.m_lOsError;
+        SetLastError(zs::sys::Win32ErrorOfFileErrno(os > 0 ? static_cast<int>(os) : EIO));
+        return PhotoLinkOutcome::KmlUnwritable;
+    }
     bool ok = true;
+    int error = 0;
     try {
         ok = WritePhotoKml(
             input,
@@ -109,14 +118,19 @@ bool WriteKml(const PhotoLinkRequest& request, const PhotoKmlInput& input, Photo
             [&](const PhotoEntry& photo, const LinkPoint& point) {
                 if (request.settings.writeGps && !WriteCopy(photo, point, report)) ++*copiesFailed;
             });
-        file.Close();
+        if (ok)
+            file.Close();
+        else
+            file.Abort();
     } catch (CFileException* e) {
+        error = e->m_lOsError > 0 ? static_cast<int>(e->m_lOsError) : EIO;
         e->Delete();
         file.Abort();
         ok = false;
     }
-    if (!ok) std::remove(request.kmlPath.c_str());
-    return ok;
+    if (ok) return PhotoLinkOutcome::Done;
+    SetLastError(zs::sys::Win32ErrorOfFileErrno(error ? error : EIO));
+    return PhotoLinkOutcome::KmlUnfinished;
 }
 
 }  // namespace
@@ -161,7 +175,7 @@ PhotoLinkOutcome LinkPhotos(const PhotoLinkRequest& request, PhotoLinkReport& re
     if (!request.fromDownload) ReportMatches(photos, order, report);
 
     const PhotoKmlInput input{points, photos, order, request.settings.calibrationSeconds};
-    return WriteKml(request, input, report, copiesFailed) ? PhotoLinkOutcome::Done : PhotoLinkOutcome::KmlUnwritable;
+    return WriteKml(request, input, report, copiesFailed);
 }
 
 }  // namespace zs::photos

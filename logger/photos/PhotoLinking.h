@@ -48,8 +48,11 @@ struct PhotoLinkRequest {
 enum class PhotoLinkOutcome {
     Done,
     TrackUnreadable,  // nothing written
-    KmlUnwritable,    // no KML left behind
+    KmlUnwritable,    // could not be started: no new KML, an older one as it was
+    KmlUnfinished,    // failed part-way: no new KML, an older one as it was
 };
+// After KmlUnwritable and KmlUnfinished, GetLastError() tells why (ERROR_DISK_FULL, ERROR_WRITE_PROTECT,
+// ERROR_ACCESS_DENIED...), as after a failed file call.
 
 // `copiesFailed`, when given, receives how many GPS copies that should have been written were not
 // (a maker that is not supported is no failure of this kind: it has its own list line).

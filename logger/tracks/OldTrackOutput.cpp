@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <unistd.h>
 
 #include "logger/tracks/XmlDocument.h"
 
@@ -112,20 +113,28 @@ bool OldTrackWriter::Open(const std::string& path, int mode) {
     m_good = true;
     m_points.clear();
     m_route.clear();
-    m_file = std::fopen(path.c_str(), "wb+");
-    return m_file != nullptr;
+    m_pending.clear();
+    // Written beside the chosen file and put in its place by Close; a failed write never costs the old file.
+    return m_replacement.Begin(path) == 0;
 }
 
 void OldTrackWriter::Put(const std::string& text) {
-    if (!m_file) return;
-    if (std::fwrite(text.data(), 1, text.size(), m_file) != text.size()) m_good = false;
+    if (!IsOpen()) return;
+    m_pending += text;
+    if (m_pending.size() >= kFlushSize) Flush();
+}
+
+void OldTrackWriter::Flush() {
+    if (m_good && !m_pending.empty() && zs::sys::WriteAllBytes(m_replacement.Fd(), m_pending) != 0) m_good = false;
+    m_pending.clear();
 }
 
 void OldTrackWriter::StoreBlock(const BYTE* data, DWORD size, uint64_t offset) {
     if (m_mode == kRaw) {
-        if (!m_file) return;
+        if (!IsOpen() || !m_good) return;
         // The file becomes the device's memory image, block after block.
-        if (fseeko(m_file, static_cast<off_t>(offset), SEEK_SET) != 0 || std::fwrite(data, 1, size, m_file) != size)
+        if (::lseek(m_replacement.Fd(), static_cast<off_t>(offset), SEEK_SET) < 0 ||
+            zs::sys::WriteAllBytes(m_replacement.Fd(), std::string_view(reinterpret_cast<const char*>(data), size)) != 0)
             m_good = false;
         return;
     }
@@ -153,9 +162,12 @@ bool OldTrackWriter::WriteKml() {
 }
 
 void OldTrackWriter::Close() {
-    if (!m_file) return;
-    if (std::fclose(m_file) != 0) m_good = false;
-    m_file = nullptr;
+    if (!IsOpen()) return;
+    Flush();
+    if (!m_good)
+        m_replacement.Abandon();
+    else if (m_replacement.Commit() != 0)
+        m_good = false;
 }
 
 // From 654,720,625 m up the feet no longer fit an int (the page takes up to 999,999,999 m, the logger's

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+#include "platform/sys/filewrite.h"
 #include "platform/win/windef.h"
 
 // The older loggers' 16-byte record: longitude and latitude x 10,000,000, altitude x 100, time.
@@ -39,14 +40,15 @@ public:
     OldTrackWriter(const OldTrackWriter&) = delete;
     OldTrackWriter& operator=(const OldTrackWriter&) = delete;
 
-    // Creates (empties) the file and forgets the points of an earlier upload.
+    // Starts a new file for `path` and forgets the points of an earlier upload.
     bool Open(const std::string& path, int mode);
     // One accepted block's data bytes; `offset` is the byte count accepted before it.
     void StoreBlock(const BYTE* data, DWORD size, uint64_t offset);
     // Mode 2: the KML document.
     bool WriteKml();
+    // Puts the file in place of any older one; after a failed write the older one stays and Good is false.
     void Close();
-    bool IsOpen() const { return m_file != nullptr; }
+    bool IsOpen() const { return m_replacement.IsOpen(); }
     // False once a write failed.
     bool Good() const { return m_good; }
 
@@ -56,8 +58,11 @@ public:
 private:
     void DecodeBlockRecords(const BYTE* data, DWORD size);
     void Put(const std::string& text);
+    void Flush();
 
-    std::FILE* m_file = nullptr;
+    static constexpr size_t kFlushSize = 64 * 1024;
+    zs::sys::ReplacementFile m_replacement;   // the new file beside the one the user chose to replace
+    std::string m_pending;                    // text lines not yet written
     int m_mode = kRaw;
     bool m_good = true;
     std::vector<OldTrackPoint> m_points;

@@ -28,18 +28,23 @@ std::string ConversionOutputPath(const std::string& source, TrackFormat format) 
 }
 
 bool ConvertTrackFile(const std::string& source, const std::string& output, TrackFormat format,
-                      zs::sys::FileMode mode) {
+                      zs::sys::FileMode mode, ConversionFailure* failure) {
+    ConversionFailure local;
+    if (!failure) failure = &local;
+    *failure = ConversionFailure{};
     FILE* in = std::fopen(source.c_str(), "rb");
     if (!in) return false;
     zs::sys::OutputFile out;
     if (!out.Open(output, mode)) {
+        failure->error = out.ErrorCode();
         std::fclose(in);
         return false;
     }
+    failure->created = true;
     const bool written = WriteTrackFormat(format, in, out);
     std::fclose(in);
-    if (!written) return false;  // the writer has removed the output
-    if (out.Close()) return true;
+    if (written && out.Close()) return true;
     out.Discard();
+    failure->error = out.ErrorCode();
     return false;
 }

@@ -1,4 +1,5 @@
 #include "logger/tracks/TrackFiles.h"
+#include "logger/tracks/WriteFailure.h"
 
 #include <cstring>
 #include <set>
@@ -111,12 +112,13 @@ struct TrackOutput {
     std::string Finish(TrackFileStatus& status, const CString& okText) {
         const std::string path = base + ".trl";
         if (!open) {
-            status.AddLine("Cannot create file " + path);
+            status.AddLine(FileFailureLine(false, path, file.ErrorCode()));
             return {};
         }
+        // A file that failed part-way was created but not written; an older file of that name stays.
         if (!file.Close()) {
             file.Discard();
-            status.AddLine("Cannot write file " + path);
+            status.AddLine(FileFailureLine(true, path, file.ErrorCode()));
             return {};
         }
         status.AddLine(okText.str() + " " + path);

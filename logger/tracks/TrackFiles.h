@@ -49,7 +49,8 @@ struct TrackFileInput {
 // Writes one track file per non-empty run between track-start markers, the total file when asked for
 // and the waypoint file when waypoints were met, into `folder` (a trailing "\" or "/" is allowed).
 // Lines: string 383 ("Create File OK") and the path for every file written; a file that cannot be
-// created or written is skipped with a line saying so, and its name slot stays empty.
+// created (460) or fails part-way (461) is skipped with a line saying so and why, and its name slot stays
+// empty. An older file of the same name stays as it was.
 // True when every file was written.
 bool WriteTrackFiles(const std::string& folder, const TrackFileInput& input, TrackFileStatus& status,
                      TrackFileNames* names);

@@ -49,7 +49,15 @@ std::string MakeOutputName(const std::string& name, int kind);
 // The conversion page's output beside the source: its last four characters (".trl") replaced.
 std::string ConversionOutputPath(const std::string& source, TrackFormat format);
 
-// Opens `source` for binary reading and `output` in `mode` (an existing file is replaced), writes the
-// format and closes both. False, with no output left behind, when anything fails.
+// Why a conversion failed: whether the output was started at all, and the errno of the failure (0 when the
+// source was at fault or nothing more is known).
+struct ConversionFailure {
+    bool created = false;
+    int error = 0;
+};
+
+// Opens `source` for binary reading and `output` in `mode`, writes the format and closes both; the output
+// replaces an existing file only once written whole. False when anything fails: no new output is left behind,
+// an existing one stays as it was, and `failure` (when given) says why.
 bool ConvertTrackFile(const std::string& source, const std::string& output, TrackFormat format,
-                      zs::sys::FileMode mode);
+                      zs::sys::FileMode mode, ConversionFailure* failure = nullptr);

@@ -33,7 +33,11 @@ void AfxThrowFileException(int cause, LONG osError, LPCTSTR fileName) {
     throw new CFileException(cause, osError, fileName ? CString(fileName) : CString());
 }
 
-CFile::~CFile() { Abort(); }
+// As Close without its exception: a file written and dropped without Close is kept when it was written whole.
+CFile::~CFile() {
+    if (m_writer.IsOpen()) m_writer.Close();
+    Abort();
+}
 
 BOOL CFile::Open(LPCTSTR fileName, UINT openFlags, CFileException* error) {
     Abort();
@@ -79,7 +83,8 @@ void CFile::Abort() {
     m_readFd = -1;
     m_in.clear();
     m_inPos = 0;
-    if (m_writer.IsOpen()) m_writer.Close();
+    // An aborted write is not whole: the file it was to replace stays as it was.
+    if (m_writer.IsOpen()) m_writer.Discard();
 }
 
 bool CFile::FillBuffer() {

@@ -43,12 +43,12 @@ public:
     CFile(const CFile&) = delete;
     CFile& operator=(const CFile&) = delete;
 
-    // Supported openings: modeRead; modeWrite | modeCreate (a new or emptied file); modeWrite | modeCreate |
+    // Supported openings: modeRead; modeWrite | modeCreate (a new file, put in place of any old one by Close); modeWrite | modeCreate |
     // modeNoTruncate (kept, written at its end). Anything else fails with invalidFile. Files are binary
     // unless typeText is given.
     virtual BOOL Open(LPCTSTR fileName, UINT openFlags, CFileException* error = nullptr);
     virtual void Close();
-    // Closes without throwing.
+    // Closes without throwing; a file being written is dropped and the one it was to replace stays.
     void Abort();
 
     // Bytes as they are, whatever the file's type.

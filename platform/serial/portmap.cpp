@@ -11,7 +11,11 @@
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
+#include "platform/sys/filewrite.h"
 
 namespace fs = std::filesystem;
 
@@ -286,24 +290,43 @@ bool ParseMapLine(std::string line, PortMapEntry* e) {
     return true;
 }
 
+// The new map is written beside the old one, synced and renamed over it only when whole: a reader sees the old
+// or the new map, and a failed write (a full disk) leaves the user's map as it was and says why.
 bool ReplaceFile(const std::string& file, const std::string& text) {
     std::error_code ec;
     fs::path p(file);
     if (p.has_parent_path()) fs::create_directories(p.parent_path(), ec);
-    std::string tmp = file + ".tmp" + std::to_string(getpid());
-    {
-        std::ofstream out(tmp, std::ios::trunc | std::ios::binary);
-        if (!out) return false;
-        out << text;
-        if (!out) return false;
-    }
-    fs::rename(tmp, file, ec);   // atomic: a reader sees the old or the new map
-    if (ec) {
-        fs::remove(tmp, ec);
+    if (const int err = zs::sys::ReplaceFileContents(file, text)) {
+        std::fprintf(stderr, "Cannot write the port map %s: %s\n", file.c_str(), std::strerror(err));
         return false;
     }
     return true;
 }
+
+// Holds the map's lock between processes while a discovery reads, numbers and writes the map, so that two
+// programs starting together never give one number to two devices. The lock is a flock on the map's folder:
+// the map itself is replaced by a rename, and a lock on the old file would guard nothing.
+class MapFileLock {
+public:
+    explicit MapFileLock(const std::string& file) {
+        std::error_code ec;
+        fs::path folder = fs::path(file).parent_path();
+        if (folder.empty()) folder = ".";
+        fs::create_directories(folder, ec);
+        m_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd < 0) return;   // a folder that cannot be opened takes no map either: nothing to guard
+        while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~MapFileLock() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    MapFileLock(const MapFileLock&) = delete;
+    MapFileLock& operator=(const MapFileLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
 
 constexpr const char* kMapHeader = "# COM name, device path, optional bus (usb|uart) and friendly name\n";
 
@@ -344,6 +367,7 @@ bool EnumerateSerialDevices(std::vector<SerialDevice>* out) {
     std::vector<FoundTty> found;
     bool treeOk = ScanSysfs(&found);
     std::string mapFile = PortMapPath();
+    MapFileLock mapLock(mapFile);
     std::vector<PortMapEntry> map = ReadPortMap(mapFile);
 
     std::set<int> used;

@@ -26,21 +26,22 @@ bool OutputFile::Open(const std::string& path, FileMode mode, OpenHow how) {
     m_lastWasCr = false;
     m_failed = false;
     m_errno = 0;
-    m_opened = false;
     m_position = 0;
-    const int flags = how == OpenHow::Append ? O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC
-                                             : O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
-    m_fd = ::open(path.c_str(), flags, 0666);
+    if (how == OpenHow::Truncate) {
+        if (const int err = m_replacement.Begin(path)) {
+            Fail(err);
+            return false;
+        }
+        m_fd = m_replacement.Fd();
+        return true;
+    }
+    m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     if (m_fd < 0) {
         Fail(errno);
         return false;
     }
-    if (how == OpenHow::Append) {
-        struct stat st {};
-        if (::fstat(m_fd, &st) == 0) m_position = static_cast<uint64_t>(st.st_size);
-    }
-    // Only a file this object created or truncated may be removed by Discard; an appended log never is.
-    m_opened = how == OpenHow::Truncate;
+    struct stat st {};
+    if (::fstat(m_fd, &st) == 0) m_position = static_cast<uint64_t>(st.st_size);
     return true;
 }
 
@@ -132,25 +133,23 @@ bool OutputFile::Printf(const char* fmt, ...) {
 }
 
 void OutputFile::Flush() {
-    size_t done = 0;
-    while (!m_failed && done < m_buffer.size()) {
-        const ssize_t n = ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            Fail(errno);
-        } else if (n == 0) {
-            Fail(EIO);
-        } else {
-            done += static_cast<size_t>(n);
-        }
-    }
+    if (!m_failed && !m_buffer.empty())
+        if (const int err = WriteAllBytes(m_fd, m_buffer)) Fail(err);
     m_buffer.clear();
 }
 
 bool OutputFile::CloseLocked() {
     if (m_fd < 0) return false;
     Flush();
-    if (::close(m_fd) != 0) Fail(errno);
+    if (m_how == OpenHow::Truncate) {
+        if (m_failed) {
+            m_replacement.Abandon();
+        } else if (const int err = m_replacement.Commit()) {
+            Fail(err);
+        }
+    } else if (::close(m_fd) != 0) {
+        Fail(errno);
+    }
     m_fd = -1;
     return !m_failed;
 }
@@ -162,14 +161,15 @@ bool OutputFile::Close() {
 
 void OutputFile::Discard() {
     std::lock_guard<std::mutex> lock(m_lock);
+    m_buffer.clear();
     if (m_fd >= 0) {
-        m_buffer.clear();
-        ::close(m_fd);
+        // A new file is dropped; an appended log keeps what it had.
+        if (m_how == OpenHow::Truncate)
+            m_replacement.Abandon();
+        else
+            ::close(m_fd);
         m_fd = -1;
     }
-    // Only a file this object opened (and so truncated) is removed, never one it could not open.
-    if (m_opened) ::unlink(m_path.c_str());
-    m_opened = false;
     m_failed = true;
 }
 

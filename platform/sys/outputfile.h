@@ -8,12 +8,15 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include "platform/sys/filewrite.h"
 
 namespace zs::sys {
 
 enum class FileMode { Text, Binary };
-// Truncate: a new or emptied file, written through a buffer. Append: kept and added to at its end,
-// every write passed to the file at once (a log stays whole up to its last write if the program dies).
+// Truncate: a new file, written through a buffer beside the one it replaces and put in its place by Close only
+// when every byte is written and synced; until then, and after any failure, the old file stays as it was.
+// Append: kept and added to at its end, every write passed to the file at once (a log stays whole up to its
+// last write if the program dies).
 enum class OpenHow { Truncate, Append };
 
 class OutputFile {
@@ -23,8 +26,8 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Creates the file or truncates an existing one (Append: creates it or keeps it).
-    // False when it cannot be opened.
+    // Starts a new file that will replace an existing one (Append: creates it or keeps it).
+    // False when it cannot be opened (an existing file the user may not write is not replaced either).
     bool Open(const std::string& path, FileMode mode, OpenHow how = OpenHow::Truncate);
     bool IsOpen() const;
 
@@ -36,9 +39,11 @@ public:
     // Offset in the file where the next byte goes.
     uint64_t Position() const;
 
-    // Flushes and closes; false when anything since Open failed.
+    // Flushes, syncs and closes; a new file then replaces the old one. False when anything since Open failed:
+    // the new file is removed and the old one kept.
     bool Close();
-    // Closes and deletes the file: a half-written output must not look like a good one.
+    // Closes without keeping anything written: a half-written output must not look like a good one, nor cost
+    // the file it was to replace.
     void Discard();
 
     bool Failed() const;
@@ -56,13 +61,13 @@ private:
     static constexpr size_t kBufferSize = 64 * 1024;
     mutable std::mutex m_lock;
     int m_fd = -1;
+    ReplacementFile m_replacement;   // Truncate: the new file until Close puts it in place
     FileMode m_mode = FileMode::Binary;
     OpenHow m_how = OpenHow::Truncate;
     uint64_t m_position = 0;
     std::string m_path;
     std::string m_buffer;
     bool m_lastWasCr = false;
-    bool m_opened = false;
     bool m_failed = false;
     int m_errno = 0;
 };

@@ -10,6 +10,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "platform/sys/filewrite.h"
 
 namespace {
 
@@ -194,18 +195,8 @@ bool MakeFolders(const std::string& file) {
     return true;
 }
 
-bool WriteAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool SaveStore(const std::string& file, const Store& store) {
+// Writes the store beside the file and renames it over the file once synced; 0 or the errno of the failure.
+int SaveStore(const std::string& file, const Store& store) {
     static const char* hex = "0123456789abcdef";
     std::string text = "; Zarvo suite settings: [key] lines, then \"value\"=type:hex bytes\n";
     for (const auto& [lower, key] : store) {
@@ -219,14 +210,12 @@ bool SaveStore(const std::string& file, const Store& store) {
             text += "\n";
         }
     }
-    const std::string temp = file + ".tmp" + std::to_string(::getpid());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok) ok = ::rename(temp.c_str(), file.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    return zs::sys::ReplaceFileContents(file, text, 0600);
+}
+
+// The answer of a store that could not be saved: a full disk says so, anything else is a denied access.
+LONG SaveFailure(int err) {
+    return zs::sys::Win32ErrorOfFileErrno(err) == ERROR_DISK_FULL ? ERROR_DISK_FULL : ERROR_ACCESS_DENIED;
 }
 
 // Holds the file lock of the store while a call reads or changes it.
@@ -319,7 +308,7 @@ LONG RegCreateKeyEx(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM, LPSECU
     const bool existed = KeyExists(store, path);
     if (!existed) {
         AddKey(&store, path);
-        if (!SaveStore(file, store)) return ERROR_ACCESS_DENIED;
+        if (const int err = SaveStore(file, store)) return SaveFailure(err);
     }
     if (disposition) *disposition = existed ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
     *result = NewHandle(path);
@@ -367,7 +356,8 @@ LONG RegSetValueEx(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* da
     value.type = type;
     if (dataSize) value.data.assign(reinterpret_cast<const char*>(data), dataSize);
     store[Lower(path)].values[Lower(value.name)] = value;
-    return SaveStore(file, store) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    const int err = SaveStore(file, store);
+    return err ? SaveFailure(err) : ERROR_SUCCESS;
 }
 
 LONG RegDeleteValue(HKEY key, LPCSTR valueName) {
@@ -382,7 +372,8 @@ LONG RegDeleteValue(HKEY key, LPCSTR valueName) {
     auto k = store.find(Lower(path));
     if (k == store.end() || k->second.values.erase(Lower(valueName ? valueName : "")) == 0)
         return ERROR_FILE_NOT_FOUND;
-    return SaveStore(file, store) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    const int err = SaveStore(file, store);
+    return err ? SaveFailure(err) : ERROR_SUCCESS;
 }
 
 LONG RegCloseKey(HKEY key) {

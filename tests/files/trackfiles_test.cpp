@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 #include "logger/tracks/TrackFiles.h"
+#include "logger/tracks/TrackWriters.h"
+#include "logger/tracks/WriteFailure.h"
 #include "platform/sys/timezone.h"
 #include "tests/files/TestSupport.h"
+#include "tests/support/FullDisk.h"
 
 namespace {
 
@@ -234,8 +238,9 @@ TEST_F(TrackFilesTest, OneFailedFileLeavesTheOthersWhole) {
     EXPECT_EQ(ReadFile(third + ".trl"), Bytes({records[4]}));
     std::vector<std::string> expected = {"Create File OK " + first + ".trl"};
     if (haveFull) {
-        expected.push_back("Cannot write file " + second + ".trl");
-        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(second + ".trl")));
+        // Created but failed part-way: told as not written, with the reason; the user's link stays.
+        expected.push_back("Cannot write file " + second + ".trl: There is not enough space on the disk.");
+        EXPECT_TRUE(std::filesystem::is_symlink(second + ".trl"));
         EXPECT_EQ(m_names.tracks, (std::vector<std::string>{first, "", third}));
     }
     expected.push_back("Create File OK " + third + ".trl");
@@ -243,6 +248,95 @@ TEST_F(TrackFilesTest, OneFailedFileLeavesTheOthersWhole) {
     if (!haveFull) expected.insert(expected.begin() + 1, "Create File OK " + second + ".trl");
     EXPECT_EQ(m_status.lines, expected);
     EXPECT_TRUE(m_names.total.empty());
+}
+
+// A download into a folder holding files of the same names, on a disk filled to the last byte: every file is
+// listed as not written with the reason, none as created, and the old files stay byte for byte.
+TEST_F(TrackFilesTest, ADownloadOnAFullDiskKeepsTheFilesItWouldReplace) {
+    const std::vector<TrackRecord> records = {Point(1206000000), kMarker, Point(1206003600)};
+    const std::string base = m_dir.path().string() + "/";
+    const std::string first = base + "bob_T-580_Start_20080320-080000_Finish_20080320-080000";
+    const std::string second = base + "bob_T-580_Start_20080320-090000_Finish_20080320-090000";
+    const std::string total = base + "bob_T-580_Total_Start_20080320-080000_Finish_20080320-090000";
+    for (const std::string& name : {first, second, total}) zs::test::WriteFile(name + ".trl", "old " + name);
+    const struct {
+        size_t freeBytes;
+        int error;
+        const char* reason;
+    } cases[] = {
+        {0, ENOSPC, "There is not enough space on the disk."},
+        {20, ENOSPC, "There is not enough space on the disk."},   // the first file fits, its sync does not matter
+        {0, EROFS, "The media is write protected."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.freeBytes);
+        m_status.lines.clear();
+        {
+            zs::test::FullDisk disk(c.freeBytes, c.error);
+            Write(records, {}, 0, true, "bob", base);
+        }
+        std::vector<std::string> expected;
+        if (c.freeBytes >= 16)
+            expected.push_back("Create File OK " + first + ".trl");
+        else
+            expected.push_back("Cannot write file " + first + ".trl: " + c.reason);
+        expected.push_back("Cannot write file " + second + ".trl: " + c.reason);
+        expected.push_back("Cannot write file " + total + ".trl: " + c.reason);
+        EXPECT_EQ(m_status.lines, expected);
+        if (c.freeBytes < 16) {
+            EXPECT_EQ(ReadFile(first + ".trl"), "old " + first);
+        }
+        EXPECT_EQ(ReadFile(second + ".trl"), "old " + second);
+        EXPECT_EQ(ReadFile(total + ".trl"), "old " + total);
+        EXPECT_EQ(zs::test::ListTree(m_dir.path()).size(), 3u);
+        zs::test::WriteFile(first + ".trl", "old " + first);
+    }
+}
+
+// The download's KML conversion over an existing KML: told as not written, the old KML kept.
+TEST_F(TrackFilesTest, AConversionThatFailsPartWayKeepsTheOldOutput) {
+    const std::string source = m_dir.path().string() + "/t.trl";
+    zs::test::WriteFile(source, Bytes({Point(1206000000), Point(1206000060)}));
+    const std::string kml = m_dir.path().string() + "/t.kml";
+    zs::test::WriteFile(kml, "my own KML");
+    ConversionFailure failure;
+    {
+        zs::test::FullDisk disk(100);
+        EXPECT_FALSE(ConvertTrackFile(source, kml, TrackFormat::Kml, zs::sys::FileMode::Text, &failure));
+    }
+    EXPECT_TRUE(failure.created);
+    EXPECT_EQ(failure.error, ENOSPC);
+    EXPECT_EQ(ReadFile(kml), "my own KML");
+    EXPECT_EQ(FileFailureLine(failure.created, kml, failure.error),
+              "Cannot write file " + kml + ": There is not enough space on the disk.");
+    EXPECT_EQ(zs::test::ListTree(m_dir.path()).size(), 2u);
+    // Where the output cannot even be started, it was not created.
+    EXPECT_FALSE(ConvertTrackFile(source, m_dir.path().string() + "/no/t.kml", TrackFormat::Kml,
+                                  zs::sys::FileMode::Text, &failure));
+    EXPECT_FALSE(failure.created);
+    EXPECT_EQ(FileFailureLine(failure.created, "x.kml", failure.error), "Cannot create file x.kml");
+}
+
+// The reasons the boxes and lines give, in the user's words.
+TEST(WriteFailureTest, ReasonsOfAFailedWrite) {
+    const struct {
+        int error;
+        const char* reason;
+    } cases[] = {
+        {ENOSPC, "There is not enough space on the disk."},
+        {EDQUOT, "There is not enough space on the disk."},
+        {EROFS, "The media is write protected."},
+        {EACCES, "Access is denied."},
+        {EPERM, "Access is denied."},
+        {ENOENT, ""},
+        {0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        EXPECT_EQ(FileErrorReason(c.error), c.reason);
+        EXPECT_EQ(WithFileErrorReason("Cannot write the file:\nx", c.error),
+                  std::string("Cannot write the file:\nx") + (*c.reason ? "\n" : "") + c.reason);
+    }
 }
 
 TEST_F(TrackFilesTest, ManyTracksAndLongPathsAreNotLimited) {

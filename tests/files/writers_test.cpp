@@ -9,6 +9,7 @@
 #include "logger/tracks/TrackWriters.h"
 #include "platform/sys/timezone.h"
 #include "tests/files/TestSupport.h"
+#include "tests/support/FullDisk.h"
 
 namespace {
 
@@ -278,12 +279,20 @@ TEST_F(WritersTest, FailuresAreReportedAndLeaveNoOutput) {
         EXPECT_FALSE(ConvertTrackFile(m_dir / "missing.trl", out, format, FileMode::Text));
         EXPECT_FALSE(std::filesystem::exists(out));
         EXPECT_FALSE(ConvertTrackFile(source, source + "/inside.kml", format, FileMode::Text));
-        if (std::filesystem::exists("/dev/full")) {
-            const std::string full = m_dir / "full.out";
-            std::filesystem::create_symlink("/dev/full", full);
+        // A full disk: a new output is not left behind, an existing one stays as it was.
+        const std::string full = m_dir / "full.out";
+        {
+            zs::test::FullDisk disk(0);
             EXPECT_FALSE(ConvertTrackFile(source, full, format, FileMode::Text));
-            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(full)));
         }
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(full)));
+        zs::test::WriteFile(full, "kept");
+        {
+            zs::test::FullDisk disk(0);
+            EXPECT_FALSE(ConvertTrackFile(source, full, format, FileMode::Text));
+        }
+        EXPECT_EQ(ReadFile(full), "kept");
+        std::filesystem::remove(full);
     }
     EXPECT_EQ(ReadFile(source).size(), 48u);  // the source is untouched
 }

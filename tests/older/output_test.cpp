@@ -10,6 +10,7 @@
 #include <stdlib.h>
 
 #include "logger/tracks/OldTrackOutput.h"
+#include "tests/support/FullDisk.h"
 
 namespace {
 
@@ -120,6 +121,27 @@ TEST_F(Output, KmlModeMatchesGolden) {
     std::string golden = ReadFile(goldenPath);
     ASSERT_FALSE(golden.empty());
     EXPECT_EQ(ReadFile(dir / "a.kml"), golden);
+}
+
+// An upload over a file the user chose to replace, on a disk filled to the last byte: the write is reported as
+// failed and the old file stays byte for byte, in every mode.
+TEST_F(Output, AFailedWriteKeepsTheFileItWouldReplace) {
+    for (int mode : {OldTrackWriter::kRaw, OldTrackWriter::kText, OldTrackWriter::kKml}) {
+        SCOPED_TRACE(mode);
+        const std::string path = (dir / "old.out").string();
+        { std::ofstream(path, std::ios::binary) << "the user's earlier upload"; }
+        zs::test::FullDisk disk(100);
+        OldTrackWriter w;
+        ASSERT_TRUE(w.Open(path, mode));
+        std::vector<BYTE> block = Block({Record(1215000000, 250000000, 10000, 0), Record(1000000, 2000000, 0, 60),
+                                         Record(1215000001, 250000002, 12345, 120)});
+        for (uint64_t offset = 0; offset < 4096; offset += 512) w.StoreBlock(block.data(), 512, offset);
+        w.WriteKml();
+        w.Close();
+        EXPECT_FALSE(w.Good());
+        EXPECT_EQ(ReadFile(path), "the user's earlier upload");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+    }
 }
 
 TEST_F(Output, KmlWithoutPointsHasAnEmptyRouteAndOnlyTheFolderName) {

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "platform/sys/timezone.h"
+#include "tests/support/FullDisk.h"
 
 namespace pages_test {
 namespace {
@@ -169,6 +170,38 @@ TEST_F(ConvertPageTest, AnOutputThatCannotBeWrittenIsToldAndTheOthersCarryOn) {
     EXPECT_TRUE(std::filesystem::is_directory(m_dir + "/t.txt"));
     EXPECT_TRUE(std::filesystem::exists(m_dir + "/t.kml"));
     EXPECT_NE(zs::test::Text(C(IDC_STATUS)), "Convert Successfully!");
+}
+
+// On a disk filled to the last byte, converting over the user's own hand-edited files: each format is told with
+// the reason, "Convert Failed!" shows, and the old files are still there byte for byte, nothing beside them.
+TEST_F(ConvertPageTest, AConversionOnAFullDiskKeepsTheFilesItWouldReplace) {
+    const std::string source = m_dir + "/trip.trl";
+    WriteFile(source, ReadFile(std::string(ZS_GOLDEN_DIR) + "/track.trl"));
+    const std::string kml = "<kml>my own edits</kml>\r\n" + std::string(40000, 'k');
+    const std::string text = "my notes\r\n";
+    WriteFile(m_dir + "/trip.kml", kml);
+    WriteFile(m_dir + "/trip.txt", text);
+    ShowPage();
+    zs::win::ScriptedDialogs dialogs;
+    ChooseSource(dialogs, source);
+    Tick(IDC_TEXT);
+    TextLog status(C(IDC_STATUS));
+    {
+        zs::test::FullDisk disk(0);
+        zs::test::Click(C(IDC_CONVERT));
+    }
+    EXPECT_EQ(status.Seen(), (std::vector<std::string>{"Converting...", "Convert Failed!"}));
+    auto requests = dialogs.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[1].text, "Cannot write the file:\n" + m_dir + "/trip.txt\nThere is not enough space on the disk.");
+    EXPECT_EQ(requests[2].text, "Cannot write the file:\n" + m_dir + "/trip.kml\nThere is not enough space on the disk.");
+    EXPECT_STREQ(zs::win::MessageBoxIconName(requests[2].type), "stop");
+    EXPECT_EQ(ReadFile(m_dir + "/trip.kml"), kml);
+    EXPECT_EQ(ReadFile(m_dir + "/trip.txt"), text);
+    std::vector<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(m_dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"trip.kml", "trip.trl", "trip.txt"}));
 }
 
 // A file that is no track log (text, random bytes whose check bytes fail, a file shorter than one record, an empty

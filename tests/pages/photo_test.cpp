@@ -9,6 +9,7 @@
 #include "logger/tracks/TrackRecord.h"
 #include "platform/sys/timezone.h"
 #include "tests/photos/PhotoTestSupport.h"
+#include "tests/support/FullDisk.h"
 
 namespace pages_test {
 namespace {
@@ -251,6 +252,48 @@ TEST_F(PhotoPageTest, FailedGpsCopiesAreNeverReportedAsSuccess) {
     zs::test::Click(P(IDC_CONVERT));
     EXPECT_EQ(zs::test::Text(P(IDC_STATUS)), "Convert Successfully!");
     EXPECT_TRUE(std::filesystem::exists(folder + "/GPS/b_GPS.jpg"));
+}
+
+// "Yes" to replacing an existing photos.kml on a disk filled to the last byte: the box tells why, the old KML
+// stays byte for byte and nothing is left beside it.
+TEST_F(PhotoPageTest, AKmlThatCannotBeWrittenKeepsTheOneItWouldReplace) {
+    const std::string folder = m_dir + "/photos";
+    std::filesystem::create_directories(folder);
+    WriteTrack(m_dir + "/t.trl", {T0, T0 + 60, T0 + 180});
+    phototest::Synthetic s;
+    s.date = "2008:05:01 02:00:10";
+    testjpeg::WriteFile(folder + "/a.jpg", phototest::MakeSynthetic(s));
+    theSettings.m_writeGpsToPhoto = 0;
+    const std::string old = "\xFF\xFE" + std::string(40000, 'o');
+    WriteFile(m_dir + "/photos.kml", old);
+    ShowPage();
+    const struct {
+        int error;
+        const char* reason;
+    } cases[] = {
+        {ENOSPC, "There is not enough space on the disk."},
+        {EROFS, "The media is write protected."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        zs::win::ScriptedDialogs dialogs;
+        Choose(dialogs, m_dir + "/t.trl", folder);
+        dialogs.AnswerPath(m_dir + "/photos.kml");
+        {
+            zs::test::FullDisk disk(0, c.error);
+            zs::test::Click(P(IDC_CONVERT));
+        }
+        auto requests = dialogs.Requests();
+        ASSERT_EQ(requests.size(), 4u);
+        EXPECT_EQ(requests[3].text, "Cannot write the file:\n" + m_dir + "/photos.kml\n" + c.reason);
+        EXPECT_STREQ(zs::win::MessageBoxIconName(requests[3].type), "stop");
+        EXPECT_EQ(zs::test::Text(P(IDC_STATUS)), "Convert Failed!");
+        EXPECT_EQ(ReadFile(m_dir + "/photos.kml"), old);
+        std::vector<std::string> names;
+        for (auto& e : std::filesystem::directory_iterator(m_dir)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"photos", "photos.kml", "t.trl"}));
+    }
 }
 
 // Choosing the track file itself as the output, an output folder that cannot be written and a track

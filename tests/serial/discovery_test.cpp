@@ -3,14 +3,19 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "logger/link/LoggerPort.h"
 #include "logger/link/PortDiscovery.h"
 #include "platform/serial/portmap.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/PrivatePorts.h"
 
 namespace fs = std::filesystem;
@@ -275,6 +280,115 @@ TEST_F(DiscoveryTest, OneOverlongPathHidesOnlyItsOwnPort) {
     CString name;
     EXPECT_TRUE(port.SelectBridgePort(name));
     EXPECT_EQ(name, "COM12");
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// The utility starting on a full disk with a new USB serial device: the map cannot take its line, so the user's
+// hand-written map stays byte for byte, the reason goes to the terminal, and the device is still listed.
+TEST_F(DiscoveryTest, AMapThatCannotBeRewrittenStaysAsTheUserWroteIt) {
+    const std::string userText = "# my ports, by hand\nCOM20 /dev/ttyACM9 usb Bench receiver   # left\n";
+    std::ofstream(m_map) << userText;
+    AddUsb("ttyUSB0", "cp210x", "CP2102", "usb-Silicon_Labs_CP2102_0001-if00-port0");
+    std::vector<zs::serial::SerialDevice> devices;
+    for (int error : {ENOSPC, EROFS}) {
+        SCOPED_TRACE(error);
+        zs::test::FullDisk disk(0, error);
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(zs::serial::EnumerateSerialDevices(&devices));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("Cannot write the port map " + m_map + ": " + std::strerror(error)), std::string::npos)
+            << said;
+        EXPECT_EQ(ReadAll(m_map), userText);
+        ASSERT_EQ(devices.size(), 1u);
+        EXPECT_EQ(devices[0].number, 3);
+        for (const auto& e : fs::directory_iterator(fs::path(m_map).parent_path()))
+            EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+    }
+    // Once there is room the line is added below the user's.
+    ASSERT_TRUE(zs::serial::EnumerateSerialDevices(&devices));
+    EXPECT_EQ(ReadAll(m_map), userText + "COM3 " + m_dev + "/serial/by-id/usb-Silicon_Labs_CP2102_0001-if00-port0\n");
+}
+
+// Starts the discovery probe with its own device tree; it discovers once its standard input closes.
+pid_t StartProbe(const std::string& sysfs, int gate, int* output) {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return -1;
+    ::setenv("ZS_SYSFS_ROOT", sysfs.c_str(), 1);   // the child's own tree; the test sets it back
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(gate, 0);
+        ::dup2(out[1], 1);
+        ::execl(ZS_DISCOVERY_PROBE, ZS_DISCOVERY_PROBE, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    *output = out[0];
+    return pid;
+}
+
+std::string ReadToEnd(int fd) {
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+    ::close(fd);
+    return text;
+}
+
+// Two programs start together while a different new adapter has just appeared for each of them: each adapter
+// gets a number of its own, both are in the map, and each program lists its adapter under that number.
+TEST_F(DiscoveryTest, TwoProgramsNumberingNewDevicesAtOnceNeverShareANumber) {
+    AddUsb("ttyUSB0", "cp210x", "CP2102", "usb-first-if00-port0");
+    const std::string firstTree = m_sys;
+    const std::string secondTree = m_root + "/sys2";
+    m_ports->UseSysfs(secondTree);
+    m_sys = secondTree;
+    AddUsb("ttyUSB1", "pl2303", "USB-Serial Controller", "usb-second-if00-port0");
+    const std::string userText = "# mine\nCOM3 /dev/some-absent-device\n";
+    constexpr int kRounds = 30;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::ofstream(m_map, std::ios::trunc) << userText;
+        int gate[2];
+        ASSERT_EQ(::pipe2(gate, O_CLOEXEC), 0);
+        int outA = -1, outB = -1;
+        const pid_t a = StartProbe(firstTree, gate[0], &outA);
+        const pid_t b = StartProbe(secondTree, gate[0], &outB);
+        ASSERT_GT(a, 0);
+        ASSERT_GT(b, 0);
+        ::setenv("ZS_SYSFS_ROOT", secondTree.c_str(), 1);
+        ::close(gate[0]);
+        ::close(gate[1]);   // both start now
+        const std::string listedA = ReadToEnd(outA), listedB = ReadToEnd(outB);
+        int statusA = 0, statusB = 0;
+        ::waitpid(a, &statusA, 0);
+        ::waitpid(b, &statusB, 0);
+        ASSERT_TRUE(WIFEXITED(statusA) && WEXITSTATUS(statusA) == 0);
+        ASSERT_TRUE(WIFEXITED(statusB) && WEXITSTATUS(statusB) == 0);
+        const auto map = zs::serial::ReadPortMap(m_map);
+        int first = 0, second = 0;
+        for (const auto& e : map) {
+            if (e.path == m_dev + "/serial/by-id/usb-first-if00-port0") first = e.number;
+            if (e.path == m_dev + "/serial/by-id/usb-second-if00-port0") second = e.number;
+        }
+        ASSERT_NE(first, 0) << ReadAll(m_map);
+        ASSERT_NE(second, 0) << ReadAll(m_map);
+        ASSERT_NE(first, second) << ReadAll(m_map);
+        EXPECT_EQ(map.size(), 3u) << ReadAll(m_map);
+        EXPECT_EQ(ReadAll(m_map).rfind(userText, 0), 0u);
+        EXPECT_NE(listedA.find("COM" + std::to_string(first) + " " + m_dev + "/ttyUSB0"), std::string::npos) << listedA;
+        EXPECT_NE(listedB.find("COM" + std::to_string(second) + " " + m_dev + "/ttyUSB1"), std::string::npos)
+            << listedB;
+    }
 }
 
 }  // namespace

@@ -134,10 +134,11 @@ const Elsewhere kElsewhere[] = {
     {{305, 352, 362}, "tab captions (TabCaptionsFitTheTabRow)"},
     {{366, 367, 368, 369, 370}, "the photo page's counts (PhotoCountsFitTheirTwoLines)"},
     {{393, 394, 395}, "the photo setting's threshold box, which scrolls"},
-    {{383, 387, 388, 389, 414, 440, 441, 442}, "list lines of the file status and the photo results"},
+    {{383, 387, 388, 389, 414, 440, 441, 442, 460, 461}, "list lines of the file status and the photo results"},
     {{103, 104, 105, 106, 107, 109, 380, 381, 390, 391, 392, 412, 415, 416, 421, 430, 431, 432, 435, 445, 446, 447,
       451, 452},
      "message boxes"},
+    {{462, 463, 464}, "reasons of a failed write: message boxes and list lines of the file status"},
 };
 
 // Texts the program shows in English whatever the language (they have no string of their own).

@@ -6,10 +6,15 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -223,6 +228,42 @@ TEST(SimPort, EntersItselfInThePortMapAndLeavesOnStop) {
     EXPECT_EQ(map[0].bus, "uart");
     ports.StopSims();
     EXPECT_TRUE(zs::serial::ReadPortMap(ports.MapFile()).empty());
+}
+
+// A simulator whose map lies on a filesystem filled to the last byte (a small tmpfs; skipped where this user may
+// not mount one) does not start, says why, and leaves the user's map as it was.
+TEST(SimPort, AMapOnAFullDiskStaysAsItWasAndTheStartSaysWhy) {
+    zs::test::PrivatePorts ports("zs-simfull");
+    const std::string mountPoint = ports.Dir() + "/small";
+    mkdir(mountPoint.c_str(), 0700);
+    if (mount("zs-test", mountPoint.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << strerror(errno);
+    struct Unmount {
+        std::string path;
+        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{mountPoint};
+    const std::string map = mountPoint + "/ports";
+    const std::string userText = "# my ports\nCOM20 /dev/ttyACM9 usb Bench receiver\n";
+    std::ofstream(map) << userText;
+    {
+        std::ofstream filler(mountPoint + "/filler", std::ios::binary);
+        const std::string block(4096, 'f');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) filler.flush();
+    }
+    PortOptions o;
+    o.bridge = false;
+    ports.Place(&o, 7);
+    o.mapFile = map;
+    EchoDevice dev(o);
+    std::string why;
+    EXPECT_FALSE(dev.Start(&why));
+    EXPECT_EQ(why, "cannot write the port map " + map + ": " + strerror(ENOSPC));
+    std::ifstream in(map);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), userText);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(mountPoint)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"filler", "ports"}));
 }
 
 TEST(SimPort, LinesThenARawBlockWithCrThenLinesAgain) {

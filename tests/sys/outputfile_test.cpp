@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <cstring>
+#include <sys/mount.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 #include "platform/sys/outputfile.h"
+#include "tests/support/FullDisk.h"
 
 namespace {
 
@@ -96,7 +102,8 @@ TEST_F(OutputFileTest, AFileThatCannotBeCreatedIsReported) {
     EXPECT_EQ(Read(Path("plain")), "x");
 }
 
-TEST_F(OutputFileTest, AFailedWriteIsReportedByCloseAndDiscardRemovesTheFile) {
+// A device is written in place, as it always was; its failure is reported and the link to it stays.
+TEST_F(OutputFileTest, AFailedWriteToADeviceIsReportedByClose) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     fs::create_symlink("/dev/full", Path("full.txt"));
     OutputFile out;
@@ -105,7 +112,151 @@ TEST_F(OutputFileTest, AFailedWriteIsReportedByCloseAndDiscardRemovesTheFile) {
     EXPECT_FALSE(out.Close());
     EXPECT_EQ(out.ErrorCode(), ENOSPC);
     out.Discard();
-    EXPECT_FALSE(fs::exists(fs::symlink_status(Path("full.txt"))));
+    EXPECT_TRUE(fs::is_symlink(Path("full.txt")));
+}
+
+// Names in the folder other than the ones a test put there: a temporary file left behind shows here.
+std::vector<std::string> Names(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// On a disk filled to the last byte, part-way or at the very first byte, or one that turned read-only: the write
+// fails with its reason, the user's old file stays byte for byte, nothing new is left beside it.
+TEST_F(OutputFileTest, AFailedReplacementLeavesTheOldFileByteForByte) {
+    const std::string old = "the user's own hand-edited file\r\n" + std::string(3000, 'o');
+    const std::string fresh(200 * 1024, 'n');   // more than one buffer: some of it reaches the disk before Close
+    const struct {
+        const char* name;
+        size_t freeBytes;
+        int error;
+    } cases[] = {
+        {"full from the start", 0, ENOSPC},
+        {"full after 1 byte", 1, ENOSPC},
+        {"full one buffer in", 64 * 1024 + 5, ENOSPC},
+        {"full one byte short", 200 * 1024 - 1, ENOSPC},
+        {"read-only", 1 << 30, EROFS},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(Path("trip.kml"), std::ios::binary) << old;
+        zs::test::FullDisk disk(c.freeBytes, c.error);
+        OutputFile out;
+        ASSERT_TRUE(out.Open(Path("trip.kml"), FileMode::Binary));
+        for (size_t at = 0; at < fresh.size(); at += 1000) out.Write(fresh.substr(at, 1000));
+        EXPECT_FALSE(out.Close());
+        EXPECT_EQ(out.ErrorCode(), c.error);
+        out.Discard();
+        EXPECT_EQ(Read(Path("trip.kml")), old);
+        EXPECT_EQ(Names(m_dir), std::vector<std::string>{"trip.kml"});
+    }
+}
+
+TEST_F(OutputFileTest, AWriteThatFitsToTheLastByteReplacesTheOldFile) {
+    std::ofstream(Path("trip.txt"), std::ios::binary) << "old";
+    const std::string fresh(100 * 1024, 'n');
+    zs::test::FullDisk disk(fresh.size());
+    OutputFile out;
+    ASSERT_TRUE(out.Open(Path("trip.txt"), FileMode::Binary));
+    EXPECT_TRUE(out.Write(fresh));
+    EXPECT_TRUE(out.Close());
+    EXPECT_EQ(disk.FreeBytes(), 0u);
+    EXPECT_EQ(Read(Path("trip.txt")), fresh);
+    EXPECT_EQ(Names(m_dir), std::vector<std::string>{"trip.txt"});
+}
+
+// A new file that fails leaves nothing; one discarded by its writer leaves the old file too.
+TEST_F(OutputFileTest, ANewFileThatFailsOrIsDiscardedLeavesNothing) {
+    {
+        zs::test::FullDisk disk(10);
+        OutputFile out;
+        ASSERT_TRUE(out.Open(Path("new.kml"), FileMode::Text));
+        out.Write(std::string(100, 'x'));
+        EXPECT_FALSE(out.Close());
+    }
+    EXPECT_TRUE(Names(m_dir).empty());
+    std::ofstream(Path("keep.kml"), std::ios::binary) << "old";
+    OutputFile out;
+    ASSERT_TRUE(out.Open(Path("keep.kml"), FileMode::Text));
+    out.Write("half a document\n");
+    out.Discard();
+    EXPECT_EQ(Read(Path("keep.kml")), "old");
+    EXPECT_EQ(Names(m_dir), std::vector<std::string>{"keep.kml"});
+}
+
+// Until Close the old file is what a reader sees; a replaced file keeps its permissions; a link keeps
+// pointing at the replaced file.
+TEST_F(OutputFileTest, AReplacementKeepsTheOldFileUntilCloseItsModeAndLinksToIt) {
+    std::ofstream(Path("map.txt"), std::ios::binary) << "old";
+    fs::permissions(Path("map.txt"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink("map.txt", Path("link.txt"));
+    OutputFile out;
+    ASSERT_TRUE(out.Open(Path("link.txt"), FileMode::Binary));
+    out.Write(std::string(100 * 1024, 'n'));
+    EXPECT_EQ(Read(Path("map.txt")), "old");
+    EXPECT_TRUE(out.Close());
+    EXPECT_EQ(Read(Path("map.txt")).size(), 100u * 1024);
+    EXPECT_TRUE(fs::is_symlink(Path("link.txt")));
+    EXPECT_EQ(fs::status(Path("map.txt")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// A file the user may not write is not replaced behind their back (root may write anything: skipped there).
+TEST_F(OutputFileTest, AReadOnlyFileIsNotReplaced) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
+    std::ofstream(Path("ro.txt"), std::ios::binary) << "old";
+    fs::permissions(Path("ro.txt"), fs::perms::owner_read);
+    OutputFile out;
+    EXPECT_FALSE(out.Open(Path("ro.txt"), FileMode::Binary));
+    EXPECT_EQ(out.ErrorCode(), EACCES);
+    EXPECT_EQ(Read(Path("ro.txt")), "old");
+    EXPECT_EQ(Names(m_dir), std::vector<std::string>{"ro.txt"});
+}
+
+// The same on a real small filesystem filled to the last byte (a 64 KiB tmpfs); skipped where this user may not
+// mount one.
+TEST_F(OutputFileTest, OnARealFullFilesystemTheOldFileStays) {
+    const std::string mountPoint = Path("small");
+    fs::create_directory(mountPoint);
+    if (::mount("zs-test", mountPoint.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{mountPoint};
+    const std::string target = mountPoint + "/trip.kml";
+    const std::string old(20 * 1024, 'o');
+    std::ofstream(target, std::ios::binary) << old;
+    {
+        std::ofstream filler(mountPoint + "/filler", std::ios::binary);   // the rest of the disk, to the last byte
+        const std::string block(4096, 'f');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) filler.flush();
+    }
+    OutputFile out;
+    ASSERT_TRUE(out.Open(target, FileMode::Text));
+    out.Write(std::string(30 * 1024, 'n'));
+    EXPECT_FALSE(out.Close());
+    EXPECT_EQ(out.ErrorCode(), ENOSPC);
+    EXPECT_EQ(Read(target), old);
+    EXPECT_EQ(Names(mountPoint), (std::vector<std::string>{"filler", "trip.kml"}));
+    EXPECT_EQ(zs::sys::ReplaceFileContents(target, std::string(30 * 1024, 'n')), ENOSPC);
+    EXPECT_EQ(Read(target), old);
+    EXPECT_EQ(Names(mountPoint), (std::vector<std::string>{"filler", "trip.kml"}));
+}
+
+TEST_F(OutputFileTest, AWholeFileReplacementFailsWithItsReasonAndKeepsTheOldFile) {
+    std::ofstream(Path("ports"), std::ios::binary) << "# mine\nCOM7 /dev/ttyUSB0 usb\n";
+    {
+        zs::test::FullDisk disk(5);
+        EXPECT_EQ(zs::sys::ReplaceFileContents(Path("ports"), "# new map\n"), ENOSPC);
+    }
+    EXPECT_EQ(Read(Path("ports")), "# mine\nCOM7 /dev/ttyUSB0 usb\n");
+    EXPECT_EQ(Names(m_dir), std::vector<std::string>{"ports"});
+    EXPECT_EQ(zs::sys::ReplaceFileContents(Path("ports"), "# new map\n"), 0);
+    EXPECT_EQ(Read(Path("ports")), "# new map\n");
+    EXPECT_EQ(Names(m_dir), std::vector<std::string>{"ports"});
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 #include "platform/sys/registry.h"
+#include "tests/support/FullDisk.h"
 
 namespace {
 
@@ -148,6 +149,38 @@ TEST_F(RegistryTest, ChangesReplaceTheFileWholeAndLeaveNoTemporaryFile) {
     QueryText(other, "bad", &rc);
     EXPECT_EQ(rc, ERROR_FILE_NOT_FOUND);
     RegCloseKey(other);
+}
+
+// A full disk answers ERROR_DISK_FULL, as Windows does; the settings already saved stay as they were.
+TEST_F(RegistryTest, AFullDiskAnswersDiskFullAndKeepsTheStore) {
+    HKEY key = Create("Software\\Zarvo\\T580");
+    ASSERT_EQ(SetText(key, "v", "one"), ERROR_SUCCESS);
+    const std::string before = [&] {
+        std::ifstream in(m_file, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }();
+    {
+        zs::test::FullDisk disk(0);
+        EXPECT_EQ(SetText(key, "w", "two"), ERROR_DISK_FULL);
+        EXPECT_EQ(SetText(key, "v", "changed"), ERROR_DISK_FULL);
+        EXPECT_EQ(RegDeleteValue(key, "v"), ERROR_DISK_FULL);
+    }
+    {
+        zs::test::FullDisk readOnly(1 << 20, EROFS);
+        EXPECT_EQ(SetText(key, "w", "two"), ERROR_ACCESS_DENIED);
+    }
+    std::ifstream in(m_file, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    EXPECT_EQ(ss.str(), before);
+    LONG rc;
+    EXPECT_EQ(QueryText(key, "v", &rc), "one");
+    for (const auto& entry : fs::directory_iterator(m_dir / "sub"))
+        EXPECT_TRUE(entry.path().filename() == "registry" || entry.path().filename() == "registry.lock")
+            << entry.path();
+    RegCloseKey(key);
 }
 
 TEST_F(RegistryTest, AStoreThatCannotBeReadIsNeverOverwritten) {

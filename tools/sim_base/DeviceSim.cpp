@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <stdexcept>
 #include <sys/ioctl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -244,7 +245,7 @@ bool DeviceSim::OpenPty(std::string* error) {
         unlink(m_port.linkPath.c_str());
         if (symlink(m_portPath.c_str(), m_port.linkPath.c_str()) != 0) return fail("cannot link " + m_port.linkPath);
     }
-    if (!m_port.mapFile.empty() && !WriteMap(true)) return fail("cannot write the port map " + m_port.mapFile);
+    if (!m_port.mapFile.empty() && !WriteMap(true)) return fail("cannot write the port map " + m_port.mapFile + ": " + m_mapError);
     return true;
 }
 
@@ -291,7 +292,56 @@ void DeviceSim::Wait() {
     }
 }
 
+namespace {
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The programs' lock on the map (a flock on its folder): a simulator's rewrite never meets a program's discovery.
+class MapLock {
+public:
+    explicit MapLock(const std::string& map) : m_fd(::open(FolderOf(map).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (m_fd >= 0)
+            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~MapLock() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    MapLock(const MapLock&) = delete;
+    MapLock& operator=(const MapLock&) = delete;
+
+private:
+    int m_fd;
+};
+
+// Writes `text` beside `path`, syncs it and renames it over `path` only then; on any failure the old file stays
+// and the new one is removed. 0 or the errno of the failure.
+int ReplaceWholeFile(const std::string& path, const std::string& text) {
+    const std::string tmp = path + ".sim" + std::to_string(getpid());
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return errno;
+    int err = 0;
+    for (size_t done = 0; err == 0 && done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) err = n < 0 ? errno : EIO;
+        else done += static_cast<size_t>(n);
+    }
+    if (err == 0 && ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && err == 0) err = errno;
+    if (err == 0 && std::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
+    if (err != 0) ::unlink(tmp.c_str());
+    return err;
+}
+
+}  // namespace
+
 bool DeviceSim::WriteMap(bool add) {
+    MapLock lock(m_port.mapFile);
     std::vector<std::string> keep;
     {
         std::ifstream in(m_port.mapFile);
@@ -304,13 +354,13 @@ bool DeviceSim::WriteMap(bool add) {
     if (add)
         keep.push_back(ComName() + " " + m_portPath +
                        (m_port.bridge ? " usb CP210x USB to UART Bridge Controller" : " uart Communications Port"));
-    std::string tmp = m_port.mapFile + ".sim" + std::to_string(getpid());
-    {
-        std::ofstream out(tmp, std::ios::trunc);
-        if (!out) return false;
-        for (const auto& l : keep) out << l << "\n";
+    std::string text;
+    for (const auto& l : keep) text += l + "\n";
+    if (const int err = ReplaceWholeFile(m_port.mapFile, text)) {
+        m_mapError = std::strerror(err);
+        return false;
     }
-    return std::rename(tmp.c_str(), m_port.mapFile.c_str()) == 0;
+    return true;
 }
 
 void DeviceSim::Log(const std::string& kind, const std::string& text) {

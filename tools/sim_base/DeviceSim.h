@@ -163,6 +163,7 @@ private:
     void HandleInput(const char* p, size_t n);
     bool FlushOutput();
     bool WriteMap(bool add);
+    std::string m_mapError;   // why the last map rewrite failed
     bool OpenPty(std::string* error);
     bool OpenTcp(std::string* error);
     void CloseAll();
