@@ -23,6 +23,8 @@ fi
 
 export TZ=UTC LC_ALL=C.UTF-8
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# Memory the toolkit keeps for the life of the process is named in the suite's suppressions, as scripts/test.sh does.
+export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
 status=0
 for h in "${harnesses[@]}"; do
   program="$out/tests/fuzz/fuzz-$h"
