@@ -23,6 +23,8 @@ fi
 
 export TZ=UTC LC_ALL=C.UTF-8
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# Memory the toolkit keeps for the life of the process is named in the suite's suppressions, as scripts/test.sh does.
+export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
 status=0
 for h in "${harnesses[@]}"; do
   program="$out/tests/fuzz/fuzz-$h"
@@ -32,16 +34,21 @@ for h in "${harnesses[@]}"; do
   mkdir -p "$work" "$artifacts"
   seeds=("$root/tests/fuzz/corpus/$h")
   max_len=8192
+  asan=
   case "$h" in
     exif) seeds+=("$root/tests/photos/corpus" "$root/tests/fixtures/jpeg"); max_len=300000 ;;
     memory_records) max_len=200000 ;;
     firmware_image) max_len=20000 ;;
+    # These draw text: the font libraries have no frame pointers, so the quick unwinder stops inside them and
+    # the memory the toolkit's font fallback keeps would be reported without the toolkit function that
+    # lsan.supp names. The full unwinder finds it (the runs are slower).
+    viewer_status | viewer_status_ppc) asan=fast_unwind_on_malloc=0 ;;
   esac
   for s in "${seeds[@]}"; do
     find "$s" -maxdepth 1 -type f ! -name '*.md' -exec cp -n {} "$work/" \;
   done
   echo "=== $h ($seconds s)"
-  "$program" -max_total_time="$seconds" -max_len="$max_len" -timeout=20 -rss_limit_mb=3072 -print_final_stats=1 \
+  ASAN_OPTIONS=$asan "$program" -max_total_time="$seconds" -max_len="$max_len" -timeout=20 -rss_limit_mb=3072 -print_final_stats=1 \
     -artifact_prefix="$artifacts/" "$work" || { status=1; echo "=== $h FAILED: see $artifacts" >&2; }
 done
 exit $status

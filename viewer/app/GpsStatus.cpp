@@ -40,12 +40,17 @@ void Text(HDC dc, const char* text, RECT r, UINT format = DT_SINGLELINE) {
     DrawText(dc, text, -1, &r, format);
 }
 
+// Whole numbers of a text: a value beyond int (a field of many digits) is held at int's ends.
+int TruncInt(double v) {
+    if (std::isnan(v)) return 0;
+    return static_cast<int>(std::clamp(v, -2147483648.0, 2147483647.0));
+}
+
 // "N  25' 2'2.3" ": letter, whole degrees and minutes, seconds with one decimal.
 void FormatCoordinate(char* out, size_t size, char letter, double deg, double min, double sec) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%02.01f", sec);
-    std::snprintf(out, size, "%c %3d'%2d'%s\" ", letter ? letter : ' ', static_cast<int>(deg), static_cast<int>(min),
-                  seconds);
+    std::snprintf(out, size, "%c %3d'%2d'%s\" ", letter ? letter : ' ', TruncInt(deg), TruncInt(min), seconds);
 }
 
 bool EqualRect(const RECT& a, const RECT& b) {
@@ -67,10 +72,6 @@ void UnionRect(RECT* out, const RECT* a, const RECT* b) {
                 std::max(a->bottom, b->bottom)};
 }
 
-int TruncInt(double v) {
-    if (std::isnan(v)) return 0;
-    return static_cast<int>(std::clamp(v, -2147483648.0, 2147483647.0));
-}
 }  // namespace
 
 bool GpsStatusPiece::operator==(const GpsStatusPiece& o) const {

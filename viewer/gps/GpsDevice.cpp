@@ -53,7 +53,12 @@ int GpsDevice::OnLine(const char* line, int length) {
         if (!Parse(line, length, &fix_)) return 0;
         copy = fix_;
     }
-    if (HWND list = logList_) {
+    HWND list = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(logMutex_);
+        list = logList_;
+    }
+    if (list) {
 #ifdef GPS_HANDHELD
         std::string text(line, static_cast<size_t>(length));
         text = text.substr(0, text.find('*'));
@@ -81,13 +86,24 @@ void ScrollToNewest(HWND list) {
     if (n > 0) SendMessage(list, LB_SETTOPINDEX, static_cast<WPARAM>(n - 1), 0);
 }
 
+void GpsDevice::SetLogListBox(HWND listBox) {
+    std::lock_guard<std::mutex> lock(logMutex_);
+    logList_ = listBox;
+}
+
+HWND GpsDevice::GetLogListBox() const {
+    std::lock_guard<std::mutex> lock(logMutex_);
+    return logList_;
+}
+
 void GpsDevice::DrainLog() {
     std::deque<std::string> lines;
+    HWND list = nullptr;
     {
         std::lock_guard<std::mutex> lock(logMutex_);
         lines.swap(logQueue_);
+        list = logList_;
     }
-    HWND list = logList_;
     if (!list || lines.empty()) return;
     SendMessage(list, WM_SETREDRAW, 0, 0);
     for (const std::string& text : lines) {

@@ -41,9 +41,10 @@ public:
     GpsFix GetFix() const;
     void GetGridPosition(double& easting, double& northing) const;
 
-    // The reader queues log lines; the interface thread moves them into the list box.
-    void SetLogListBox(HWND listBox) { logList_ = listBox; }
-    HWND GetLogListBox() const { return logList_; }
+    // The reader queues log lines; the interface thread moves them into the list box. The box may be
+    // set while the reader runs: the handle is kept under the log's lock.
+    void SetLogListBox(HWND listBox);
+    HWND GetLogListBox() const;
     void DrainLog();
 
     int OnLine(const char* line, int length);
@@ -53,14 +54,14 @@ protected:
     static void PortLost(void* owner);
 
 private:
-    HWND logList_ = nullptr;
     mutable std::mutex fixMutex_;
     GpsFix fix_;
     GpsFixCallback callback_ = nullptr;
     void* user_ = nullptr;
     GpsDeviceLostCallback lost_ = nullptr;
     void* lostUser_ = nullptr;
-    std::mutex logMutex_;
+    mutable std::mutex logMutex_;  // guards logList_ and logQueue_
+    HWND logList_ = nullptr;
     std::deque<std::string> logQueue_;
 };
 
