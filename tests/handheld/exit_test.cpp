@@ -321,7 +321,10 @@ TEST(ProgramExit, ClosedByTheWindowManagerWhileTheLostReceiverBoxIsUpItEndsWithS
         ASSERT_NE(at, std::string::npos) << info;
         (key[20] == 'X' ? x : y) = std::atoi(info.c_str() + at + std::strlen(key));
     }
-    EXPECT_FALSE(MessageBoxFrameShown(ScreenPixels(d, window))) << "a frame across the screen before any box";
+    // Once the screen is painted (a window not yet drawn reads black), no such frame crosses it before any box.
+    EXPECT_TRUE(WaitFor([&] { return !MessageBoxFrameShown(ScreenPixels(d, window)); },
+                        std::chrono::duration_cast<std::chrono::seconds>(kStartBound)))
+        << "a frame across the screen before any box";
     ASSERT_TRUE(WaitFor([&] {
         RunOn(d, "xdotool mousemove " + std::to_string(x + open.x) + " " + std::to_string(y + open.y) + " click 1");
         return WaitFor([&] { return PortTaken("COM1"); }, std::chrono::seconds(2));
