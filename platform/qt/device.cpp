@@ -2,6 +2,7 @@
 // top-level window of the program is placed inside it in device coordinates, and the shell's task bar
 // ("HHTaskBar") runs across its top, showing the title of the active window (the topmost that can be active, or
 // the device's message box while one is up).
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QPainter>
@@ -38,10 +39,8 @@ public:
     }
 protected:
     void closeEvent(QCloseEvent* e) override {
-        // Closing the stand-in screen closes the program's active window, as its own close would.
         e->ignore();
-        HandlerScope s;
-        if (HWND h = ActiveDeviceWindow()) SendMessage(h, WM_SYSCOMMAND, SC_CLOSE, 0);
+        CloseDeviceScreen();
     }
 };
 
@@ -95,10 +94,10 @@ HWND ActiveDeviceWindow() {
 
 // The title the shell's bar shows: a message box up on the device is active above every window (it has no
 // handle of its own, so it is found as the box the platform put on the screen).
+QDialog* OpenDeviceMessageBox();
+
 std::string ActiveDeviceTitle() {
-    if (g_device)
-        for (auto* box : g_device->findChildren<QDialog*>(QStringLiteral("deviceMessageBox")))
-            if (box->isVisible()) return U(box->windowTitle());
+    if (QDialog* box = OpenDeviceMessageBox()) return U(box->windowTitle());
     char title[256] = "";
     if (HWND active = ActiveDeviceWindow()) GetWindowText(active, title, sizeof title);
     return title;
@@ -115,7 +114,71 @@ bool Owns(HWND owner, HWND h) {
     return false;
 }
 
+// The device's message box while one is up (it stands above every window), or nullptr.
+QDialog* OpenDeviceMessageBox() {
+    if (g_device)
+        for (auto* box : g_device->findChildren<QDialog*>(QStringLiteral("deviceMessageBox")))
+            if (box->isVisible()) return box;
+    return nullptr;
+}
+
+const char* const kCloseButton = "zs_closeButton";
+const char* const kClosePending = "zs_closePending";
+
 }  // namespace
+
+void CloseDeviceScreen() {
+    HandlerScope s;
+    // A message box up on the device is the active window: the close answers it as its Cancel (or its OK where it
+    // has no Cancel), and reaches the program once the box has gone. A box with neither cannot be closed.
+    if (QDialog* box = OpenDeviceMessageBox()) {
+        auto* button = qobject_cast<QAbstractButton*>(box->property(kCloseButton).value<QObject*>());
+        if (!button || box->property(kClosePending).toBool()) return;
+        box->setProperty(kClosePending, true);
+        button->click();
+        return;
+    }
+    // Closing the stand-in screen closes the program's active window, as its own close would.
+    if (HWND h = ActiveDeviceWindow()) SendMessage(h, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+void SetDeviceMessageBoxClose(QDialog* box, QAbstractButton* button) {
+    box->setProperty(kCloseButton, QVariant::fromValue<QObject*>(button));
+}
+
+bool DeviceMessageBoxClosed(const QDialog* box) { return box->property(kClosePending).toBool(); }
+
+bool TakesInputOnDevice(HWND hwnd) {
+    // A window of the shell that cannot be active (a menu bar) is a part of its owner: it takes input only while its
+    // owner does, so a modal dialog over the owner shuts the owner's bar as well.
+    if (!(GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE)) return true;
+    HWND owner = nullptr;
+    zs::win::WithWindow(hwnd, [&](zs::win::Window& w) { owner = (w.style & WS_CHILD) ? nullptr : w.owner; });
+    return !owner || IsWindowEnabled(owner);
+}
+
+void DeviceWindowEnabled(HWND hwnd) {
+    for (auto& [widget, owned] : DeviceWindows())
+        if (owned != hwnd && GetWindow(owned, GW_OWNER) == hwnd)
+            widget->setEnabled(IsWindowEnabled(owned) && TakesInputOnDevice(owned));
+}
+
+void FocusDeviceWindow(QWidget* w) {
+    // The window shown on top of the device is the active one and takes the keyboard: the focus stays where it is
+    // inside it, or goes to its first control that Tab reaches, or to the window itself.
+    HWND h = WindowOf(w);
+    if (!g_device || !w->isEnabled() || !w->isVisible() || (GetWindowLongPtr(h, GWL_EXSTYLE) & WS_EX_NOACTIVATE)) return;
+    QWidget* focus = g_device->focusWidget();
+    if (focus && (focus == w || w->isAncestorOf(focus)) && focus->isVisible() && focus->isEnabled()) return;
+    QWidget* next = w->nextInFocusChain();
+    for (int guard = 0; next && next != w && guard < 100000; ++guard, next = next->nextInFocusChain()) {
+        if (w->isAncestorOf(next) && next->isVisible() && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus)) {
+            next->setFocus(Qt::ActiveWindowFocusReason);
+            return;
+        }
+    }
+    w->setFocus(Qt::ActiveWindowFocusReason);
+}
 
 void RaiseOnDevice(QWidget* w) {
     if (!OnDeviceScreen(w)) return;

@@ -299,6 +299,68 @@ protected:
 UINT_PTR g_pendingMenuPick = 0;
 bool g_menuPickArmed = false;
 
+// The order in which the program's top-level windows were last active (a larger number is more recent).
+std::map<HWND, uint64_t> g_activeOrder;
+uint64_t g_activations = 0;
+
+// Whether `owner` owns the top-level window `h`, directly or through windows between.
+bool OwnsWindow(HWND owner, HWND h) {
+    for (int depth = 0; h && depth < 64; ++depth) {
+        h = GetWindow(h, GW_OWNER);
+        if (h == owner) return true;
+    }
+    return false;
+}
+
+// The window that activating a disabled `owner` activates, as on Windows: the last active of the enabled shown
+// windows it owns (a dialog, or a box above the dialog); the toolkit's own box or chooser when one is up, since it
+// stands above every window of the program.
+QWidget* LastActivePopup(HWND owner) {
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible() && !WindowOf(modal))
+        return modal;
+    QWidget* best = nullptr;
+    uint64_t bestOrder = 0;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        HWND h = WindowOf(top);
+        if (!h || h == owner || !top->isVisible() || !IsWindowEnabled(h) || !OwnsWindow(owner, h)) continue;
+        auto it = g_activeOrder.find(h);
+        uint64_t order = it == g_activeOrder.end() ? 0 : it->second;
+        if (!best || order > bestOrder || (order == bestOrder && h > WindowOf(best))) {
+            best = top;
+            bestOrder = order;
+        }
+    }
+    return best;
+}
+
+// A window that a modal dialog has disabled is not made active: the window manager's activation of it (a click on
+// its title bar or body) goes on to the dialog, which keeps the keyboard.
+class ActivationFilter : public QObject {
+public:
+    explicit ActivationFilter(QObject* parent) : QObject(parent) {}
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::WindowActivate || !o->isWidgetType()) return false;
+        auto* w = static_cast<QWidget*>(o);
+        if (!w->isWindow()) return false;
+        HWND h = WindowOf(w);
+        if (!h) return false;
+        if (IsWindowEnabled(h)) {
+            g_activeOrder[h] = ++g_activations;
+            return false;
+        }
+        QWidget* popup = LastActivePopup(h);
+        if (!popup) return false;
+        // After the toolkit has finished making the owner active.
+        QPointer<QWidget> target = popup;
+        QTimer::singleShot(0, popup, [target] {
+            if (!target || !target->isVisible()) return;
+            target->raise();
+            target->activateWindow();
+        });
+        return false;
+    }
+};
+
 }  // namespace
 
 int VirtualKeyOf(int qtKey) { return VirtualKey(qtKey); }
@@ -396,6 +458,7 @@ void DestroyWidget(void* widget) {
         w = f;
     }
     const bool onDevice = OnDeviceScreen(w);
+    g_activeOrder.erase(WindowOf(w));
     w->hide();
     w->setProperty(kHwndProperty, QVariant());
     // A widget whose own handler is on the stack goes later.
@@ -493,6 +556,7 @@ void SyncVisibleHere(HWND hwnd) {
         // A window shown on the device comes to the top (with the windows it owns), under the shell's task bar.
         RaiseOnDevice(w);
         ShowDeviceScreen();
+        FocusDeviceWindow(w);
     } else if (OnDeviceScreen(w)) {
         DeviceWindowsChanged();
     }
@@ -511,7 +575,10 @@ void SyncEnabledHere(HWND hwnd) {
     QWidget* w = WidgetOf(hwnd);
     bool enabled = true;
     zs::win::WithWindow(hwnd, [&](zs::win::Window& win) { enabled = win.enabled; });
-    if (w) w->setEnabled(enabled);
+    if (!w) return;
+    const bool onDevice = OnDeviceScreen(w);
+    w->setEnabled(enabled && (!onDevice || TakesInputOnDevice(hwnd)));
+    if (onDevice) DeviceWindowEnabled(hwnd);
 }
 
 // The window manager minimises the frame the user sees: a window's menu frame, or the device screen for a window on
@@ -811,13 +878,16 @@ static int RunDeviceMessageBox(const DialogRequest& r, QWidget* device) {
     auto* buttonBox = new QDialogButtonBox;
     const auto buttons = BoxButtons(r.type);
     int result = buttons.back().second;
+    QPushButton* closes = nullptr;   // what the device's close answers: Cancel, or OK where there is no Cancel
     for (auto [b, id] : buttons) {
         QPushButton* button = buttonBox->addButton(static_cast<QDialogButtonBox::StandardButton>(b));
         QObject::connect(button, &QPushButton::clicked, &box, [&result, &box, id = id] {
             result = id;
             box.accept();
         });
+        if (id == IDCANCEL || (id == IDOK && !closes)) closes = button;
     }
+    SetDeviceMessageBoxClose(&box, closes);
     layout->addWidget(buttonBox);
     const int width = device->width() - 2 * kMargin;
     const int height = std::min(layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height(),
@@ -836,6 +906,8 @@ static int RunDeviceMessageBox(const DialogRequest& r, QWidget* device) {
     box.exec();
     box.hide();
     DeviceWindowsChanged();
+    // A close that answered the box goes on to the program once the caller has had the answer.
+    if (DeviceMessageBoxClosed(&box)) zs::host::PostTask([] { CloseDeviceScreen(); });
     return result;
 }
 
@@ -934,6 +1006,7 @@ void InitGui(int& argc, char** argv) {
     InstallButtonAccessibility();
     g_dispatcher = new Dispatcher;
     InstallKeyFilter(g_app);
+    g_app->installEventFilter(new ActivationFilter(g_app));
     InstallTabAccessible();
     MarkHostThread();
     RegisterStandardClasses();
@@ -1066,6 +1139,23 @@ static QWidget* KeyTarget(QWidget* w) {
 }
 
 void PressKey(HWND hwnd, int vk) { PressKey(hwnd, vk, 0); }
+
+void PressDeviceKey(int vk) {
+    QWidget* device = DeviceScreen();
+    QWindow* window = device ? device->windowHandle() : nullptr;
+    if (!window) return;
+    QString text;
+    if (vk == VK_RETURN) text = QStringLiteral("\r");
+    else if (vk == VK_ESCAPE) text = QString(QChar(27));
+    else if (vk == VK_SPACE) text = QStringLiteral(" ");
+    else if (vk == VK_TAB) text = QStringLiteral("\t");
+    // The screen's window hands the key to whatever holds the focus on it, as a keyboard's key arrives.
+    QKeyEvent press(QEvent::KeyPress, QtKey(vk), Qt::NoModifier, text);
+    QApplication::sendEvent(window, &press);
+    QKeyEvent release(QEvent::KeyRelease, QtKey(vk), Qt::NoModifier, text);
+    QApplication::sendEvent(window, &release);
+    if (!zs::win::InProgramMessageLoop()) ProcessEvents();
+}
 
 void PressKey(HWND hwnd, int vk, UINT modifiers) {
     QWidget* w = WidgetOf(hwnd);

@@ -6,7 +6,9 @@
 #include <string>
 #include "platform/win/wincore.h"
 
+class QAbstractButton;
 class QAbstractScrollArea;
+class QDialog;
 
 namespace zs::qt {
 
@@ -122,6 +124,19 @@ void ShowDeviceScreen();
 void RaiseOnDevice(QWidget* w);
 // A device window was shown, hidden, raised, renamed or destroyed: the task bar shows the active one's title.
 void DeviceWindowsChanged();
+// The window manager's close of the device screen: it answers a message box up on the device first (see
+// SetDeviceMessageBoxClose) and then closes the active window.
+void CloseDeviceScreen();
+// The button of the device's message box that a close presses (its Cancel, or its OK); none: a close leaves it up.
+void SetDeviceMessageBoxClose(QDialog* box, QAbstractButton* button);
+// Whether a close answered the box: the close goes on to the program once the box has gone.
+bool DeviceMessageBoxClosed(const QDialog* box);
+// Whether a device window takes input: the shell's bars only while their owner does. DeviceWindowEnabled tells the
+// windows a device window owns that its enabled state changed.
+bool TakesInputOnDevice(HWND hwnd);
+void DeviceWindowEnabled(HWND hwnd);
+// A window shown on top of the device takes the keyboard focus, as the active window does.
+void FocusDeviceWindow(QWidget* w);
 void StartHandheldShell();      // the device screen and the task bar window, under the handheld profile
 void StopHandheldShell();
 

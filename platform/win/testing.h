@@ -40,6 +40,9 @@ enum : UINT { kShift = 1, kCtrl = 2, kAlt = 4 };
 // While a program's own message loop runs (called from a timer or handler inside it), the keys are left for that
 // loop to dispatch.
 void PressKey(HWND hwnd, int vk, UINT modifiers);
+// Under the handheld profile: a key press and release typed on the device screen, delivered to the screen's window
+// as the keyboard's keys are, so it reaches whatever holds the focus there (Tab moves it, Space presses a button).
+void PressDeviceKey(int vk);
 // Chooses item `id` of the window's menu bar as the user does: WM_INITMENU and WM_INITMENUPOPUP for each pop-up on
 // the way, then WM_COMMAND (posted, code 0) when the item is enabled; false when absent or disabled.
 bool ChooseMenuItem(HWND window, UINT_PTR id);

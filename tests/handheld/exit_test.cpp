@@ -253,6 +253,105 @@ TEST(ProgramExit, ClosedByTheWindowManagerWhileStreamingItEndsWithStatusZeroAndF
 
 namespace {
 
+// The device screen's pixels as the display holds them (ImageMagick's import), row by row, 3 bytes a pixel.
+std::string ScreenPixels(const std::string& display, const std::string& window) {
+    std::string line = "DISPLAY=" + display + " import -silent -window " + window + " -depth 8 rgb:- 2>/dev/null";
+    FILE* f = popen(line.c_str(), "r");
+    if (!f) return "";
+    std::string out;
+    char b[4096];
+    size_t n;
+    while ((n = fread(b, 1, sizeof b, f)) > 0) out.append(b, n);
+    pclose(f);
+    return out;
+}
+
+// Whether the device's message box is up: its black frame runs across the screen's width, 6 pixels in from each
+// edge, which nothing else on the status page draws.
+bool MessageBoxFrameShown(const std::string& rgb) {
+    constexpr int kWidth = 240, kHeight = 320, kMargin = 6;
+    if (rgb.size() < static_cast<size_t>(kWidth * kHeight * 3)) return false;
+    for (int y = 0; y < kHeight; ++y) {
+        bool black = true;
+        for (int x = kMargin; x < kWidth - kMargin && black; ++x)
+            for (int c = 0; c < 3; ++c) black = black && rgb[static_cast<size_t>((y * kWidth + x) * 3 + c)] == 0;
+        if (black) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// The receiver goes away while the port is open: "Connection to the receiver lost!!" comes up over the status page.
+// One close from the window manager answers the box and closes the program, which ends by itself with status 0.
+TEST(ProgramExit, ClosedByTheWindowManagerWhileTheLostReceiverBoxIsUpItEndsWithStatusZero) {
+    const POINT open = OpenButtonOnTheScreen();
+    ASSERT_GT(open.x, 0);
+    zs::test::PrivatePorts ports("zs-hhlost");
+    zs::sim::PortOptions port;
+    zs::sim::ReceiverOptions receiver;
+    std::vector<zs::sim::Fault> faults;
+    std::string error;
+    ASSERT_TRUE(zs::sim::ParseReceiverArgs({"--baud", "9600", "--period", "100", "--fix-after", "0"}, &port,
+                                           &receiver, &faults, &error)) << error;
+    ports.Place(&port, 1);
+    port.bridge = false;
+    zs::sim::ReceiverSim sim(port, receiver, faults);
+    ASSERT_TRUE(sim.Start(&error)) << error;
+
+    Display display;
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+    const std::string& d = display.Name();
+    Child wm({"openbox"}, {"DISPLAY=" + d});
+    ASSERT_TRUE(WaitFor([&] { return RunOn(d, "xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
+                        std::chrono::duration_cast<std::chrono::seconds>(kStartBound)))
+        << "the window manager did not start";
+
+    Child program({ZS_ORVEXCE}, ProgramEnv(d, ports.MapFile()));
+    ASSERT_GT(program.Pid(), 0);
+    std::string window;
+    ASSERT_TRUE(WaitFor([&] {
+        window = RunOn(d, "xdotool search --onlyvisible --name '^Pocket PC$'");
+        return !window.empty() && window.find('\n') == std::string::npos;
+    }, std::chrono::duration_cast<std::chrono::seconds>(kStartBound)));
+    std::string info = RunOn(d, "xwininfo -id " + window);
+    int x = 0, y = 0;
+    for (const char* key : {"Absolute upper-left X:", "Absolute upper-left Y:"}) {
+        size_t at = info.find(key);
+        ASSERT_NE(at, std::string::npos) << info;
+        (key[20] == 'X' ? x : y) = std::atoi(info.c_str() + at + std::strlen(key));
+    }
+    // Once the screen is painted (a window not yet drawn reads black), no such frame crosses it before any box.
+    EXPECT_TRUE(WaitFor([&] { return !MessageBoxFrameShown(ScreenPixels(d, window)); },
+                        std::chrono::duration_cast<std::chrono::seconds>(kStartBound)))
+        << "a frame across the screen before any box";
+    ASSERT_TRUE(WaitFor([&] {
+        RunOn(d, "xdotool mousemove " + std::to_string(x + open.x) + " " + std::to_string(y + open.y) + " click 1");
+        return WaitFor([&] { return PortTaken("COM1"); }, std::chrono::seconds(2));
+    }, std::chrono::duration_cast<std::chrono::seconds>(kStartBound))) << "the port did not open";
+    size_t sent = sim.Sent().size();
+    ASSERT_TRUE(WaitFor([&] { return sim.Sent().size() > sent + 500; }, std::chrono::seconds(60)));
+    // The receiver is unplugged: its line goes, and the program says so in its box.
+    sim.Stop();
+
+    ASSERT_TRUE(WaitFor([&] { return MessageBoxFrameShown(ScreenPixels(d, window)); },
+                        std::chrono::duration_cast<std::chrono::seconds>(kStartBound)))
+        << "no message box after the receiver hung up";
+
+    int status = 0;
+    RunOn(d, "xdotool windowactivate --sync " + window + " key alt+F4", &status);
+    EXPECT_EQ(status, 0);
+    std::chrono::milliseconds took{};
+    ASSERT_TRUE(program.WaitExit(kExitBound, &status, &took)) << "still running after the close";
+    std::printf("OrvexCE ended %lld ms after the close\n", static_cast<long long>(took.count()));
+    EXPECT_TRUE(WIFEXITED(status)) << (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "");
+    if (WIFEXITED(status)) {
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+}
+
+namespace {
+
 long RssKb(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
     std::string key;

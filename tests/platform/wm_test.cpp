@@ -173,6 +173,133 @@ TEST(WindowManager, AModalDialogIsTransientForItsOwnerAndStaysAboveItWhenTheOwne
     DestroyWindow(owner);
 }
 
+// The window the window manager has made active (_NET_ACTIVE_WINDOW), 0 for none.
+unsigned long long ActiveWindow() {
+    std::string line = Shell("xprop -root _NET_ACTIVE_WINDOW");
+    auto at = line.find('#');
+    if (at == std::string::npos) return 0;
+    try {
+        return std::stoull(line.substr(at + 1), nullptr, 16);
+    } catch (...) {
+        return 0;
+    }
+}
+
+// Where a user clicks the owner that a modal window has disabled: its body's corner (away from the window centred on
+// it) or its title bar, which the window manager draws above the window's area.
+struct OwnerClick {
+    const char* name;
+    int dx, dy;   // from the owner's top left
+};
+const OwnerClick kOwnerClicks[] = {{"body", 15, 15}, {"title bar", 200, -8}};
+
+// What the user sees after clicking a disabled owner: which window is active, and whether Escape reached the modal
+// window on top.
+struct AfterClick {
+    unsigned long long top = 0;   // the window that should hold the keyboard
+    unsigned long long activeAfterClick = 0;
+    bool activeBeforeClick = false;
+    bool escapeEnded = false;     // Escape ended the modal loop (else the fallback did)
+};
+
+// Clicks the owner as the user does, waits for the window manager to settle on the click, and reads the active window;
+// then types Escape where the keyboard goes now. `top` is the window that should hold the keyboard, found by `find`.
+// When Escape does not end the modal loop, `fallback` ends it so that the test can report.
+void ClickOwnerThenEscape(const RECT& ownerRect, const OwnerClick& click, const std::function<unsigned long long()>& find,
+                          AfterClick* seen, const std::atomic<bool>& ended, const std::function<void()>& fallback) {
+    unsigned long long& top = seen->top;
+    WaitFor([&] { return (top = find()) != 0 && Managed(top); });
+    seen->activeBeforeClick = WaitFor([&] { return ActiveWindow() == top; });
+    Shell("xdotool mousemove --sync " + std::to_string(ownerRect.left + click.dx) + " " +
+          std::to_string(ownerRect.top + click.dy) + " click 1");
+    Shell("xdotool sync");
+    // The focus moves through the window manager and back: read it once it has come to the top window and stayed
+    // there for a while (or, on a fault, at the end of the bound).
+    for (int i = 0; i < 100; ++i) {
+        unsigned long long before = ActiveWindow();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        seen->activeAfterClick = ActiveWindow();
+        if (seen->activeAfterClick == before && seen->activeAfterClick == top) break;
+    }
+    Shell("xdotool key Escape");
+    seen->escapeEnded = WaitFor([&] { return ended.load(); });
+    if (!seen->escapeEnded) fallback();
+}
+
+// As on Windows, activating a window that a modal dialog has disabled activates the dialog instead: a click on the
+// owner (its body or its title bar) leaves the window manager's focus on the dialog, and Escape then ends it.
+TEST(WindowManager, AClickOnTheDisabledOwnerKeepsTheKeyboardOnTheModalDialog) {
+    for (const OwnerClick& click : kOwnerClicks) {
+        SCOPED_TRACE(click.name);
+        HWND owner = MakeOwner();
+        unsigned long long ownerId = zs::test::NativeWindowId(owner);
+        ASSERT_TRUE(WaitFor([&] { return Managed(ownerId); }));
+        RECT ownerRect;
+        GetWindowRect(owner, &ownerRect);
+        AfterClick seen;
+        std::atomic<bool> ended{false};
+        unsigned long long dialogId = 0;
+        std::thread watcher;
+        zs::test::OnNextModalLoop([&](HWND dialog) {
+            dialogId = zs::test::NativeWindowId(dialog);
+            watcher = std::thread([&, dialog] {
+                ClickOwnerThenEscape(ownerRect, click, [&] { return dialogId; }, &seen, ended,
+                                     [dialog] { PostMessage(dialog, WM_COMMAND, IDCANCEL, 0); });
+            });
+        });
+        INT_PTR result = DialogBoxParam(nullptr, MAKEINTRESOURCE(220), owner, OwnedProc, 0);
+        ended = true;
+        if (watcher.joinable()) watcher.join();
+        EXPECT_TRUE(seen.activeBeforeClick);
+        EXPECT_EQ(Hex(dialogId), Hex(seen.top));
+        EXPECT_EQ(Hex(dialogId), Hex(seen.activeAfterClick)) << "owner " << Hex(ownerId);
+        EXPECT_EQ(IDCANCEL, result);
+        EXPECT_TRUE(seen.escapeEnded) << "Escape did not reach the dialog";
+        DestroyWindow(owner);
+    }
+}
+
+// The same for a message box over a modal dialog: the owner's click activates the box, the last window the user
+// worked in, and Escape answers it as its Cancel.
+TEST(WindowManager, AClickOnTheDisabledOwnerKeepsTheKeyboardOnTheMessageBoxAboveItsDialog) {
+    for (const OwnerClick& click : kOwnerClicks) {
+        SCOPED_TRACE(click.name);
+        HWND owner = MakeOwner();
+        unsigned long long ownerId = zs::test::NativeWindowId(owner);
+        ASSERT_TRUE(WaitFor([&] { return Managed(ownerId); }));
+        RECT ownerRect;
+        GetWindowRect(owner, &ownerRect);
+        AfterClick seen;
+        std::atomic<bool> ended{false};
+        int answer = 0;
+        std::thread watcher;
+        auto findBox = [] {
+            for (auto& id : Stacking())
+                if (Property(std::stoull(id, nullptr, 16), "WM_NAME").find("Box") != std::string::npos)
+                    return std::stoull(id, nullptr, 16);
+            return 0ull;
+        };
+        zs::test::OnNextModalLoop([&](HWND dialog) {
+            watcher = std::thread([&] {
+                ClickOwnerThenEscape(ownerRect, click, findBox, &seen, ended, [&] {
+                    if (unsigned long long box = findBox()) Shell("xdotool windowactivate --sync " + Hex(box) + " key Escape");
+                });
+            });
+            answer = MessageBox(dialog, "Text", "Box", MB_OKCANCEL);
+            ended = true;
+            EndDialog(dialog, IDCANCEL);
+        });
+        DialogBoxParam(nullptr, MAKEINTRESOURCE(220), owner, OwnedProc, 0);
+        if (watcher.joinable()) watcher.join();
+        EXPECT_TRUE(seen.activeBeforeClick);
+        EXPECT_NE(0u, seen.top);
+        EXPECT_EQ(Hex(seen.top), Hex(seen.activeAfterClick)) << "owner " << Hex(ownerId);
+        EXPECT_EQ(IDCANCEL, answer);
+        EXPECT_TRUE(seen.escapeEnded) << "Escape did not reach the box";
+        DestroyWindow(owner);
+    }
+}
+
 // The toolkit's own boxes and choosers are owned the same way.
 TEST(WindowManager, AMessageBoxIsTransientForItsOwner) {
     HWND owner = MakeOwner();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,96 @@ TEST_F(HandheldViewerTest, TheTitleBarShowsTheActiveWindowsTitle) {
     EXPECT_EQ("About", during);
     EXPECT_TRUE(zs::test::WaitUntil([&] { return zs::test::LastDrawnTitle(rec.Lines(taskBar)) == "Orvex Viewer_PPC"; }, kRounds))
         << zs::test::LastDrawnTitle(rec.Lines(taskBar));
+}
+
+// Keys typed on the device while a full-screen dialog is up, and what they must do.
+struct ModalKeys {
+    const char* name;
+    std::vector<int> keys;
+    bool ends;   // the dialog ends on them (Enter is the title bar's Done; Space presses the Done Tab reaches)
+};
+
+// A Tools menu opened by a key: noted, and closed again so that the test goes on.
+bool g_toolsOpened = false;
+void CloseToolsIfOpen(HWND, UINT, UINT_PTR, DWORD) {
+    RECT r;
+    if (!zs::test::OpenPopupRect(&r)) return;
+    g_toolsOpened = true;
+    zs::test::PressOpenPopupKey(VK_ESCAPE);
+}
+
+// A dialog that the keys left up is ended with its Done, once they have all been served.
+UINT g_modalTemplate = 0;
+bool g_stayedUp = false;
+void EndWithDoneIfUp(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    HWND dialog = zs::test::FindDialog(g_modalTemplate);
+    if (!dialog || !IsWindowVisible(dialog)) return;
+    g_stayedUp = true;
+    zs::test::Click(zs::ce::DoneButton(dialog));
+}
+
+class HandheldModalTest : public HandheldViewerTest {
+protected:
+    // Opens the dialog with `open`, types the keys on the device screen while it is up, and checks that its owner's
+    // bar took none of them and whether they ended it.
+    void TypeInto(UINT dialogTemplate, const std::function<void()>& open, const ModalKeys& c) {
+        SCOPED_TRACE(c.name);
+        g_toolsOpened = false;
+        g_stayedUp = false;
+        g_modalTemplate = dialogTemplate;
+        bool barTookInput = true;
+        bool up = false;
+        UINT_PTR end = 0;
+        const UINT_PTR watch = SetTimer(nullptr, 0, 10, CloseToolsIfOpen);
+        zs::test::OnNextModalLoop([&](HWND dialog) {
+            up = zs::test::FindDialog(dialogTemplate) == dialog;
+            barTookInput = zs::test::WidgetEnabled(ToolsButton());
+            for (int vk : c.keys) zs::test::PressDeviceKey(vk);
+            end = SetTimer(nullptr, 0, 10, EndWithDoneIfUp);
+        });
+        open();
+        KillTimer(nullptr, watch);
+        if (end) KillTimer(nullptr, end);
+        zs::test::ProcessEvents();
+        EXPECT_TRUE(up);
+        EXPECT_FALSE(barTookInput) << "the owner's menu bar takes input under the dialog";
+        EXPECT_FALSE(g_toolsOpened) << "a key opened Tools under the dialog";
+        EXPECT_EQ(c.ends, !g_stayedUp);
+        EXPECT_EQ(nullptr, zs::test::FindDialog(dialogTemplate));
+        EXPECT_TRUE(IsWindow(viewer_.GetHwnd()));
+        EXPECT_TRUE(zs::test::WidgetEnabled(ToolsButton())) << "the bar stays shut after the dialog";
+    }
+};
+
+const ModalKeys kAboutKeys[] = {
+    {"Enter", {VK_RETURN}, true},
+    {"Escape (About ignores Cancel)", {VK_ESCAPE}, false},
+    {"Tab around, then Enter", {VK_TAB, VK_TAB, VK_TAB, VK_RETURN}, true},
+    {"Space", {VK_SPACE}, true},
+    {"Tab, Space", {VK_TAB, VK_SPACE}, true},
+    {"Tab, Tab, Space", {VK_TAB, VK_TAB, VK_SPACE}, true},
+    {"Tab, Space, Up, Return", {VK_TAB, VK_SPACE, VK_UP, VK_RETURN}, true},
+};
+
+// About is modal on the device as it is there: the keys stay in it, Enter ends it as its Done does, and Escape
+// leaves it up.
+TEST_F(HandheldModalTest, AboutKeepsTheKeysAndEndsOnEnter) {
+    for (const ModalKeys& c : kAboutKeys)
+        TypeInto(IDD_ABOUT_PPC, [&] { SendMessage(viewer_.GetHwnd(), WM_COMMAND, IDM_ABOUT_PPC, 0); }, c);
+}
+
+const ModalKeys kScanKeys[] = {
+    {"Enter", {VK_RETURN}, true},
+    {"Escape (only Done ends the scan)", {VK_ESCAPE}, false},
+    {"Tab around, then Enter", {VK_TAB, VK_TAB, VK_TAB, VK_RETURN}, true},
+    {"Tab, Tab, Space", {VK_TAB, VK_TAB, VK_SPACE}, true},
+};
+
+// The same for the port scan (no port here opens, so its steps are quick).
+TEST_F(HandheldModalTest, ScanKeepsTheKeysAndEndsOnEnter) {
+    for (const ModalKeys& c : kScanKeys)
+        TypeInto(IDD_SCAN_PPC, [&] { zs::test::Click(GetDlgItem(viewer_.Setup().GetHwnd(), IDC_SCAN)); }, c);
 }
 
 HWND MainWindow() { return FindWindow("GPSViewerClass", "Orvex Viewer_PPC"); }
