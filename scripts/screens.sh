@@ -261,8 +261,10 @@ for p in "${programs[@]}"; do
     viewer-ppc) echo "OrvexViewerPPC:"; viewer_ppc ;;
     *) echo "screens.sh: unknown program '$p'" >&2; exit 2 ;;
   esac
-  # Each program's simulators end with it.
+  # Each program's simulators end with it, and are waited for: a simulator takes its port out of the map as it
+  # ends, and the next program's simulator must not have put the same COM number in before that.
   for pid in "${zs_pids[@]:$x_pids}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${zs_pids[@]:$x_pids}"; do wait "$pid" 2>/dev/null || true; done
   zs_pids=("${zs_pids[@]:0:$x_pids}")
 done
 echo "Screenshots in $screens"
