@@ -31,6 +31,7 @@
 #include "receiver/handheld/res/resource.h"
 #include "receiver/nmea/NmeaText.h"
 #include "tests/support/PrivatePorts.h"
+#include "tests/support/XServer.h"
 #include "tools/receiver_sim/ReceiverSim.h"
 
 extern char** environ;
@@ -123,34 +124,6 @@ std::string RunOn(const std::string& display, const std::string& command, int* s
     return out;
 }
 
-// A private X display: Xvfb names its free display number on a pipe when it is ready.
-class Display {
-public:
-    Display() {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) return;
-        // The write end goes to the server without close-on-exec, as its -displayfd.
-        int keep = dup(fds[1]);
-        m_server = std::make_unique<Child>(
-            std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(keep), "-screen", "0", "800x600x24",
-                                     "-nolisten", "tcp"},
-            std::vector<std::string>{});
-        close(keep);
-        close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        char c;
-        while (poll(&p, 1, 30000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (!number.empty()) m_name = ":" + number;
-    }
-    const std::string& Name() const { return m_name; }
-
-private:
-    std::unique_ptr<Child> m_server;
-    std::string m_name;
-};
-
 // Where the status page's Open button is on the device screen, from the program's own templates.
 POINT OpenButtonOnTheScreen() {
     zs::win::UseScreenProfile(zs::sys::ScreenProfile::kHandheld);
@@ -204,7 +177,7 @@ TEST(ProgramExit, ClosedByTheWindowManagerWhileStreamingItEndsWithStatusZeroAndF
     zs::sim::ReceiverSim sim(port, receiver, faults);
     ASSERT_TRUE(sim.Start(&error)) << error;
 
-    Display display;
+    zs::test::XServer display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
     const std::string& d = display.Name();
     Child wm({"openbox"}, {"DISPLAY=" + d});
@@ -299,7 +272,7 @@ TEST(ProgramExit, ClosedByTheWindowManagerWhileTheLostReceiverBoxIsUpItEndsWithS
     zs::sim::ReceiverSim sim(port, receiver, faults);
     ASSERT_TRUE(sim.Start(&error)) << error;
 
-    Display display;
+    zs::test::XServer display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
     const std::string& d = display.Name();
     Child wm({"openbox"}, {"DISPLAY=" + d});
@@ -387,7 +360,7 @@ TEST(ProgramExit, DISABLED_FloodKeepsMemoryFlatAndCloseActs) {
     tcsetattr(master, TCSANOW, &t);
     std::ofstream(ports.MapFile()) << "COM1 " << ptsname(master) << " uart\n";
 
-    Display display;
+    zs::test::XServer display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
     const std::string& d = display.Name();
     Child wm({"openbox"}, {"DISPLAY=" + d});
