@@ -7,6 +7,8 @@ zs_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 zs_dir=${ZS_BUILD_DIR:-$zs_root/build/normal}
 zs_work=$(mktemp -d "${TMPDIR:-/tmp}/zs-run-XXXXXX")
 zs_pids=()
+# zs_x_session, for zs_start_x.
+source "$zs_root/tests/support/x_session.sh"
 
 zs_cleanup() {
   local p
@@ -137,33 +139,11 @@ zs_setup_data() {
 
 # zs_start_x: an invisible X screen with a window manager, for a machine without a display (or for checks).
 zs_start_x() {
-  # The server picks a free display itself and writes its number when it is ready.
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$zs_work/display" > "$zs_work/xvfb.log" 2>&1 &
-  local xvfb=$!
-  zs_pids+=("$xvfb")
-  # Bounded by time, not by tries: on a loaded machine each try itself takes long.
-  local until=$((SECONDS + 60))
-  while [ "$SECONDS" -lt "$until" ]; do
-    grep -q '[0-9]' "$zs_work/display" 2>/dev/null && break
-    kill -0 "$xvfb" 2>/dev/null || { cat "$zs_work/xvfb.log" >&2; echo "cannot start Xvfb" >&2; exit 1; }
-    sleep 0.05
-  done
-  export DISPLAY=":$(tr -dc 0-9 < "$zs_work/display")"
-  [ "$DISPLAY" != ":" ] || { echo "cannot start Xvfb" >&2; exit 1; }
-  unset WAYLAND_DISPLAY
+  local ok=0
+  zs_x_session "$zs_work" 1280x1024x24 && ok=1
+  zs_pids+=("${ZS_X_PIDS[@]}")
+  [ "$ok" = 1 ] || exit 1
   export QT_QPA_PLATFORM=xcb
-  openbox --sm-disable > "$zs_work/openbox.log" 2>&1 &
-  local wm=$!
-  zs_pids+=("$wm")
-  until=$((SECONDS + 60))
-  while [ "$SECONDS" -lt "$until" ]; do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-    kill -0 "$wm" 2>/dev/null || break
-    sleep 0.05
-  done
-  cat "$zs_work/openbox.log" >&2
-  echo "the window manager did not start" >&2
-  exit 1
 }
 
 # zs_wait_window PID [SECONDS]: prints the id of the first visible top-level window of the process.

@@ -31,6 +31,7 @@
 #include "receiver/handheld/res/resource.h"
 #include "receiver/nmea/NmeaText.h"
 #include "tests/support/PrivatePorts.h"
+#include "tests/support/XServer.h"
 #include "tools/receiver_sim/ReceiverSim.h"
 
 extern char** environ;
@@ -44,7 +45,9 @@ constexpr auto kExitBound = std::chrono::seconds(60);
 // A process the test started, ended (SIGTERM, then SIGKILL) and reaped when the test is done with it.
 class Child {
 public:
-    Child(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+    // Its standard error goes to `errPath` (a failure shows what the program said), its output nowhere.
+    Child(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+          const std::string& errPath = "/dev/null") {
         // The test's environment with `env` in place of the same names (the test itself runs offscreen).
         std::vector<std::string> envAll = env;
         auto overridden = [&](const std::string& entry) {
@@ -62,7 +65,7 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         if (posix_spawnp(&m_pid, a[0], &actions, nullptr, a.data(), e.data()) != 0) m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
     }
@@ -109,6 +112,14 @@ std::vector<std::string> ProgramEnv(const std::string& display, const std::strin
             "ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") + "detect_leaks=0"};
 }
 
+// What a program wrote to its standard error, for a failure's message; whether it still runs.
+std::string Said(const Child& program, const std::string& errPath) {
+    std::ifstream in(errPath);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const bool running = program.Pid() > 0 && kill(program.Pid(), 0) == 0;
+    return std::string(running ? "still running" : "no longer running") + "; it said: [" + text + "]";
+}
+
 // Runs a command line through the shell on the test's display; its standard output, trimmed.
 std::string RunOn(const std::string& display, const std::string& command, int* status = nullptr) {
     std::string line = "DISPLAY=" + display + " " + command + " 2>/dev/null";
@@ -122,34 +133,6 @@ std::string RunOn(const std::string& display, const std::string& command, int* s
     while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
     return out;
 }
-
-// A private X display: Xvfb names its free display number on a pipe when it is ready.
-class Display {
-public:
-    Display() {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) return;
-        // The write end goes to the server without close-on-exec, as its -displayfd.
-        int keep = dup(fds[1]);
-        m_server = std::make_unique<Child>(
-            std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(keep), "-screen", "0", "800x600x24",
-                                     "-nolisten", "tcp"},
-            std::vector<std::string>{});
-        close(keep);
-        close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        char c;
-        while (poll(&p, 1, 30000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (!number.empty()) m_name = ":" + number;
-    }
-    const std::string& Name() const { return m_name; }
-
-private:
-    std::unique_ptr<Child> m_server;
-    std::string m_name;
-};
 
 // Where the status page's Open button is on the device screen, from the program's own templates.
 POINT OpenButtonOnTheScreen() {
@@ -204,7 +187,7 @@ TEST(ProgramExit, ClosedByTheWindowManagerWhileStreamingItEndsWithStatusZeroAndF
     zs::sim::ReceiverSim sim(port, receiver, faults);
     ASSERT_TRUE(sim.Start(&error)) << error;
 
-    Display display;
+    zs::test::XServer display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
     const std::string& d = display.Name();
     Child wm({"openbox"}, {"DISPLAY=" + d});
@@ -212,7 +195,8 @@ TEST(ProgramExit, ClosedByTheWindowManagerWhileStreamingItEndsWithStatusZeroAndF
                         std::chrono::duration_cast<std::chrono::seconds>(kStartBound)))
         << "the window manager did not start";
 
-    Child program({ZS_ORVEXCE}, ProgramEnv(d, ports.MapFile()));
+    const std::string said = ports.Dir() + "/orvexce.err";
+    Child program({ZS_ORVEXCE}, ProgramEnv(d, ports.MapFile()), said);
     ASSERT_GT(program.Pid(), 0);
     std::string window;
     ASSERT_TRUE(WaitFor([&] {
@@ -220,7 +204,8 @@ TEST(ProgramExit, ClosedByTheWindowManagerWhileStreamingItEndsWithStatusZeroAndF
         return !window.empty() && window.find('\n') == std::string::npos;
     }, std::chrono::duration_cast<std::chrono::seconds>(kStartBound)))
         << "no device screen; windows named so: [" << window << "]; all shown: ["
-        << RunOn(d, "xdotool search --onlyvisible --name '.*' getwindowname %@") << "]";
+        << RunOn(d, "xdotool search --onlyvisible --name '.*' getwindowname %@") << "]; OrvexCE "
+        << Said(program, said);
     // The device screen's client origin on the display, then a click on Open.
     std::string info = RunOn(d, "xwininfo -id " + window);
     int x = 0, y = 0;
@@ -241,7 +226,7 @@ TEST(ProgramExit, ClosedByTheWindowManagerWhileStreamingItEndsWithStatusZeroAndF
     RunOn(d, "xdotool windowactivate --sync " + window + " key alt+F4", &status);
     EXPECT_EQ(status, 0);
     std::chrono::milliseconds took{};
-    ASSERT_TRUE(program.WaitExit(kExitBound, &status, &took)) << "still running after the close";
+    ASSERT_TRUE(program.WaitExit(kExitBound, &status, &took)) << "still running after the close; OrvexCE " << Said(program, said);
     std::printf("OrvexCE ended %lld ms after the close\n", static_cast<long long>(took.count()));
     EXPECT_TRUE(WIFEXITED(status)) << (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "");
     if (WIFEXITED(status)) {
@@ -299,7 +284,7 @@ TEST(ProgramExit, ClosedByTheWindowManagerWhileTheLostReceiverBoxIsUpItEndsWithS
     zs::sim::ReceiverSim sim(port, receiver, faults);
     ASSERT_TRUE(sim.Start(&error)) << error;
 
-    Display display;
+    zs::test::XServer display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
     const std::string& d = display.Name();
     Child wm({"openbox"}, {"DISPLAY=" + d});
@@ -307,13 +292,17 @@ TEST(ProgramExit, ClosedByTheWindowManagerWhileTheLostReceiverBoxIsUpItEndsWithS
                         std::chrono::duration_cast<std::chrono::seconds>(kStartBound)))
         << "the window manager did not start";
 
-    Child program({ZS_ORVEXCE}, ProgramEnv(d, ports.MapFile()));
+    const std::string said = ports.Dir() + "/orvexce.err";
+    Child program({ZS_ORVEXCE}, ProgramEnv(d, ports.MapFile()), said);
     ASSERT_GT(program.Pid(), 0);
     std::string window;
     ASSERT_TRUE(WaitFor([&] {
         window = RunOn(d, "xdotool search --onlyvisible --name '^Pocket PC$'");
         return !window.empty() && window.find('\n') == std::string::npos;
-    }, std::chrono::duration_cast<std::chrono::seconds>(kStartBound)));
+    }, std::chrono::duration_cast<std::chrono::seconds>(kStartBound)))
+        << "no device screen; windows named so: [" << window << "]; all shown: ["
+        << RunOn(d, "xdotool search --onlyvisible --name '.*' getwindowname %@") << "]; OrvexCE "
+        << Said(program, said);
     std::string info = RunOn(d, "xwininfo -id " + window);
     int x = 0, y = 0;
     for (const char* key : {"Absolute upper-left X:", "Absolute upper-left Y:"}) {
@@ -342,7 +331,7 @@ TEST(ProgramExit, ClosedByTheWindowManagerWhileTheLostReceiverBoxIsUpItEndsWithS
     RunOn(d, "xdotool windowactivate --sync " + window + " key alt+F4", &status);
     EXPECT_EQ(status, 0);
     std::chrono::milliseconds took{};
-    ASSERT_TRUE(program.WaitExit(kExitBound, &status, &took)) << "still running after the close";
+    ASSERT_TRUE(program.WaitExit(kExitBound, &status, &took)) << "still running after the close; OrvexCE " << Said(program, said);
     std::printf("OrvexCE ended %lld ms after the close\n", static_cast<long long>(took.count()));
     EXPECT_TRUE(WIFEXITED(status)) << (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "");
     if (WIFEXITED(status)) {
@@ -387,13 +376,14 @@ TEST(ProgramExit, DISABLED_FloodKeepsMemoryFlatAndCloseActs) {
     tcsetattr(master, TCSANOW, &t);
     std::ofstream(ports.MapFile()) << "COM1 " << ptsname(master) << " uart\n";
 
-    Display display;
+    zs::test::XServer display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
     const std::string& d = display.Name();
     Child wm({"openbox"}, {"DISPLAY=" + d});
     ASSERT_TRUE(WaitFor([&] { return RunOn(d, "xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
                         std::chrono::duration_cast<std::chrono::seconds>(kStartBound)));
-    Child program({ZS_ORVEXCE}, ProgramEnv(d, ports.MapFile()));
+    const std::string said = ports.Dir() + "/orvexce.err";
+    Child program({ZS_ORVEXCE}, ProgramEnv(d, ports.MapFile()), said);
     std::string window;
     ASSERT_TRUE(WaitFor([&] {
         window = RunOn(d, "xdotool search --onlyvisible --name '^Pocket PC$'");

@@ -32,14 +32,11 @@ wait_for() {
 }
 
 # A display of our own, and a window manager on it.
-mkfifo "$tmp/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
-pids+=($!)
-read -r -t "$bound" number <"$tmp/display" || fail "Xvfb did not start"
-export DISPLAY=":$number"
-openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
-pids+=($!)
-wait_for "window manager" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+source "$(dirname "${BASH_SOURCE[0]}")/../support/x_session.sh"
+x_ok=0
+zs_x_session "$tmp" && x_ok=1
+pids+=("${ZS_X_PIDS[@]}")
+[ "$x_ok" = 1 ] || fail "no X session"
 
 # The receiver as COM1 of a private port map (the port the form offers first).
 mkdir -p "$tmp/sys/class/tty"

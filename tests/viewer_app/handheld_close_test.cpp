@@ -22,6 +22,7 @@
 
 #include "platform/win/testing.h"
 #include "tests/support/PrivatePorts.h"
+#include "tests/support/XServer.h"
 #include "tools/receiver_sim/ReceiverSim.h"
 #include "viewer/app/GpsSetup.h"
 #include "viewer/app/GpsViewer.h"
@@ -72,40 +73,6 @@ std::vector<std::string> EnvironmentWith(const std::vector<std::pair<std::string
     return env;
 }
 
-// An X server of the test's own, on a display number it chooses itself.
-class VirtualDisplay {
-public:
-    VirtualDisplay() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        pid_ = Spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x600x24", "-nolisten",
-                      "tcp"},
-                     EnvironmentWith({}), &actions);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        char c = 0;
-        while (poll(&p, 1, 60000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
-        close(fds[0]);
-        if (!number.empty()) name_ = ":" + number;
-    }
-    ~VirtualDisplay() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& Name() const { return name_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
-
 // The top-level window named `title`, shown on the screen; 0 when there is none.
 Window FindShownWindow(Display* dpy, const char* title) {
     Window root = DefaultRootWindow(dpy), parent = 0, *children = nullptr;
@@ -136,7 +103,7 @@ bool HoldsOpen(pid_t pid, const std::string& path) {
 }
 
 TEST(HandheldViewerProcess, OneCloseFromTheWindowManagerEndsWithTheGpsOpenAndStreaming) {
-    VirtualDisplay display;
+    zs::test::XServer display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
 
     // Where "Open GPS" is on the device's screen: the same program's layout, made here.

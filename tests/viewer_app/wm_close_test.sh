@@ -30,15 +30,11 @@ wait_for() {
   "$@" >/dev/null 2>&1
 }
 
-exec 3>"$dir/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 &
-pids+=($!)
-exec 3>&-
-wait_for 60 test -s "$dir/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$dir/display")"
-openbox --sm-disable >"$dir/openbox.log" 2>&1 &
-pids+=($!)
-wait_for 60 xdotool get_desktop || fail "openbox did not start"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/x_session.sh"
+x_ok=0
+zs_x_session "$dir" && x_ok=1
+pids+=("${ZS_X_PIDS[@]}")
+[ "$x_ok" = 1 ] || fail "no X session"
 
 mkdir -p "$dir/run" "$dir/sys/class/tty"
 chmod 700 "$dir/run"
