@@ -10,6 +10,26 @@
 # at once. Every wait is bounded by real time, not by tries: on a loaded machine each try itself takes long.
 ZS_X_PIDS=()
 
+# zs_wm_awake UNTIL: openbox names itself before it has read the events of its start (some of them its own), and now
+# and then it then sleeps with them unhandled: a window a program maps then stays unmapped until some other event
+# wakes it. A request it answers (the number of desktops, changed and put back) wakes it and shows it handles events.
+zs_wm_awake() {
+  local until=$1 n want
+  # It names its desktops a moment after itself.
+  until n=$(xdotool get_num_desktops 2>/dev/null) && [ -n "$n" ]; do
+    [ "$SECONDS" -lt "$until" ] || { echo "the window manager does not answer" >&2; return 1; }
+    sleep 0.05
+  done
+  # Asked again on every try: a request read while it falls asleep waits as the others do.
+  for want in $((n + 1)) "$n"; do
+    while [ "$(xdotool get_num_desktops 2>/dev/null)" != "$want" ]; do
+      [ "$SECONDS" -lt "$until" ] || { echo "the window manager does not answer" >&2; return 1; }
+      xdotool set_num_desktops "$want" 2>/dev/null
+      sleep 0.05
+    done
+  done
+}
+
 zs_x_session() {
   local dir=$1 geometry=${2:-1024x768x24} number="" until
   mkfifo "$dir/x-display" || return 1
@@ -30,7 +50,7 @@ zs_x_session() {
   # The window manager is running once it names itself on the root window.
   until=$((SECONDS + 60))
   while [ "$SECONDS" -lt "$until" ]; do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && { zs_wm_awake "$until" && return 0; break; }
     kill -0 "$wm" 2>/dev/null || break
     sleep 0.05
   done
