@@ -134,6 +134,14 @@ std::string RunOn(const std::string& display, const std::string& command, int* s
     return out;
 }
 
+// openbox names itself before it has handled the events of its start, and now and then sleeps with them unhandled
+// (a window mapped then stays unmapped): the session script's wake, a request it must answer, shows it is awake.
+bool WindowManagerAwake(const std::string& display) {
+    int status = -1;
+    RunOn(display, std::string("bash -c '. \"") + ZS_X_SESSION + "\" && zs_wm_awake $((SECONDS + 60))'", &status);
+    return status == 0;
+}
+
 // Where the status page's Open button is on the device screen, from the program's own templates.
 POINT OpenButtonOnTheScreen() {
     zs::win::UseScreenProfile(zs::sys::ScreenProfile::kHandheld);
@@ -194,6 +202,7 @@ TEST(ProgramExit, ClosedByTheWindowManagerWhileStreamingItEndsWithStatusZeroAndF
     ASSERT_TRUE(WaitFor([&] { return RunOn(d, "xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
                         std::chrono::duration_cast<std::chrono::seconds>(kStartBound)))
         << "the window manager did not start";
+    ASSERT_TRUE(WindowManagerAwake(d)) << "the window manager does not answer";
 
     const std::string said = ports.Dir() + "/orvexce.err";
     Child program({ZS_ORVEXCE}, ProgramEnv(d, ports.MapFile()), said);
@@ -291,6 +300,7 @@ TEST(ProgramExit, ClosedByTheWindowManagerWhileTheLostReceiverBoxIsUpItEndsWithS
     ASSERT_TRUE(WaitFor([&] { return RunOn(d, "xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
                         std::chrono::duration_cast<std::chrono::seconds>(kStartBound)))
         << "the window manager did not start";
+    ASSERT_TRUE(WindowManagerAwake(d)) << "the window manager does not answer";
 
     const std::string said = ports.Dir() + "/orvexce.err";
     Child program({ZS_ORVEXCE}, ProgramEnv(d, ports.MapFile()), said);
@@ -381,7 +391,9 @@ TEST(ProgramExit, DISABLED_FloodKeepsMemoryFlatAndCloseActs) {
     const std::string& d = display.Name();
     Child wm({"openbox"}, {"DISPLAY=" + d});
     ASSERT_TRUE(WaitFor([&] { return RunOn(d, "xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
-                        std::chrono::duration_cast<std::chrono::seconds>(kStartBound)));
+                        std::chrono::duration_cast<std::chrono::seconds>(kStartBound)))
+        << "the window manager did not start";
+    ASSERT_TRUE(WindowManagerAwake(d)) << "the window manager does not answer";
     const std::string said = ports.Dir() + "/orvexce.err";
     Child program({ZS_ORVEXCE}, ProgramEnv(d, ports.MapFile()), said);
     std::string window;
