@@ -178,6 +178,54 @@ bool WaitFor(Pred pred, std::chrono::seconds bound) {
     return true;
 }
 
+// OrvexCE on a private display under openbox: started with the port map given, its device screen found and
+// placed. Ended in the reverse order (the program, the window manager, the display).
+class OrvexCEOnADesktop {
+public:
+    OrvexCEOnADesktop(const std::string& errPath, const std::string& mapFile) : m_said(errPath), m_map(mapFile) {}
+
+    // Every failure is a fatal one of the calling test (check HasFatalFailure after it).
+    void Start() {
+        ASSERT_FALSE(m_display.Name().empty()) << "Xvfb did not start";
+        const std::string& d = m_display.Name();
+        m_wm = std::make_unique<Child>(std::vector<std::string>{"openbox"}, std::vector<std::string>{"DISPLAY=" + d});
+        ASSERT_TRUE(WaitFor([&] { return RunOn(d, "xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
+                            std::chrono::duration_cast<std::chrono::seconds>(kStartBound)))
+            << "the window manager did not start";
+        ASSERT_TRUE(WindowManagerAwake(d)) << "the window manager does not answer";
+        m_program = std::make_unique<Child>(std::vector<std::string>{ZS_ORVEXCE}, ProgramEnv(d, m_map), m_said);
+        ASSERT_GT(m_program->Pid(), 0);
+        ASSERT_TRUE(WaitFor([&] {
+            m_window = RunOn(d, "xdotool search --onlyvisible --name '^Pocket PC$'");
+            return !m_window.empty() && m_window.find('\n') == std::string::npos;
+        }, std::chrono::duration_cast<std::chrono::seconds>(kStartBound)))
+            << "no device screen; windows named so: [" << m_window << "]; all shown: ["
+            << RunOn(d, "xdotool search --onlyvisible --name '.*' getwindowname %@") << "]; OrvexCE " << Said();
+        // The device screen's client origin on the display.
+        const std::string info = RunOn(d, "xwininfo -id " + m_window);
+        for (const char* key : {"Absolute upper-left X:", "Absolute upper-left Y:"}) {
+            const size_t at = info.find(key);
+            ASSERT_NE(at, std::string::npos) << info;
+            (key[20] == 'X' ? m_origin.x : m_origin.y) = std::atoi(info.c_str() + at + std::strlen(key));
+        }
+    }
+
+    const std::string& Display() const { return m_display.Name(); }
+    const std::string& Window() const { return m_window; }
+    // A point of the device screen's client area on the display.
+    POINT OnDisplay(POINT p) const { return {m_origin.x + p.x, m_origin.y + p.y}; }
+    Child& Program() { return *m_program; }
+    std::string Said() const { return ::Said(*m_program, m_said); }
+
+private:
+    std::string m_said, m_map;
+    zs::test::XServer m_display;
+    std::unique_ptr<Child> m_wm;
+    std::unique_ptr<Child> m_program;
+    std::string m_window;
+    POINT m_origin{};
+};
+
 }  // namespace
 
 TEST(ProgramExit, ClosedByTheWindowManagerWhileStreamingItEndsWithStatusZeroAndFreesThePort) {
@@ -195,36 +243,15 @@ TEST(ProgramExit, ClosedByTheWindowManagerWhileStreamingItEndsWithStatusZeroAndF
     zs::sim::ReceiverSim sim(port, receiver, faults);
     ASSERT_TRUE(sim.Start(&error)) << error;
 
-    zs::test::XServer display;
-    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-    const std::string& d = display.Name();
-    Child wm({"openbox"}, {"DISPLAY=" + d});
-    ASSERT_TRUE(WaitFor([&] { return RunOn(d, "xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
-                        std::chrono::duration_cast<std::chrono::seconds>(kStartBound)))
-        << "the window manager did not start";
-    ASSERT_TRUE(WindowManagerAwake(d)) << "the window manager does not answer";
-
-    const std::string said = ports.Dir() + "/orvexce.err";
-    Child program({ZS_ORVEXCE}, ProgramEnv(d, ports.MapFile()), said);
-    ASSERT_GT(program.Pid(), 0);
-    std::string window;
+    OrvexCEOnADesktop desktop(ports.Dir() + "/orvexce.err", ports.MapFile());
+    desktop.Start();
+    if (HasFatalFailure()) return;
+    const std::string& d = desktop.Display();
+    const std::string& window = desktop.Window();
+    Child& program = desktop.Program();
+    const POINT at = desktop.OnDisplay(open);
     ASSERT_TRUE(WaitFor([&] {
-        window = RunOn(d, "xdotool search --onlyvisible --name '^Pocket PC$'");
-        return !window.empty() && window.find('\n') == std::string::npos;
-    }, std::chrono::duration_cast<std::chrono::seconds>(kStartBound)))
-        << "no device screen; windows named so: [" << window << "]; all shown: ["
-        << RunOn(d, "xdotool search --onlyvisible --name '.*' getwindowname %@") << "]; OrvexCE "
-        << Said(program, said);
-    // The device screen's client origin on the display, then a click on Open.
-    std::string info = RunOn(d, "xwininfo -id " + window);
-    int x = 0, y = 0;
-    for (const char* key : {"Absolute upper-left X:", "Absolute upper-left Y:"}) {
-        size_t at = info.find(key);
-        ASSERT_NE(at, std::string::npos) << info;
-        (key[20] == 'X' ? x : y) = std::atoi(info.c_str() + at + std::strlen(key));
-    }
-    ASSERT_TRUE(WaitFor([&] {
-        RunOn(d, "xdotool mousemove " + std::to_string(x + open.x) + " " + std::to_string(y + open.y) + " click 1");
+        RunOn(d, "xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1");
         return WaitFor([&] { return PortTaken("COM1"); }, std::chrono::seconds(2));
     }, std::chrono::duration_cast<std::chrono::seconds>(kStartBound))) << "the port did not open";
     // Streaming into the open port for a while (a few bursts).
@@ -235,7 +262,7 @@ TEST(ProgramExit, ClosedByTheWindowManagerWhileStreamingItEndsWithStatusZeroAndF
     RunOn(d, "xdotool windowactivate --sync " + window + " key alt+F4", &status);
     EXPECT_EQ(status, 0);
     std::chrono::milliseconds took{};
-    ASSERT_TRUE(program.WaitExit(kExitBound, &status, &took)) << "still running after the close; OrvexCE " << Said(program, said);
+    ASSERT_TRUE(program.WaitExit(kExitBound, &status, &took)) << "still running after the close; OrvexCE " << desktop.Said();
     std::printf("OrvexCE ended %lld ms after the close\n", static_cast<long long>(took.count()));
     EXPECT_TRUE(WIFEXITED(status)) << (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "");
     if (WIFEXITED(status)) {
@@ -293,39 +320,19 @@ TEST(ProgramExit, ClosedByTheWindowManagerWhileTheLostReceiverBoxIsUpItEndsWithS
     zs::sim::ReceiverSim sim(port, receiver, faults);
     ASSERT_TRUE(sim.Start(&error)) << error;
 
-    zs::test::XServer display;
-    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-    const std::string& d = display.Name();
-    Child wm({"openbox"}, {"DISPLAY=" + d});
-    ASSERT_TRUE(WaitFor([&] { return RunOn(d, "xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
-                        std::chrono::duration_cast<std::chrono::seconds>(kStartBound)))
-        << "the window manager did not start";
-    ASSERT_TRUE(WindowManagerAwake(d)) << "the window manager does not answer";
-
-    const std::string said = ports.Dir() + "/orvexce.err";
-    Child program({ZS_ORVEXCE}, ProgramEnv(d, ports.MapFile()), said);
-    ASSERT_GT(program.Pid(), 0);
-    std::string window;
-    ASSERT_TRUE(WaitFor([&] {
-        window = RunOn(d, "xdotool search --onlyvisible --name '^Pocket PC$'");
-        return !window.empty() && window.find('\n') == std::string::npos;
-    }, std::chrono::duration_cast<std::chrono::seconds>(kStartBound)))
-        << "no device screen; windows named so: [" << window << "]; all shown: ["
-        << RunOn(d, "xdotool search --onlyvisible --name '.*' getwindowname %@") << "]; OrvexCE "
-        << Said(program, said);
-    std::string info = RunOn(d, "xwininfo -id " + window);
-    int x = 0, y = 0;
-    for (const char* key : {"Absolute upper-left X:", "Absolute upper-left Y:"}) {
-        size_t at = info.find(key);
-        ASSERT_NE(at, std::string::npos) << info;
-        (key[20] == 'X' ? x : y) = std::atoi(info.c_str() + at + std::strlen(key));
-    }
+    OrvexCEOnADesktop desktop(ports.Dir() + "/orvexce.err", ports.MapFile());
+    desktop.Start();
+    if (HasFatalFailure()) return;
+    const std::string& d = desktop.Display();
+    const std::string& window = desktop.Window();
+    Child& program = desktop.Program();
     // Once the screen is painted (a window not yet drawn reads black), no such frame crosses it before any box.
     EXPECT_TRUE(WaitFor([&] { return !MessageBoxFrameShown(ScreenPixels(d, window)); },
                         std::chrono::duration_cast<std::chrono::seconds>(kStartBound)))
         << "a frame across the screen before any box";
+    const POINT at = desktop.OnDisplay(open);
     ASSERT_TRUE(WaitFor([&] {
-        RunOn(d, "xdotool mousemove " + std::to_string(x + open.x) + " " + std::to_string(y + open.y) + " click 1");
+        RunOn(d, "xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1");
         return WaitFor([&] { return PortTaken("COM1"); }, std::chrono::seconds(2));
     }, std::chrono::duration_cast<std::chrono::seconds>(kStartBound))) << "the port did not open";
     size_t sent = sim.Sent().size();
@@ -341,7 +348,7 @@ TEST(ProgramExit, ClosedByTheWindowManagerWhileTheLostReceiverBoxIsUpItEndsWithS
     RunOn(d, "xdotool windowactivate --sync " + window + " key alt+F4", &status);
     EXPECT_EQ(status, 0);
     std::chrono::milliseconds took{};
-    ASSERT_TRUE(program.WaitExit(kExitBound, &status, &took)) << "still running after the close; OrvexCE " << Said(program, said);
+    ASSERT_TRUE(program.WaitExit(kExitBound, &status, &took)) << "still running after the close; OrvexCE " << desktop.Said();
     std::printf("OrvexCE ended %lld ms after the close\n", static_cast<long long>(took.count()));
     EXPECT_TRUE(WIFEXITED(status)) << (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "");
     if (WIFEXITED(status)) {
@@ -386,25 +393,13 @@ TEST(ProgramExit, DISABLED_FloodKeepsMemoryFlatAndCloseActs) {
     tcsetattr(master, TCSANOW, &t);
     std::ofstream(ports.MapFile()) << "COM1 " << ptsname(master) << " uart\n";
 
-    zs::test::XServer display;
-    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-    const std::string& d = display.Name();
-    Child wm({"openbox"}, {"DISPLAY=" + d});
-    ASSERT_TRUE(WaitFor([&] { return RunOn(d, "xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
-                        std::chrono::duration_cast<std::chrono::seconds>(kStartBound)))
-        << "the window manager did not start";
-    ASSERT_TRUE(WindowManagerAwake(d)) << "the window manager does not answer";
-    const std::string said = ports.Dir() + "/orvexce.err";
-    Child program({ZS_ORVEXCE}, ProgramEnv(d, ports.MapFile()), said);
-    std::string window;
-    ASSERT_TRUE(WaitFor([&] {
-        window = RunOn(d, "xdotool search --onlyvisible --name '^Pocket PC$'");
-        return !window.empty() && window.find('\n') == std::string::npos;
-    }, std::chrono::duration_cast<std::chrono::seconds>(kStartBound)));
-    std::string info = RunOn(d, "xwininfo -id " + window);
-    int x = std::atoi(info.c_str() + info.find("Absolute upper-left X:") + 22) + open.x;
-    int y = std::atoi(info.c_str() + info.find("Absolute upper-left Y:") + 22) + open.y;
-    const std::string click = "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1";
+    OrvexCEOnADesktop desktop(ports.Dir() + "/orvexce.err", ports.MapFile());
+    desktop.Start();
+    if (HasFatalFailure()) return;
+    const std::string& d = desktop.Display();
+    Child& program = desktop.Program();
+    const POINT at = desktop.OnDisplay(open);
+    const std::string click = "xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1";
     ASSERT_TRUE(WaitFor([&] {
         RunOn(d, click);
         return WaitFor([&] { return PortTaken("COM1"); }, std::chrono::seconds(2));
