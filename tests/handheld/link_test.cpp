@@ -577,7 +577,7 @@ TEST(HandheldOpenFailure, EveryPortThatWillNotOpenSaysWhy) {
     ASSERT_EQ(grantpt(master), 0);
     ASSERT_EQ(unlockpt(master), 0);
     const std::string pts = ptsname(master);
-    std::ofstream(ports.MapFile()) << "COM7 " << locked << " uart\nCOM8 " << pts << " uart\n";
+    std::ofstream(ports.MapFile()) << "COM7 " << locked << " uart\nCOM8 " << pts << " uart\nCOM9 /dev/null uart\n";
     std::filesystem::permissions(ports.MapFile(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                                                       std::filesystem::perms::group_read |
                                                       std::filesystem::perms::others_read);
@@ -594,7 +594,8 @@ TEST(HandheldOpenFailure, EveryPortThatWillNotOpenSaysWhy) {
         {"COM25", "9600", false, "Cannot open COM25: no device has this name"},
         {"COM7", "9600", true, "Cannot open COM7 (" + locked + "): permission denied; add your user to the 'dialout' group"},
         {"COM8", "9600", false, "Cannot open COM8 (" + pts + "): the port is in use by another program"},
-        {"COM8", "abc", false, "Cannot open COM8"},
+        {"COM9", "9600", false, "Cannot open COM9 (/dev/null): it is no serial port"},
+        {"COM8", "abc", false, "Cannot open COM8: \"abc\" is no line speed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.port + std::string(" ") + c.baud);
