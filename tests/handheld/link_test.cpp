@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <condition_variable>
 #include <fcntl.h>
 #include <filesystem>
@@ -11,6 +13,8 @@
 #include <memory>
 #include <mutex>
 #include <poll.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sstream>
 #include <termios.h>
 #include <thread>
@@ -298,55 +302,145 @@ TEST(HandheldFrames, FoldingKeepsACompletedCycleWholeAndTheNewestOfEverythingEls
 
 // The reader folds what it reads while the receiver talks into one frame, and hands it over before a command holds
 // it and before it stops: every sentence and reply it has read reaches the view.
-TEST_F(HandheldLinkTest, EverythingReadReachesTheViewBeforeAHoldAndAStop) {
-    FakeView view;
-    orvexce::CeLink link(view);
-    ASSERT_TRUE(link.OpenComPort("COM6", "38400"));
-    link.StartReaderThread();
-    auto zda = [](int second) {
-        char t[16];
-        std::snprintf(t, sizeof t, "0805%02d.000", second);
+// The raw log as a named pipe the test fills: the reader, logging a piece before it parses it, waits inside that
+// piece until the test drains the pipe, so the test can ask for a hold or a stop while the reader holds a piece
+// read and not yet handed over.
+class LogGate {
+public:
+    explicit LogGate(const std::string& path) : m_path(path) {
+        ::signal(SIGPIPE, SIG_IGN);   // a log write after the gate closed fails instead of ending the test
+        if (::mkfifo(path.c_str(), 0600) == 0) m_fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (m_fd >= 0) ::fcntl(m_fd, F_SETPIPE_SZ, 4096);
+    }
+    // Closing the only reading end lets a writer still waiting fail at once.
+    ~LogGate() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    bool Ok() const { return m_fd >= 0; }
+    // Fills the pipe to its last byte: the next write of the log waits.
+    void Close() {
+        char block[4096] = {};
+        while (::write(m_fd, block, sizeof block) > 0) {}
+        while (::write(m_fd, block, 1) > 0) {}
+    }
+    // Empties the pipe: the waiting write goes through.
+    void Open() {
+        char block[4096];
+        while (::read(m_fd, block, sizeof block) > 0) {}
+    }
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+};
+
+// Runs `call` on a thread of its own; Asleep() says once the thread sleeps in a lock, a condition or a join,
+// seen in the system call it waits in.
+class Caller {
+public:
+    explicit Caller(std::function<void()> call)
+        : m_thread([this, call = std::move(call)] {
+              m_tid = static_cast<pid_t>(::syscall(SYS_gettid));
+              call();
+          }) {}
+    ~Caller() { Join(); }
+    void Join() {
+        if (m_thread.joinable()) m_thread.join();
+    }
+    // The bound only ends a broken test.
+    bool WaitAsleep() {
+        for (int i = 0; i < 30000; ++i) {
+            const pid_t tid = m_tid;
+            std::ifstream f("/proc/self/task/" + std::to_string(tid) + "/syscall");
+            long number = -1;
+            if (tid != 0 && f >> number && number == SYS_futex) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
+private:
+    std::atomic<pid_t> m_tid{0};
+    std::thread m_thread;
+};
+
+// A full piece (exactly one read's worth) of ZDA sentences from `second` on, with no reply in it: nothing in it
+// makes the reader hand it over by itself. The last sentence is cut, so the one before it is parsed.
+std::string FullPieceFrom(int second, std::string* lastParsed) {
+    auto zda = [](int s) {
+        char t[32];
+        std::snprintf(t, sizeof t, "0805%02d.000", s);
         return S(std::string("$GPZDA,") + t + ",29,12,2026,,");
     };
-    auto burst = [&](int first) {
-        std::string b;
-        for (int i = first; i < first + 20; ++i) b += zda(i);
-        return b;
-    };
-    // Until the reader has parsed what was sent; the bound only ends a broken test.
-    auto until = [](const std::function<bool()>& pred) {
-        for (int i = 0; i < 30000 && !pred(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return pred();
-    };
+    std::string piece;
+    int s = second;
+    while (piece.size() + zda(s).size() < orvexce::kReadPiece) piece += zda(s++);
+    *lastParsed = zda(s - 1);
+    piece += zda(s).substr(0, orvexce::kReadPiece - piece.size());
+    return piece;
+}
+
+// The reader folds what it reads while the receiver talks into one frame, and hands it over before a command holds
+// it and before it stops: every sentence it has read reaches the view. Here the last read before the hold and the
+// stop is a full piece with no reply, read just before: only that hand-over can bring it to the view.
+TEST_F(HandheldLinkTest, EverythingReadReachesTheViewBeforeAHoldAndAStop) {
+    HoldWatchClock clock;   // outlives the link, whose reader may still be pausing on it
+    FakeView view;
     auto shown = [&] {
         std::lock_guard<std::mutex> g(view.lock);
-        return view.frames.empty() ? -1.0f : view.frames.back().state.FPosition.Second;
+        return view.frames.empty() || view.frames.back().nmeaLines.empty() ? std::string()
+                                                                           : view.frames.back().nmeaLines.back();
     };
-    auto firmwareShown = [&] {
-        std::lock_guard<std::mutex> g(view.lock);
-        for (auto& f : view.frames)
-            for (auto& r : f.replies)
-                if (r.kind == rx::ReplyKind::Firmware) return true;
+    orvexce::CeLink link(view);
+    const std::string logPath = m_ports->Dir() + "/log.nma";
+    LogGate gate(logPath);   // destroyed before the link, it frees a reader still waiting in it
+    ASSERT_TRUE(gate.Ok());
+    ASSERT_TRUE(link.OpenComPort("COM6", "38400"));
+    ASSERT_TRUE(link.OpenNmeaLog(logPath));
+    link.StartReaderThread();
+    std::string shownInPause;
+    clock.onSleep = [&](uint32_t ms) {
+        if (ms == orvexce::kSendPauseMs && link.ReaderHeld()) shownInPause = shown();
+    };
+    zs::sys::ScopedClock use(&clock);
+    // Until the reader has taken what was sent (it then waits in its log); the bound only ends a broken test.
+    auto taken = [&] {
+        for (int i = 0; i < 30000; ++i) {
+            COMSTAT stat{};
+            DWORD errors = 0;
+            if (ClearCommError(link.Port(), &errors, &stat) && stat.cbInQue == 0) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         return false;
     };
-    // Before a hold (a sentence is parsed once the next one has begun).
-    Send(burst(0) + S("$PQZR705,1.24,0819") + "$GPZDA,");
-    ASSERT_TRUE(until([&] { return link.Replies().firmwareRelease == "1.24"; }));
-    EXPECT_TRUE(link.SendCommand(rx::kCmdHotStart));
+
+    // Before a hold: the command's caller asks for the hold while the reader is inside its piece.
+    std::string last;
+    gate.Close();
+    const std::string first = FullPieceFrom(0, &last);
+    Send(first);
+    ASSERT_TRUE(taken());
+    {
+        Caller command([&] { EXPECT_TRUE(link.SendCommand(rx::kCmdHotStart)); });
+        const bool asking = command.WaitAsleep();
+        gate.Open();
+        ASSERT_TRUE(asking);
+    }
     EXPECT_EQ(Received(strlen("$PQZR101*39\r\n")), "$PQZR101*39\r\n");
-    EXPECT_EQ(shown(), 19.0f);
-    EXPECT_TRUE(firmwareShown());
-    std::vector<std::string> lines = view.Lines();
-    ASSERT_EQ(lines.size(), 20u);
-    EXPECT_EQ(lines.back(), zda(19));
+    EXPECT_EQ(shownInPause, last) << "the reader held with the piece unshown";
+
     // Before a stop.
-    Send("\r\n" + burst(30) + "$GPZDA,");
-    ASSERT_TRUE(until([&] { return link.State().FPosition.Second == 49.0f; }));
-    link.StopReaderThread();
-    EXPECT_EQ(shown(), 49.0f);
-    lines = view.Lines();
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), zda(49));
+    gate.Close();
+    const std::string second = FullPieceFrom(30, &last);
+    Send(second);
+    ASSERT_TRUE(taken());
+    {
+        Caller stop([&] { link.StopReaderThread(); });
+        const bool stopping = stop.WaitAsleep();
+        gate.Open();
+        ASSERT_TRUE(stopping);
+    }
+    EXPECT_EQ(shown(), last) << "the reader stopped with the piece unshown";
     link.Close();
 }
 
