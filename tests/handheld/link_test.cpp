@@ -16,7 +16,6 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sstream>
-#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -29,6 +28,7 @@
 #include "tests/support/ChildStderr.h"
 #include "tests/support/FlowByteReceiver.h"
 #include "tests/support/PrivatePorts.h"
+#include "tests/support/PtyPeer.h"
 
 namespace {
 
@@ -66,14 +66,8 @@ class HandheldLinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_ports = std::make_unique<zs::test::PrivatePorts>("zs-hh");
-        m_master = posix_openpt(O_RDWR | O_NOCTTY);
+        m_master = zs::test::OpenRawPtyMaster();
         ASSERT_GE(m_master, 0);
-        grantpt(m_master);
-        unlockpt(m_master);
-        termios t{};
-        tcgetattr(m_master, &t);
-        cfmakeraw(&t);
-        tcsetattr(m_master, TCSANOW, &t);
         std::ofstream(m_ports->MapFile()) << "COM6 " << ptsname(m_master) << " uart\n";
     }
     void TearDown() override {
@@ -83,23 +77,8 @@ protected:
     void Send(const std::string& bytes) {
         ASSERT_EQ(write(m_master, bytes.data(), bytes.size()), ssize_t(bytes.size()));
     }
-    // Reads what the program wrote until `n` bytes came (bounded by poll).
-    std::string Received(size_t n) {
-        std::string got;
-        while (got.size() < n) {
-            pollfd p{m_master, POLLIN, 0};
-            if (poll(&p, 1, 10000) <= 0) break;
-            char b[256];
-            ssize_t k = read(m_master, b, sizeof b);
-            if (k <= 0) break;
-            got.append(b, size_t(k));
-        }
-        return got;
-    }
-    bool NothingReceived() {
-        pollfd p{m_master, POLLIN, 0};
-        return poll(&p, 1, 0) == 0;
-    }
+    std::string Received(size_t n) { return zs::test::ReceivedOn(m_master, n); }
+    bool NothingReceived() { return zs::test::NothingWaitingOn(m_master); }
     std::unique_ptr<zs::test::PrivatePorts> m_ports;
     int m_master = -1;
 };
