@@ -263,7 +263,11 @@ public:
         // lost; with it, the later lines say where in the program the close stopped.
         ASSERT_TRUE(m_program->WaitExit(kExitBound, &status, &took))
             << "still running after the close; the active window when the key went: " << active
-            << " (the device screen: " << m_window << "); OrvexCE " << Said();
+            << " (the device screen: " << m_window << "); the close request "
+            << (Said().find("close: the device screen's close request arrived") == std::string::npos
+                    ? "never reached the device screen"
+                    : "reached the device screen")
+            << "; OrvexCE " << Said();
         std::printf("OrvexCE ended %lld ms after the close\n", static_cast<long long>(took.count()));
         EXPECT_TRUE(WIFEXITED(status)) << (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "") << "; OrvexCE "
                                        << Said();
