@@ -313,8 +313,33 @@ private:
     int m_fd = -1;
 };
 
-// Runs `call` on a thread of its own; Asleep() says once the thread sleeps in a lock, a condition or a join,
-// seen in the system call it waits in.
+// Whether thread `tid` of this process waits inside system call `number` (seen in /proc, as the kernel has it).
+bool WaitsIn(pid_t tid, long number) {
+    std::ifstream f("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    long now = -1;
+    return tid != 0 && f >> now && now == number;
+}
+
+// The thread of this process that named itself `name`; 0 when there is none.
+pid_t ThreadNamed(const std::string& name) {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string comm;
+        std::getline(std::ifstream(task.path() / "comm"), comm);
+        if (comm == name) return static_cast<pid_t>(std::stol(task.path().filename().string()));
+    }
+    return 0;
+}
+
+// Until `pred` holds; the bound only ends a broken test.
+bool Eventually(const std::function<bool()>& pred) {
+    for (int i = 0; i < 30000; ++i) {
+        if (pred()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// Runs `call` on a thread of its own, whose thread id the test can watch.
 class Caller {
 public:
     explicit Caller(std::function<void()> call)
@@ -326,16 +351,9 @@ public:
     void Join() {
         if (m_thread.joinable()) m_thread.join();
     }
-    // The bound only ends a broken test.
+    // Once the call sleeps in a lock, a condition or a join.
     bool WaitAsleep() {
-        for (int i = 0; i < 30000; ++i) {
-            const pid_t tid = m_tid;
-            std::ifstream f("/proc/self/task/" + std::to_string(tid) + "/syscall");
-            long number = -1;
-            if (tid != 0 && f >> number && number == SYS_futex) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
+        return Eventually([&] { return WaitsIn(m_tid, SYS_futex); });
     }
 
 private:
@@ -382,16 +400,8 @@ TEST_F(HandheldLinkTest, EverythingReadReachesTheViewBeforeAHoldAndAStop) {
         if (ms == orvexce::kSendPauseMs && link.ReaderHeld()) shownInPause = shown();
     };
     zs::sys::ScopedClock use(&clock);
-    // Until the reader has taken what was sent (it then waits in its log); the bound only ends a broken test.
-    auto taken = [&] {
-        for (int i = 0; i < 30000; ++i) {
-            COMSTAT stat{};
-            DWORD errors = 0;
-            if (ClearCommError(link.Port(), &errors, &stat) && stat.cbInQue == 0) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    };
+    // Until the reader has read what was sent and waits in its log's write with it.
+    auto taken = [&] { return Eventually([&] { return WaitsIn(ThreadNamed("RS232Thread"), SYS_write); }); };
 
     // Before a hold: the command's caller asks for the hold while the reader is inside its piece.
     std::string last;
