@@ -310,18 +310,15 @@ protected:
 TEST_F(ProgramExit, ClosedByTheWindowManagerWhileStreamingItEndsWithStatusZeroAndFreesThePort) {
     StartWithAStreamingReceiver("zs-hhexit");
     if (HasFatalFailure()) return;
-    OrvexCEOnADesktop& desktop = *m_desktop;
-    zs::sim::ReceiverSim& sim = *m_sim;
-    const POINT open = m_open;
-    desktop.OpenThePort(open);
+    m_desktop->OpenThePort(m_open);
     if (HasFatalFailure()) return;
     // Streaming into the open port for a while (a few bursts).
-    size_t sent = sim.Sent().size();
-    ASSERT_TRUE(WaitFor([&] { return sim.Sent().size() > sent + 2000; }, std::chrono::seconds(60)));
+    size_t sent = m_sim->Sent().size();
+    ASSERT_TRUE(WaitFor([&] { return m_sim->Sent().size() > sent + 2000; }, std::chrono::seconds(60)));
 
-    desktop.CloseAndExpectStatusZero();
+    m_desktop->CloseAndExpectStatusZero();
     EXPECT_FALSE(PortTaken("COM1"));
-    sim.Stop();
+    m_sim->Stop();
 }
 
 namespace {
@@ -360,27 +357,24 @@ bool MessageBoxFrameShown(const std::string& rgb) {
 TEST_F(ProgramExit, ClosedByTheWindowManagerWhileTheLostReceiverBoxIsUpItEndsWithStatusZero) {
     StartWithAStreamingReceiver("zs-hhlost");
     if (HasFatalFailure()) return;
-    OrvexCEOnADesktop& desktop = *m_desktop;
-    zs::sim::ReceiverSim& sim = *m_sim;
-    const POINT open = m_open;
-    const std::string& d = desktop.Display();
-    const std::string& window = desktop.Window();
+    const std::string& d = m_desktop->Display();
+    const std::string& window = m_desktop->Window();
     // Once the screen is painted (a window not yet drawn reads black), no such frame crosses it before any box.
     EXPECT_TRUE(WaitFor([&] { return !MessageBoxFrameShown(ScreenPixels(d, window)); },
                         std::chrono::duration_cast<std::chrono::seconds>(kStartBound)))
         << "a frame across the screen before any box";
-    desktop.OpenThePort(open);
+    m_desktop->OpenThePort(m_open);
     if (HasFatalFailure()) return;
-    size_t sent = sim.Sent().size();
-    ASSERT_TRUE(WaitFor([&] { return sim.Sent().size() > sent + 500; }, std::chrono::seconds(60)));
+    size_t sent = m_sim->Sent().size();
+    ASSERT_TRUE(WaitFor([&] { return m_sim->Sent().size() > sent + 500; }, std::chrono::seconds(60)));
     // The receiver is unplugged: its line goes, and the program says so in its box.
-    sim.Stop();
+    m_sim->Stop();
 
     ASSERT_TRUE(WaitFor([&] { return MessageBoxFrameShown(ScreenPixels(d, window)); },
                         std::chrono::duration_cast<std::chrono::seconds>(kStartBound)))
         << "no message box after the receiver hung up";
 
-    desktop.CloseAndExpectStatusZero();
+    m_desktop->CloseAndExpectStatusZero();
 }
 
 namespace {
