@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QPainter>
 #include <QPointer>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +42,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* e) override {
         e->ignore();
+        zs::win::TraceClose(std::string("the device screen's close request arrived") +
+                            (isActiveWindow() ? "" : " (the screen was not the active window)"));
         CloseDeviceScreen();
     }
 };
@@ -133,13 +137,25 @@ void CloseDeviceScreen() {
     // has no Cancel), and reaches the program once the box has gone. A box with neither cannot be closed.
     if (QDialog* box = OpenDeviceMessageBox()) {
         auto* button = qobject_cast<QAbstractButton*>(box->property(kCloseButton).value<QObject*>());
-        if (!button || box->property(kClosePending).toBool()) return;
+        if (!button || box->property(kClosePending).toBool()) {
+            zs::win::TraceClose("a message box is up that cannot be closed, or is closing already: nothing done");
+            return;
+        }
         box->setProperty(kClosePending, true);
+        zs::win::TraceClose("the message box's button answers it");
         button->click();
         return;
     }
     // Closing the stand-in screen closes the program's active window, as its own close would.
-    if (HWND h = ActiveDeviceWindow()) SendMessage(h, WM_SYSCOMMAND, SC_CLOSE, 0);
+    HWND h = ActiveDeviceWindow();
+    if (!h) {
+        zs::win::TraceClose("no active window on the device screen: nothing closed");
+        return;
+    }
+    char title[256] = "";
+    GetWindowText(h, title, sizeof title);
+    zs::win::TraceClose(std::string("closing the active window \"") + title + "\"");
+    SendMessage(h, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
 void SetDeviceMessageBoxClose(QDialog* box, QAbstractButton* button) {
@@ -233,6 +249,11 @@ void StopHandheldShell() {
 }  // namespace zs::qt
 
 namespace zs::win {
+
+void TraceClose(const std::string& step) {
+    static const bool on = std::getenv("ZS_TRACE_CLOSE") != nullptr;
+    if (on) std::fprintf(stderr, "close: %s\n", step.c_str());
+}
 
 void UseScreenProfile(zs::sys::ScreenProfile profile) {
     zs::sys::SetScreenProfile(profile);

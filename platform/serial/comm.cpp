@@ -102,6 +102,16 @@ DWORD ErrnoToError(int e) {
     }
 }
 
+// Why the tty refused a line-settings call, as the Windows serial driver would say it.
+DWORD LineErrnoToError(int e) {
+    switch (e) {
+    case ENOTTY: return ERROR_INVALID_FUNCTION;              // no serial device behind the handle
+    case EIO: case ENODEV: case ENXIO: return ERROR_GEN_FAILURE;   // unplugged or hung up
+    case EACCES: case EPERM: return ERROR_ACCESS_DENIED;
+    default: return ERROR_INVALID_PARAMETER;                  // a speed or framing the driver refuses
+    }
+}
+
 void DcbFromLine(const zs::serial::tty::LineSettings& s, DCB* d) {
     d->BaudRate = s.baud;
     d->ByteSize = static_cast<BYTE>(s.byteSize);
@@ -300,7 +310,7 @@ BOOL GetCommState(HANDLE h, LPDCB dcb) {
     return WithPort(h, [&](Port& p) {
         zs::serial::tty::LineSettings s;
         if (!zs::serial::tty::GetLine(p.fd, &s)) {
-            SetLastError(ERROR_INVALID_HANDLE);
+            SetLastError(LineErrnoToError(errno));
             return FALSE;
         }
         DcbFromLine(s, &p.dcb);
@@ -326,7 +336,7 @@ BOOL SetCommState(HANDLE h, LPDCB dcb) {
         s.xonIn = (dcb->Flags & DCB_FINX) != 0;
         s.parityCheck = (dcb->Flags & DCB_FPARITY) != 0;
         if (!zs::serial::tty::SetLine(p.fd, s)) {
-            SetLastError(ERROR_INVALID_PARAMETER);
+            SetLastError(LineErrnoToError(errno));
             return FALSE;
         }
         DWORD dtr = (dcb->Flags & DCB_FDTRCONTROL_MASK) >> DCB_FDTRCONTROL_SHIFT;
@@ -385,11 +395,22 @@ BOOL GetCommMask(HANDLE h, LPDWORD mask) {
 }
 
 namespace zs::serial {
-void ReportOpenFailure(const std::string& name, unsigned long error) {
-    // "COM3:" is the Windows CE form of the name: the reason names the port as the user knows it.
+namespace {
+// "COM3:" is the Windows CE form of the name: the reason names the port as the user knows it.
+std::string ShownName(const std::string& name) {
     std::string shown = name;
     if (ComNumberOfName(shown) != 0 && !shown.empty() && shown.back() == ':') shown.pop_back();
-    std::fprintf(stderr, "%s\n", DescribeOpenFailure(shown, error).c_str());
+    return shown;
+}
+}  // namespace
+
+void ReportOpenFailure(const std::string& name, unsigned long error) {
+    std::fprintf(stderr, "%s\n", DescribeOpenFailure(ShownName(name), error).c_str());
+}
+
+void ReportLineFailure(const std::string& name, unsigned long baud, unsigned long error) {
+    const std::string shown = ShownName(name);
+    std::fprintf(stderr, "%s\n", LineFailureText(shown, ResolvePortName(shown), baud, error).c_str());
 }
 
 DWORD CurrentLineSpeed(HANDLE h) {

@@ -138,6 +138,9 @@ namespace zs::serial {
 // after CreateFile): no such device, no permission (and the dialout group), in use. Every program's failed
 // open calls it beside its own message box.
 void ReportOpenFailure(const std::string& name, unsigned long error);
+// The same for a port that opened but refused its line settings at `baud` (`error`: GetLastError right after the
+// failed GetCommState or SetCommState): the real reason, not the speed's, unless the speed is what was refused.
+void ReportLineFailure(const std::string& name, unsigned long baud, unsigned long error);
 // Line speed currently set on the device behind a handle (0 when unknown); for tests and tools.
 DWORD CurrentLineSpeed(HANDLE h);
 }

@@ -473,6 +473,19 @@ std::string OpenFailureText(const std::string& name, const std::string& path, un
     return head + ": error " + std::to_string(error);
 }
 
+std::string LineFailureText(const std::string& name, const std::string& path, unsigned long baud,
+                            unsigned long error) {
+    constexpr unsigned long kInvalidFunction = 1, kAccessDenied = 5, kGenFailure = 31, kInvalidParameter = 87;
+    std::string head = "Cannot open " + name;
+    if (!path.empty() && path != name) head += " (" + path + ")";
+    if (error == kInvalidFunction) return head + ": it is no serial port (the device takes no line settings)";
+    if (error == kGenFailure) return head + ": the device does not answer (input/output error); was it unplugged?";
+    if (error == kAccessDenied) return head + ": changing its line settings is not permitted";
+    if (error == kInvalidParameter)
+        return head + ": the port's driver refuses " + std::to_string(baud) + " baud with these settings";
+    return head + ": the line settings at " + std::to_string(baud) + " baud failed, error " + std::to_string(error);
+}
+
 std::string DescribeOpenFailure(const std::string& name, unsigned long error) {
     std::string path = ResolvePortName(name);
     bool denied = !path.empty() && ::access(path.c_str(), R_OK | W_OK) != 0 && errno == EACCES;

@@ -56,5 +56,10 @@ std::string DescribeOpenFailure(const std::string& name, unsigned long error);
 // lacks the permission to read and write it.
 std::string OpenFailureText(const std::string& name, const std::string& path, unsigned long error,
                             bool permissionDenied);
+// Why port `name` (at `path`) opened but took no line settings at `baud`, from GetLastError after the failed
+// GetCommState or SetCommState: no serial device behind the name, a device that stopped answering, or a speed
+// or framing its driver refuses.
+std::string LineFailureText(const std::string& name, const std::string& path, unsigned long baud,
+                            unsigned long error);
 
 }  // namespace zs::serial

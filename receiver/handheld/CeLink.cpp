@@ -63,11 +63,17 @@ bool CeLink::OpenComPort(const std::string& port, const std::string& baud) {
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
     // A baud text that is no rate would leave a port reported open that cannot talk: refuse it.
-    if (!ParseBaudText(baud, &rate) || !GetCommState(h, &dcb) || (dcb.BaudRate = static_cast<DWORD>(rate),
-                                                                   !SetCommState(h, &dcb))) {
+    if (!ParseBaudText(baud, &rate)) {
         CloseHandle(h);
-        std::fprintf(stderr, "Cannot open %s: \"%s\" is no line speed the port takes\n", port.c_str(),
-                     baud.c_str());
+        std::fprintf(stderr, "Cannot open %s: \"%s\" is no line speed\n", port.c_str(), baud.c_str());
+        m_view.ShowMessage(kTextOpenComFail);
+        return false;
+    }
+    // A port that takes no line settings says why: no serial device, a device gone, a speed its driver refuses.
+    if (!GetCommState(h, &dcb) || (dcb.BaudRate = static_cast<DWORD>(rate), !SetCommState(h, &dcb))) {
+        const DWORD error = GetLastError();
+        CloseHandle(h);
+        zs::serial::ReportLineFailure(port, static_cast<unsigned long>(rate), error);
         m_view.ShowMessage(kTextOpenComFail);
         return false;
     }

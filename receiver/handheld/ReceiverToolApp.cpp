@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/sys/module.h"
+#include "platform/win/screen.h"
 #include "receiver/handheld/ReceiverToolDlg.h"
 
 int g_TraceOn = 0;
@@ -37,7 +38,8 @@ BOOL CReceiverToolApp::InitInstance() {
     CReceiverToolDlg dlg;
     m_pMainWnd = &dlg;
     OpenTrace();
-    dlg.DoModal();
+    const INT_PTR ended = dlg.DoModal();
+    zs::win::TraceClose("the main dialog ended (" + std::to_string(ended) + "); OrvexCE ends");
     m_pMainWnd = nullptr;
     return FALSE;
 }

@@ -7,7 +7,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +30,7 @@
 #include "receiver/handheld/res/resource.h"
 #include "receiver/nmea/NmeaText.h"
 #include "tests/support/PrivatePorts.h"
+#include "tests/support/PtyPeer.h"
 #include "tests/support/XServer.h"
 #include "tools/receiver_sim/ReceiverSim.h"
 
@@ -103,12 +103,13 @@ private:
     pid_t m_pid = -1;
 };
 
-// The program's environment on the display. On a real display the toolkit talks to the session bus, whose library
+// The program's environment on the display; it says on its standard error how a close travels (ZS_TRACE_CLOSE), for
+// a failure's message. On a real display the toolkit talks to the session bus, whose library
 // keeps allocations for the life of the process that the leak checker cannot name; the program's own leaks are
 // checked by the offscreen tests, and memory errors still end it here.
 std::vector<std::string> ProgramEnv(const std::string& display, const std::string& portMap) {
     std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-    return {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "ZS_PORT_MAP=" + portMap,
+    return {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "ZS_PORT_MAP=" + portMap, "ZS_TRACE_CLOSE=1",
             "ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") + "detect_leaks=0"};
 }
 
@@ -178,6 +179,28 @@ bool WaitFor(Pred pred, std::chrono::seconds bound) {
     return true;
 }
 
+// receiver-sim on COM1 of `ports`, streaming at 9600 baud (a burst every 100 ms, a fix at once); null with a
+// failure of the calling test when it does not start.
+std::unique_ptr<zs::sim::ReceiverSim> StreamingReceiverOnCom1(zs::test::PrivatePorts& ports) {
+    zs::sim::PortOptions port;
+    zs::sim::ReceiverOptions receiver;
+    std::vector<zs::sim::Fault> faults;
+    std::string error;
+    if (!zs::sim::ParseReceiverArgs({"--baud", "9600", "--period", "100", "--fix-after", "0"}, &port, &receiver,
+                                    &faults, &error)) {
+        ADD_FAILURE() << error;
+        return nullptr;
+    }
+    ports.Place(&port, 1);
+    port.bridge = false;
+    auto sim = std::make_unique<zs::sim::ReceiverSim>(port, receiver, faults);
+    if (!sim->Start(&error)) {
+        ADD_FAILURE() << error;
+        return nullptr;
+    }
+    return sim;
+}
+
 // OrvexCE on a private display under openbox: started with the port map given, its device screen found and
 // placed. Ended in the reverse order (the program, the window manager, the display).
 class OrvexCEOnADesktop {
@@ -217,6 +240,42 @@ public:
     Child& Program() { return *m_program; }
     std::string Said() const { return ::Said(*m_program, m_said); }
 
+    // Clicks the status page's Open button (at `open` on the device screen) until the program holds COM1.
+    void OpenThePort(POINT open) {
+        const POINT at = OnDisplay(open);
+        ASSERT_TRUE(WaitFor([&] {
+            RunOn(Display(), "xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1");
+            return WaitFor([&] { return PortTaken("COM1"); }, std::chrono::seconds(2));
+        }, std::chrono::duration_cast<std::chrono::seconds>(kStartBound))) << "the port did not open";
+    }
+
+    // Closes the device screen as a user does (Alt+F4 to the window manager) and expects the program to end by
+    // itself with status 0. A failure says which window had the focus and how far the close came in the program.
+    void CloseAndExpectStatusZero() {
+        int status = 0;
+        RunOn(Display(), "xdotool windowactivate --sync " + m_window, &status);
+        EXPECT_EQ(status, 0);
+        const std::string active = RunOn(Display(), "xdotool getactivewindow");
+        RunOn(Display(), "xdotool key alt+F4", &status);
+        EXPECT_EQ(status, 0);
+        std::chrono::milliseconds took{};
+        // Without "close: the device screen's close request arrived" the key or the window manager's request was
+        // lost; with it, the later lines say where in the program the close stopped.
+        ASSERT_TRUE(m_program->WaitExit(kExitBound, &status, &took))
+            << "still running after the close; the active window when the key went: " << active
+            << " (the device screen: " << m_window << "); the close request "
+            << (Said().find("close: the device screen's close request arrived") == std::string::npos
+                    ? "never reached the device screen"
+                    : "reached the device screen")
+            << "; OrvexCE " << Said();
+        std::printf("OrvexCE ended %lld ms after the close\n", static_cast<long long>(took.count()));
+        EXPECT_TRUE(WIFEXITED(status)) << (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "") << "; OrvexCE "
+                                       << Said();
+        if (WIFEXITED(status)) {
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "OrvexCE " << Said();
+        }
+    }
+
 private:
     std::string m_said, m_map;
     zs::test::XServer m_display;
@@ -226,50 +285,40 @@ private:
     POINT m_origin{};
 };
 
+class ProgramExit : public ::testing::Test {
+protected:
+    // OrvexCE started on its desktop, receiver-sim streaming into COM1 of a private port map (folder /tmp/TAG-...);
+    // fatal failures of the test when anything does not start. The desktop ends first, the folder last.
+    void StartWithAStreamingReceiver(const std::string& tag) {
+        m_open = OpenButtonOnTheScreen();
+        ASSERT_GT(m_open.x, 0);
+        m_ports = std::make_unique<zs::test::PrivatePorts>(tag);
+        m_sim = StreamingReceiverOnCom1(*m_ports);
+        ASSERT_TRUE(m_sim);
+        m_desktop = std::make_unique<OrvexCEOnADesktop>(m_ports->Dir() + "/orvexce.err", m_ports->MapFile());
+        m_desktop->Start();
+    }
+
+    POINT m_open{};   // the status page's Open button on the device screen
+    std::unique_ptr<zs::test::PrivatePorts> m_ports;
+    std::unique_ptr<zs::sim::ReceiverSim> m_sim;
+    std::unique_ptr<OrvexCEOnADesktop> m_desktop;
+};
+
 }  // namespace
 
-TEST(ProgramExit, ClosedByTheWindowManagerWhileStreamingItEndsWithStatusZeroAndFreesThePort) {
-    const POINT open = OpenButtonOnTheScreen();
-    ASSERT_GT(open.x, 0);
-    zs::test::PrivatePorts ports("zs-hhexit");
-    zs::sim::PortOptions port;
-    zs::sim::ReceiverOptions receiver;
-    std::vector<zs::sim::Fault> faults;
-    std::string error;
-    ASSERT_TRUE(zs::sim::ParseReceiverArgs({"--baud", "9600", "--period", "100", "--fix-after", "0"}, &port,
-                                           &receiver, &faults, &error)) << error;
-    ports.Place(&port, 1);
-    port.bridge = false;
-    zs::sim::ReceiverSim sim(port, receiver, faults);
-    ASSERT_TRUE(sim.Start(&error)) << error;
-
-    OrvexCEOnADesktop desktop(ports.Dir() + "/orvexce.err", ports.MapFile());
-    desktop.Start();
+TEST_F(ProgramExit, ClosedByTheWindowManagerWhileStreamingItEndsWithStatusZeroAndFreesThePort) {
+    StartWithAStreamingReceiver("zs-hhexit");
     if (HasFatalFailure()) return;
-    const std::string& d = desktop.Display();
-    const std::string& window = desktop.Window();
-    Child& program = desktop.Program();
-    const POINT at = desktop.OnDisplay(open);
-    ASSERT_TRUE(WaitFor([&] {
-        RunOn(d, "xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1");
-        return WaitFor([&] { return PortTaken("COM1"); }, std::chrono::seconds(2));
-    }, std::chrono::duration_cast<std::chrono::seconds>(kStartBound))) << "the port did not open";
+    m_desktop->OpenThePort(m_open);
+    if (HasFatalFailure()) return;
     // Streaming into the open port for a while (a few bursts).
-    size_t sent = sim.Sent().size();
-    ASSERT_TRUE(WaitFor([&] { return sim.Sent().size() > sent + 2000; }, std::chrono::seconds(60)));
+    size_t sent = m_sim->Sent().size();
+    ASSERT_TRUE(WaitFor([&] { return m_sim->Sent().size() > sent + 2000; }, std::chrono::seconds(60)));
 
-    int status = 0;
-    RunOn(d, "xdotool windowactivate --sync " + window + " key alt+F4", &status);
-    EXPECT_EQ(status, 0);
-    std::chrono::milliseconds took{};
-    ASSERT_TRUE(program.WaitExit(kExitBound, &status, &took)) << "still running after the close; OrvexCE " << desktop.Said();
-    std::printf("OrvexCE ended %lld ms after the close\n", static_cast<long long>(took.count()));
-    EXPECT_TRUE(WIFEXITED(status)) << (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "");
-    if (WIFEXITED(status)) {
-        EXPECT_EQ(WEXITSTATUS(status), 0);
-    }
+    m_desktop->CloseAndExpectStatusZero();
     EXPECT_FALSE(PortTaken("COM1"));
-    sim.Stop();
+    m_sim->Stop();
 }
 
 namespace {
@@ -305,55 +354,27 @@ bool MessageBoxFrameShown(const std::string& rgb) {
 
 // The receiver goes away while the port is open: "Connection to the receiver lost!!" comes up over the status page.
 // One close from the window manager answers the box and closes the program, which ends by itself with status 0.
-TEST(ProgramExit, ClosedByTheWindowManagerWhileTheLostReceiverBoxIsUpItEndsWithStatusZero) {
-    const POINT open = OpenButtonOnTheScreen();
-    ASSERT_GT(open.x, 0);
-    zs::test::PrivatePorts ports("zs-hhlost");
-    zs::sim::PortOptions port;
-    zs::sim::ReceiverOptions receiver;
-    std::vector<zs::sim::Fault> faults;
-    std::string error;
-    ASSERT_TRUE(zs::sim::ParseReceiverArgs({"--baud", "9600", "--period", "100", "--fix-after", "0"}, &port,
-                                           &receiver, &faults, &error)) << error;
-    ports.Place(&port, 1);
-    port.bridge = false;
-    zs::sim::ReceiverSim sim(port, receiver, faults);
-    ASSERT_TRUE(sim.Start(&error)) << error;
-
-    OrvexCEOnADesktop desktop(ports.Dir() + "/orvexce.err", ports.MapFile());
-    desktop.Start();
+TEST_F(ProgramExit, ClosedByTheWindowManagerWhileTheLostReceiverBoxIsUpItEndsWithStatusZero) {
+    StartWithAStreamingReceiver("zs-hhlost");
     if (HasFatalFailure()) return;
-    const std::string& d = desktop.Display();
-    const std::string& window = desktop.Window();
-    Child& program = desktop.Program();
+    const std::string& d = m_desktop->Display();
+    const std::string& window = m_desktop->Window();
     // Once the screen is painted (a window not yet drawn reads black), no such frame crosses it before any box.
     EXPECT_TRUE(WaitFor([&] { return !MessageBoxFrameShown(ScreenPixels(d, window)); },
                         std::chrono::duration_cast<std::chrono::seconds>(kStartBound)))
         << "a frame across the screen before any box";
-    const POINT at = desktop.OnDisplay(open);
-    ASSERT_TRUE(WaitFor([&] {
-        RunOn(d, "xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1");
-        return WaitFor([&] { return PortTaken("COM1"); }, std::chrono::seconds(2));
-    }, std::chrono::duration_cast<std::chrono::seconds>(kStartBound))) << "the port did not open";
-    size_t sent = sim.Sent().size();
-    ASSERT_TRUE(WaitFor([&] { return sim.Sent().size() > sent + 500; }, std::chrono::seconds(60)));
+    m_desktop->OpenThePort(m_open);
+    if (HasFatalFailure()) return;
+    size_t sent = m_sim->Sent().size();
+    ASSERT_TRUE(WaitFor([&] { return m_sim->Sent().size() > sent + 500; }, std::chrono::seconds(60)));
     // The receiver is unplugged: its line goes, and the program says so in its box.
-    sim.Stop();
+    m_sim->Stop();
 
     ASSERT_TRUE(WaitFor([&] { return MessageBoxFrameShown(ScreenPixels(d, window)); },
                         std::chrono::duration_cast<std::chrono::seconds>(kStartBound)))
         << "no message box after the receiver hung up";
 
-    int status = 0;
-    RunOn(d, "xdotool windowactivate --sync " + window + " key alt+F4", &status);
-    EXPECT_EQ(status, 0);
-    std::chrono::milliseconds took{};
-    ASSERT_TRUE(program.WaitExit(kExitBound, &status, &took)) << "still running after the close; OrvexCE " << desktop.Said();
-    std::printf("OrvexCE ended %lld ms after the close\n", static_cast<long long>(took.count()));
-    EXPECT_TRUE(WIFEXITED(status)) << (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "");
-    if (WIFEXITED(status)) {
-        EXPECT_EQ(WEXITSTATUS(status), 0);
-    }
+    m_desktop->CloseAndExpectStatusZero();
 }
 
 namespace {
@@ -377,20 +398,14 @@ long RssKb(pid_t pid) {
 // The benchmark's flood (bench/handheld_flood_bench.sh runs it; ZS_FLOOD_SECONDS sets its length): a pty writes
 // a receiver's sentences as fast as the line takes them into OrvexCE's open port; memory is sampled each second,
 // then Close is clicked and the time until the port is free again is printed.
-TEST(ProgramExit, DISABLED_FloodKeepsMemoryFlatAndCloseActs) {
+TEST_F(ProgramExit, DISABLED_FloodKeepsMemoryFlatAndCloseActs) {
     const POINT open = OpenButtonOnTheScreen();
     ASSERT_GT(open.x, 0);
     const char* env = std::getenv("ZS_FLOOD_SECONDS");
     const int seconds = env ? std::atoi(env) : 20;
     zs::test::PrivatePorts ports("zs-hhflood");
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    const int master = zs::test::OpenRawPtyMaster();
     ASSERT_GE(master, 0);
-    grantpt(master);
-    unlockpt(master);
-    termios t{};
-    tcgetattr(master, &t);
-    cfmakeraw(&t);
-    tcsetattr(master, TCSANOW, &t);
     std::ofstream(ports.MapFile()) << "COM1 " << ptsname(master) << " uart\n";
 
     OrvexCEOnADesktop desktop(ports.Dir() + "/orvexce.err", ports.MapFile());
@@ -398,12 +413,10 @@ TEST(ProgramExit, DISABLED_FloodKeepsMemoryFlatAndCloseActs) {
     if (HasFatalFailure()) return;
     const std::string& d = desktop.Display();
     Child& program = desktop.Program();
+    desktop.OpenThePort(open);
+    if (HasFatalFailure()) return;
     const POINT at = desktop.OnDisplay(open);
     const std::string click = "xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1";
-    ASSERT_TRUE(WaitFor([&] {
-        RunOn(d, click);
-        return WaitFor([&] { return PortTaken("COM1"); }, std::chrono::seconds(2));
-    }, std::chrono::duration_cast<std::chrono::seconds>(kStartBound)));
 
     std::string burst;
     for (int i = 0; i < 50; ++i)

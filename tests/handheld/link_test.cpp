@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <condition_variable>
 #include <fcntl.h>
 #include <filesystem>
@@ -11,8 +13,9 @@
 #include <memory>
 #include <mutex>
 #include <poll.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sstream>
-#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -25,6 +28,7 @@
 #include "tests/support/ChildStderr.h"
 #include "tests/support/FlowByteReceiver.h"
 #include "tests/support/PrivatePorts.h"
+#include "tests/support/PtyPeer.h"
 
 namespace {
 
@@ -62,14 +66,8 @@ class HandheldLinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_ports = std::make_unique<zs::test::PrivatePorts>("zs-hh");
-        m_master = posix_openpt(O_RDWR | O_NOCTTY);
+        m_master = zs::test::OpenRawPtyMaster();
         ASSERT_GE(m_master, 0);
-        grantpt(m_master);
-        unlockpt(m_master);
-        termios t{};
-        tcgetattr(m_master, &t);
-        cfmakeraw(&t);
-        tcsetattr(m_master, TCSANOW, &t);
         std::ofstream(m_ports->MapFile()) << "COM6 " << ptsname(m_master) << " uart\n";
     }
     void TearDown() override {
@@ -79,23 +77,8 @@ protected:
     void Send(const std::string& bytes) {
         ASSERT_EQ(write(m_master, bytes.data(), bytes.size()), ssize_t(bytes.size()));
     }
-    // Reads what the program wrote until `n` bytes came (bounded by poll).
-    std::string Received(size_t n) {
-        std::string got;
-        while (got.size() < n) {
-            pollfd p{m_master, POLLIN, 0};
-            if (poll(&p, 1, 10000) <= 0) break;
-            char b[256];
-            ssize_t k = read(m_master, b, sizeof b);
-            if (k <= 0) break;
-            got.append(b, size_t(k));
-        }
-        return got;
-    }
-    bool NothingReceived() {
-        pollfd p{m_master, POLLIN, 0};
-        return poll(&p, 1, 0) == 0;
-    }
+    std::string Received(size_t n) { return zs::test::ReceivedOn(m_master, n); }
+    bool NothingReceived() { return zs::test::NothingWaitingOn(m_master); }
     std::unique_ptr<zs::test::PrivatePorts> m_ports;
     int m_master = -1;
 };
@@ -298,55 +281,155 @@ TEST(HandheldFrames, FoldingKeepsACompletedCycleWholeAndTheNewestOfEverythingEls
 
 // The reader folds what it reads while the receiver talks into one frame, and hands it over before a command holds
 // it and before it stops: every sentence and reply it has read reaches the view.
-TEST_F(HandheldLinkTest, EverythingReadReachesTheViewBeforeAHoldAndAStop) {
-    FakeView view;
-    orvexce::CeLink link(view);
-    ASSERT_TRUE(link.OpenComPort("COM6", "38400"));
-    link.StartReaderThread();
-    auto zda = [](int second) {
-        char t[16];
-        std::snprintf(t, sizeof t, "0805%02d.000", second);
+// The raw log as a named pipe the test fills: the reader, logging a piece before it parses it, waits inside that
+// piece until the test drains the pipe, so the test can ask for a hold or a stop while the reader holds a piece
+// read and not yet handed over.
+class LogGate {
+public:
+    explicit LogGate(const std::string& path) : m_path(path) {
+        ::signal(SIGPIPE, SIG_IGN);   // a log write after the gate closed fails instead of ending the test
+        if (::mkfifo(path.c_str(), 0600) == 0) m_fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (m_fd >= 0) ::fcntl(m_fd, F_SETPIPE_SZ, 4096);
+    }
+    // Closing the only reading end lets a writer still waiting fail at once.
+    ~LogGate() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    bool Ok() const { return m_fd >= 0; }
+    // Fills the pipe to its last byte: the next write of the log waits.
+    void Close() {
+        char block[4096] = {};
+        while (::write(m_fd, block, sizeof block) > 0) {}
+        while (::write(m_fd, block, 1) > 0) {}
+    }
+    // Empties the pipe: the waiting write goes through.
+    void Open() {
+        char block[4096];
+        while (::read(m_fd, block, sizeof block) > 0) {}
+    }
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+};
+
+// Whether thread `tid` of this process waits inside system call `number` (seen in /proc, as the kernel has it).
+bool WaitsIn(pid_t tid, long number) {
+    std::ifstream f("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    long now = -1;
+    return tid != 0 && f >> now && now == number;
+}
+
+// The thread of this process that named itself `name`; 0 when there is none.
+pid_t ThreadNamed(const std::string& name) {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string comm;
+        std::getline(std::ifstream(task.path() / "comm"), comm);
+        if (comm == name) return static_cast<pid_t>(std::stol(task.path().filename().string()));
+    }
+    return 0;
+}
+
+// Until `pred` holds; the bound only ends a broken test.
+bool Eventually(const std::function<bool()>& pred) {
+    for (int i = 0; i < 30000; ++i) {
+        if (pred()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// Runs `call` on a thread of its own, whose thread id the test can watch.
+class Caller {
+public:
+    explicit Caller(std::function<void()> call)
+        : m_thread([this, call = std::move(call)] {
+              m_tid = static_cast<pid_t>(::syscall(SYS_gettid));
+              call();
+          }) {}
+    ~Caller() { Join(); }
+    void Join() {
+        if (m_thread.joinable()) m_thread.join();
+    }
+    // Once the call sleeps in a lock, a condition or a join.
+    bool WaitAsleep() {
+        return Eventually([&] { return WaitsIn(m_tid, SYS_futex); });
+    }
+
+private:
+    std::atomic<pid_t> m_tid{0};
+    std::thread m_thread;
+};
+
+// A full piece (exactly one read's worth) of ZDA sentences from `second` on, with no reply in it: nothing in it
+// makes the reader hand it over by itself. The last sentence is cut, so the one before it is parsed.
+std::string FullPieceFrom(int second, std::string* lastParsed) {
+    auto zda = [](int s) {
+        char t[32];
+        std::snprintf(t, sizeof t, "0805%02d.000", s);
         return S(std::string("$GPZDA,") + t + ",29,12,2026,,");
     };
-    auto burst = [&](int first) {
-        std::string b;
-        for (int i = first; i < first + 20; ++i) b += zda(i);
-        return b;
-    };
-    // Until the reader has parsed what was sent; the bound only ends a broken test.
-    auto until = [](const std::function<bool()>& pred) {
-        for (int i = 0; i < 30000 && !pred(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return pred();
-    };
+    std::string piece;
+    int s = second;
+    while (piece.size() + zda(s).size() < orvexce::kReadPiece) piece += zda(s++);
+    *lastParsed = zda(s - 1);
+    piece += zda(s).substr(0, orvexce::kReadPiece - piece.size());
+    return piece;
+}
+
+// The reader folds what it reads while the receiver talks into one frame, and hands it over before a command holds
+// it and before it stops: every sentence it has read reaches the view. Here the last read before the hold and the
+// stop is a full piece with no reply, read just before: only that hand-over can bring it to the view.
+TEST_F(HandheldLinkTest, EverythingReadReachesTheViewBeforeAHoldAndAStop) {
+    HoldWatchClock clock;   // outlives the link, whose reader may still be pausing on it
+    FakeView view;
     auto shown = [&] {
         std::lock_guard<std::mutex> g(view.lock);
-        return view.frames.empty() ? -1.0f : view.frames.back().state.FPosition.Second;
+        return view.frames.empty() || view.frames.back().nmeaLines.empty() ? std::string()
+                                                                           : view.frames.back().nmeaLines.back();
     };
-    auto firmwareShown = [&] {
-        std::lock_guard<std::mutex> g(view.lock);
-        for (auto& f : view.frames)
-            for (auto& r : f.replies)
-                if (r.kind == rx::ReplyKind::Firmware) return true;
-        return false;
+    orvexce::CeLink link(view);
+    const std::string logPath = m_ports->Dir() + "/log.nma";
+    LogGate gate(logPath);   // destroyed before the link, it frees a reader still waiting in it
+    ASSERT_TRUE(gate.Ok());
+    ASSERT_TRUE(link.OpenComPort("COM6", "38400"));
+    ASSERT_TRUE(link.OpenNmeaLog(logPath));
+    link.StartReaderThread();
+    std::string shownInPause;
+    clock.onSleep = [&](uint32_t ms) {
+        if (ms == orvexce::kSendPauseMs && link.ReaderHeld()) shownInPause = shown();
     };
-    // Before a hold (a sentence is parsed once the next one has begun).
-    Send(burst(0) + S("$PQZR705,1.24,0819") + "$GPZDA,");
-    ASSERT_TRUE(until([&] { return link.Replies().firmwareRelease == "1.24"; }));
-    EXPECT_TRUE(link.SendCommand(rx::kCmdHotStart));
+    zs::sys::ScopedClock use(&clock);
+    // Until the reader has read what was sent and waits in its log's write with it.
+    auto taken = [&] { return Eventually([&] { return WaitsIn(ThreadNamed("RS232Thread"), SYS_write); }); };
+
+    // Before a hold: the command's caller asks for the hold while the reader is inside its piece.
+    std::string last;
+    gate.Close();
+    const std::string first = FullPieceFrom(0, &last);
+    Send(first);
+    ASSERT_TRUE(taken());
+    {
+        Caller command([&] { EXPECT_TRUE(link.SendCommand(rx::kCmdHotStart)); });
+        const bool asking = command.WaitAsleep();
+        gate.Open();
+        ASSERT_TRUE(asking);
+    }
     EXPECT_EQ(Received(strlen("$PQZR101*39\r\n")), "$PQZR101*39\r\n");
-    EXPECT_EQ(shown(), 19.0f);
-    EXPECT_TRUE(firmwareShown());
-    std::vector<std::string> lines = view.Lines();
-    ASSERT_EQ(lines.size(), 20u);
-    EXPECT_EQ(lines.back(), zda(19));
+    EXPECT_EQ(shownInPause, last) << "the reader held with the piece unshown";
+
     // Before a stop.
-    Send("\r\n" + burst(30) + "$GPZDA,");
-    ASSERT_TRUE(until([&] { return link.State().FPosition.Second == 49.0f; }));
-    link.StopReaderThread();
-    EXPECT_EQ(shown(), 49.0f);
-    lines = view.Lines();
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), zda(49));
+    gate.Close();
+    const std::string second = FullPieceFrom(30, &last);
+    Send(second);
+    ASSERT_TRUE(taken());
+    {
+        Caller stop([&] { link.StopReaderThread(); });
+        const bool stopping = stop.WaitAsleep();
+        gate.Open();
+        ASSERT_TRUE(stopping);
+    }
+    EXPECT_EQ(shown(), last) << "the reader stopped with the piece unshown";
     link.Close();
 }
 
@@ -577,7 +660,7 @@ TEST(HandheldOpenFailure, EveryPortThatWillNotOpenSaysWhy) {
     ASSERT_EQ(grantpt(master), 0);
     ASSERT_EQ(unlockpt(master), 0);
     const std::string pts = ptsname(master);
-    std::ofstream(ports.MapFile()) << "COM7 " << locked << " uart\nCOM8 " << pts << " uart\n";
+    std::ofstream(ports.MapFile()) << "COM7 " << locked << " uart\nCOM8 " << pts << " uart\nCOM9 /dev/null uart\n";
     std::filesystem::permissions(ports.MapFile(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                                                       std::filesystem::perms::group_read |
                                                       std::filesystem::perms::others_read);
@@ -594,7 +677,8 @@ TEST(HandheldOpenFailure, EveryPortThatWillNotOpenSaysWhy) {
         {"COM25", "9600", false, "Cannot open COM25: no device has this name"},
         {"COM7", "9600", true, "Cannot open COM7 (" + locked + "): permission denied; add your user to the 'dialout' group"},
         {"COM8", "9600", false, "Cannot open COM8 (" + pts + "): the port is in use by another program"},
-        {"COM8", "abc", false, "Cannot open COM8"},
+        {"COM9", "9600", false, "Cannot open COM9 (/dev/null): it is no serial port"},
+        {"COM8", "abc", false, "Cannot open COM8: \"abc\" is no line speed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.port + std::string(" ") + c.baud);

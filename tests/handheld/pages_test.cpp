@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -29,6 +28,7 @@
 #include "receiver/handheld/res/resource.h"
 #include "receiver/nmea/NmeaText.h"
 #include "tests/support/PrivatePorts.h"
+#include "tests/support/PtyPeer.h"
 
 namespace {
 
@@ -149,14 +149,8 @@ protected:
     void SetUp() override {
         zs::win::UseScreenProfile(zs::sys::ScreenProfile::kHandheld);
         m_ports = std::make_unique<zs::test::PrivatePorts>("zs-hhpg");
-        m_master = posix_openpt(O_RDWR | O_NOCTTY);
+        m_master = zs::test::OpenRawPtyMaster();
         ASSERT_GE(m_master, 0);
-        grantpt(m_master);
-        unlockpt(m_master);
-        termios t{};
-        tcgetattr(m_master, &t);
-        cfmakeraw(&t);
-        tcsetattr(m_master, TCSANOW, &t);
         std::ofstream(m_ports->MapFile()) << "COM6 " << ptsname(m_master) << " uart\n";
         zs::sys::SetProgramFolderForTests(m_ports->Dir());
         ASSERT_TRUE(theStatusView.Create(IDD_STATUS, nullptr));
@@ -198,22 +192,8 @@ protected:
         })) << bytes;
     }
     void Reply(const std::string& body) { SendAndShow(S(body)); }
-    std::string Received(size_t n) {
-        std::string got;
-        while (got.size() < n) {
-            pollfd p{m_master, POLLIN, 0};
-            if (poll(&p, 1, 10000) <= 0) break;
-            char b[256];
-            ssize_t k = read(m_master, b, std::min(sizeof b, n - got.size()));
-            if (k <= 0) break;
-            got.append(b, size_t(k));
-        }
-        return got;
-    }
-    bool NothingReceived() {
-        pollfd p{m_master, POLLIN, 0};
-        return poll(&p, 1, 0) == 0;
-    }
+    std::string Received(size_t n) { return zs::test::ReceivedOn(m_master, n); }
+    bool NothingReceived() { return zs::test::NothingWaitingOn(m_master); }
     std::string Item(CWnd& page, int id) { return zs::test::Text(::GetDlgItem(page.m_hWnd, id)); }
     HWND Ctl(CWnd& page, int id) { return ::GetDlgItem(page.m_hWnd, id); }
     void Type(CWnd& page, int id, const std::string& text) {

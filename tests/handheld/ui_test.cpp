@@ -10,7 +10,6 @@
 #include <set>
 #include <poll.h>
 #include <sstream>
-#include <termios.h>
 #include <unistd.h>
 
 #include "platform/sys/clock.h"
@@ -29,6 +28,7 @@
 #include "receiver/handheld/res/resource.h"
 #include "receiver/nmea/NmeaText.h"
 #include "tests/support/PrivatePorts.h"
+#include "tests/support/PtyPeer.h"
 #include "tools/receiver_sim/ReceiverSim.h"
 
 namespace {
@@ -55,14 +55,8 @@ protected:
     void SetUp() override {
         zs::win::UseScreenProfile(zs::sys::ScreenProfile::kHandheld);
         m_ports = std::make_unique<zs::test::PrivatePorts>("zs-hhui");
-        m_master = posix_openpt(O_RDWR | O_NOCTTY);
+        m_master = zs::test::OpenRawPtyMaster();
         ASSERT_GE(m_master, 0);
-        grantpt(m_master);
-        unlockpt(m_master);
-        termios t{};
-        tcgetattr(m_master, &t);
-        cfmakeraw(&t);
-        tcsetattr(m_master, TCSANOW, &t);
         std::ofstream(m_ports->MapFile()) << "COM6 " << ptsname(m_master) << " uart\n";
         zs::sys::SetProgramFolderForTests(m_ports->Dir());
         Boxes();
@@ -84,22 +78,8 @@ protected:
     void Send(const std::string& bytes) {
         ASSERT_EQ(write(m_master, bytes.data(), bytes.size()), ssize_t(bytes.size()));
     }
-    std::string Received(size_t n) {
-        std::string got;
-        while (got.size() < n) {
-            pollfd p{m_master, POLLIN, 0};
-            if (poll(&p, 1, 10000) <= 0) break;
-            char b[256];
-            ssize_t k = read(m_master, b, sizeof b);
-            if (k <= 0) break;
-            got.append(b, size_t(k));
-        }
-        return got;
-    }
-    bool NothingReceived() {
-        pollfd p{m_master, POLLIN, 0};
-        return poll(&p, 1, 0) == 0;
-    }
+    std::string Received(size_t n) { return zs::test::ReceivedOn(m_master, n); }
+    bool NothingReceived() { return zs::test::NothingWaitingOn(m_master); }
     std::string Item(CWnd& page, int id) { return zs::test::Text(::GetDlgItem(page.m_hWnd, id)); }
     void OpenStatusPage() {
         ASSERT_TRUE(theStatusView.Create(IDD_STATUS, nullptr));

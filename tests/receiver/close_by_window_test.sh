@@ -11,38 +11,24 @@ sim=$2
 runs=${3:-2}
 bound=60   # seconds: far beyond a sound close; only a process that never ends meets it
 
-tmp=$(mktemp -d /tmp/zs-orvex-close-XXXXXX)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  [ -n "${ZS_KEEP_TEST_DIRS:-}" ] || rm -rf "$tmp"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
+source "$(dirname "${BASH_SOURCE[0]}")/../support/x_session.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/shell_test.sh"
+zs_test_dir zs-orvex-close
+tmp=$ZS_TEST_DIR
 # Waits (bounded) until the command succeeds.
 wait_for() {
   local what=$1; shift
-  local end=$((SECONDS + bound))
-  until "$@" >/dev/null 2>&1; do
-    [ $SECONDS -lt $end ] || fail "no $what within ${bound}s"
-    sleep 0.05
-  done
+  zs_wait_for "$bound" "$@" || zs_fail "no $what within ${bound}s"
 }
 
 # A display of our own, and a window manager on it.
-source "$(dirname "${BASH_SOURCE[0]}")/../support/x_session.sh"
-x_ok=0
-zs_x_session "$tmp" && x_ok=1
-pids+=("${ZS_X_PIDS[@]}")
-[ "$x_ok" = 1 ] || fail "no X session"
+zs_x_session "$tmp" || zs_fail "no X session"
 
 # The receiver as COM1 of a private port map (the port the form offers first).
 mkdir -p "$tmp/sys/class/tty"
 export ZS_PORT_MAP="$tmp/ports" ZS_SYSFS_ROOT="$tmp/sys" QT_QPA_PLATFORM=xcb
 "$sim" --com 1 --map "$ZS_PORT_MAP" --period 100 --log "$tmp/sim.log" >"$tmp/sim.out" 2>&1 &
-pids+=($!)
+ZS_TEST_PIDS+=($!)
 wait_for "receiver-sim on COM1" grep -q "^COM1 " "$ZS_PORT_MAP"
 
 opened() { [ "$(grep -c 'CMD \$PQZR605' "$tmp/sim.log")" -ge "$1" ]; }
@@ -50,9 +36,9 @@ opened() { [ "$(grep -c 'CMD \$PQZR605' "$tmp/sim.log")" -ge "$1" ]; }
 for run in $(seq 1 "$runs"); do
   "$orvex" >"$tmp/orvex-$run.out" 2>&1 &
   pid=$!
-  pids+=($pid)
+  ZS_TEST_PIDS+=($pid)
   wid=$(timeout "$bound" xdotool search --sync --onlyvisible --name '^Orvex$' | head -1)
-  [ -n "$wid" ] || fail "run $run: no Orvex window"
+  [ -n "$wid" ] || zs_fail "run $run: no Orvex window"
   # "Open" of the Comport group, in the form's client area; the receiver hears the first start-up query.
   xdotool windowactivate --sync "$wid"
   xdotool mousemove --window "$wid" 244 388 click 1
@@ -61,15 +47,11 @@ for run in $(seq 1 "$runs"); do
   xdotool windowactivate --sync "$wid"
   start=$(date +%s.%N)
   xdotool key --clearmodifiers alt+F4
-  end=$((SECONDS + bound))
-  while kill -0 "$pid" 2>/dev/null; do
-    [ $SECONDS -lt $end ] || fail "run $run: Orvex still running ${bound}s after Alt+F4"
-    sleep 0.02
-  done
+  zs_wait_end "$pid" "$bound" || zs_fail "run $run: Orvex still running ${bound}s after Alt+F4"
   stop=$(date +%s.%N)
   status=0
   wait "$pid" || status=$?
-  [ "$status" = 0 ] || { cat "$tmp/orvex-$run.out" >&2; fail "run $run: exit status $status"; }
+  [ "$status" = 0 ] || { cat "$tmp/orvex-$run.out" >&2; zs_fail "run $run: exit status $status"; }
   awk -v r="$run" -v a="$start" -v b="$stop" 'BEGIN { printf "run %d: ended with status 0 in %.2f s after Alt+F4\n", r, b - a }'
 done
 echo "PASS: $runs closes by the window"

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "platform/serial/comm.h"
+#include "tests/support/PtyPeer.h"
 
 namespace {
 
@@ -51,23 +52,8 @@ public:
         char b[8];
         return ::read(m_slave, b, sizeof b) == 2;
     }
-    // What the program wrote, until `n` bytes came; each wait is bounded.
-    std::string Received(size_t n) {
-        std::string got;
-        while (got.size() < n) {
-            pollfd p{m_master, POLLIN, 0};
-            if (poll(&p, 1, 10000) <= 0) break;
-            char b[256];
-            const ssize_t k = ::read(m_master, b, sizeof b);
-            if (k <= 0) break;
-            got.append(b, static_cast<size_t>(k));
-        }
-        return got;
-    }
-    bool NothingMoreReceived() {
-        pollfd p{m_master, POLLIN, 0};
-        return poll(&p, 1, 0) == 0;
-    }
+    std::string Received(size_t n) { return zs::test::ReceivedOn(m_master, n); }
+    bool NothingMoreReceived() { return zs::test::NothingWaitingOn(m_master); }
 
 private:
     int m_master = -1;

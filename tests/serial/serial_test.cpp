@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +12,7 @@
 #include "platform/serial/comm.h"
 #include "platform/serial/portmap.h"
 #include "tests/sim/sim_fixture.h"
+#include "tests/support/PrivatePorts.h"
 
 namespace {
 
@@ -262,6 +266,42 @@ TEST(OpenFailure, ReasonNamesThePathAndWhatToDo) {
     };
     for (const auto& c : cases) EXPECT_EQ(zs::serial::OpenFailureText("COM3", c.path, c.error, c.denied), c.want);
     EXPECT_EQ(zs::serial::OpenFailureText("COM3", "", 2, false).rfind("Cannot open COM3: no device has this name", 0), 0u);
+}
+
+// A port that opens but takes no line settings tells the real reason, from the tty's refusal: a path that is no
+// serial device, a device that stopped answering (a pty whose far end closed hangs up as an unplugged adapter does).
+TEST(LineFailure, ThePortsRefusalNamesItsReason) {
+    zs::test::PrivatePorts ports("zs-line-fail");
+    int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string pts = ptsname(master);
+    std::ofstream(ports.MapFile()) << "COM5 /dev/null uart\nCOM6 " << pts << " uart\n";
+
+    HANDLE notSerial = CreateFile("COM5", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(notSerial, INVALID_HANDLE_VALUE);
+    DCB dcb{};
+    EXPECT_FALSE(GetCommState(notSerial, &dcb));
+    const DWORD notSerialError = GetLastError();
+    CloseHandle(notSerial);
+
+    HANDLE gone = CreateFile("COM6", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(gone, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(GetCommState(gone, &dcb));
+    close(master);   // the far end goes: the line hangs up
+    dcb.BaudRate = 4800;
+    EXPECT_FALSE(SetCommState(gone, &dcb));
+    const DWORD goneError = GetLastError();
+    CloseHandle(gone);
+
+    EXPECT_EQ(zs::serial::LineFailureText("COM5", "/dev/null", 4800, notSerialError),
+              "Cannot open COM5 (/dev/null): it is no serial port (the device takes no line settings)");
+    EXPECT_EQ(zs::serial::LineFailureText("COM6", pts, 4800, goneError),
+              "Cannot open COM6 (" + pts + "): the device does not answer (input/output error); was it unplugged?");
+    // What a driver refuses outright (no pty refuses a speed) names the speed.
+    EXPECT_EQ(zs::serial::LineFailureText("COM6", pts, 921600, ERROR_INVALID_PARAMETER),
+              "Cannot open COM6 (" + pts + "): the port's driver refuses 921600 baud with these settings");
 }
 
 TEST_F(SerialTest, AFailedOpenSaysWhyOnTheStandardErrorStream) {

@@ -9,70 +9,44 @@ set -euo pipefail
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 viewer=$1
 sim=$2
-dir=$(mktemp -d /tmp/zs-viewer-close-XXXXXX)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-# Polls `cmd` every 50 ms for at most `seconds` of real time (a loaded machine makes each poll slow); false when it
-# never held.
-wait_for() {
-  local seconds=$1; shift
-  local end=$(($(date +%s) + seconds))
-  while (($(date +%s) < end)); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.05
-  done
-  "$@" >/dev/null 2>&1
-}
-
 source "$(dirname "${BASH_SOURCE[0]}")/../support/x_session.sh"
-x_ok=0
-zs_x_session "$dir" && x_ok=1
-pids+=("${ZS_X_PIDS[@]}")
-[ "$x_ok" = 1 ] || fail "no X session"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/shell_test.sh"
+zs_test_dir zs-viewer-close
+dir=$ZS_TEST_DIR
+
+zs_x_session "$dir" || zs_fail "no X session"
 
 mkdir -p "$dir/run" "$dir/sys/class/tty"
 chmod 700 "$dir/run"
 export ZS_PORT_MAP="$dir/ports" ZS_SYSFS_ROOT="$dir/sys" XDG_RUNTIME_DIR="$dir/run" QT_QPA_PLATFORM=xcb
 "$sim" --map "$ZS_PORT_MAP" --com 1 --plain --baud 4800 --period 100 >"$dir/sim.out" 2>"$dir/sim.err" &
-pids+=($!)
-wait_for 60 test -s "$dir/sim.out" || fail "receiver-sim did not start"
+ZS_TEST_PIDS+=($!)
+zs_wait_for 60 test -s "$dir/sim.out" || zs_fail "receiver-sim did not start"
 pty=$(awk 'NR == 1 {print $2}' "$dir/sim.out")   # "COM1 /dev/pts/N"
 
 "$viewer" >"$dir/viewer.log" 2>&1 &
 viewer_pid=$!
-window=$(timeout 60 xdotool search --sync --name '^Orvex viewer$' | head -n1) || fail "no viewer window"
+ZS_TEST_PIDS+=("$viewer_pid")
+window=$(timeout 60 xdotool search --sync --name '^Orvex viewer$' | head -n1) || zs_fail "no viewer window"
 # "Open GPS" lies at (130..220, 60..80) in the setup panel, which starts at x = 1 of the client area, below the
 # 20-pixel menu bar.
 opened() { for fd in /proc/"$viewer_pid"/fd/*; do [ "$(readlink "$fd")" = "$pty" ] && return 0; done; return 1; }
 # A click that reaches the window before the program serves it is lost: click again while the port stays closed.
 for ((try = 0; try < 6; try++)); do
   xdotool mousemove --window "$window" 176 90 click 1
-  wait_for 15 opened && break
+  zs_wait_for 15 opened && break
 done
-opened || fail "the viewer did not open COM1 ($pty)"
+opened || zs_fail "the viewer did not open COM1 ($pty)"
 
 timeout 30 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
 start=$(date +%s%N)
 xdotool key --clearmodifiers alt+F4
-ended=0
-for ((i = 0; i < 600; i++)); do
-  # Ended: gone, or a zombie waiting for this shell to collect its status.
-  state=$(awk '{print $3}' /proc/"$viewer_pid"/stat 2>/dev/null || echo Z)
-  if [ "$state" = Z ]; then ended=1; break; fi
-  sleep 0.05
-done
-if [ $ended = 0 ]; then
+if ! zs_wait_end "$viewer_pid" 30; then
   kill -9 "$viewer_pid" 2>/dev/null || true
   wait "$viewer_pid" 2>/dev/null || true
-  fail "one close did not end the viewer within 30 s"
+  zs_fail "one close did not end the viewer within 30 s"
 fi
 status=0
 wait "$viewer_pid" || status=$?
 echo "the viewer ended $(( ($(date +%s%N) - start) / 1000000 )) ms after the close, status $status"
-[ "$status" = 0 ] || { cat "$dir/viewer.log" >&2; fail "exit status $status"; }
+[ "$status" = 0 ] || { cat "$dir/viewer.log" >&2; zs_fail "exit status $status"; }
