@@ -203,3 +203,34 @@ TEST_F(FirmwarePageTest, ClosingWaitsForTheUpdate) {
     EXPECT_FALSE(page->Update().HasFlashThread());
     EXPECT_FALSE(IsWindowVisible(dlg->m_hWnd));
 }
+
+// After an update, a newly chosen image that is then refused leaves no trace of the earlier result beside it:
+// choosing the image puts the status line, the bar and its percentage back as they were before any update.
+TEST_F(FirmwarePageTest, ANewImageClearsTheEarlierResult) {
+    auto& sim = StartSim();
+    WriteBytes(m_images + "/fw.bin", kGoodImage);
+    Browse(m_images + "/fw.bin");
+    m_clocks.Use<PacedClock>(sim);
+    zs::test::Click(Control(IDC_FW_DOWNLOAD));
+    ASSERT_TRUE(WaitForEnd());
+    zs::test::ProcessEvents();
+    ASSERT_EQ(Text(IDC_FW_STATUS), "Download and Update Successfully");
+    ASSERT_EQ(SendMessage(Control(IDC_FW_PROGRESS), PBM_GETPOS, 0, 0), 100);
+    std::string wrong = kGoodImage;
+    wrong.back() = '\x00';
+    WriteBytes(m_images + "/bad.bin", wrong);
+    Browse(m_images + "/bad.bin");
+    zs::test::Click(Control(IDC_FW_DOWNLOAD));
+    zs::test::ProcessEvents();
+    ASSERT_EQ(m_dialogs.Requests().back().text,
+              "The firmware file content is wrong, please select correct firmware file and then download again.");
+    EXPECT_EQ(Text(IDC_FW_FILE), m_images + "/bad.bin");
+    EXPECT_EQ(Text(IDC_FW_STATUS), "Download and Update Status");
+    EXPECT_EQ(Text(IDC_FW_PERCENT), "0%");
+    EXPECT_EQ(SendMessage(Control(IDC_FW_PROGRESS), PBM_GETPOS, 0, 0), 0);
+    // An open dialog that is cancelled chooses nothing and changes nothing.
+    m_dialogs.Cancel();
+    zs::test::Click(Control(IDC_FW_BROWSE));
+    zs::test::ProcessEvents();
+    EXPECT_EQ(Text(IDC_FW_FILE), m_images + "/bad.bin");
+}
