@@ -82,7 +82,7 @@ void ReportMatches(const std::vector<PhotoEntry>& photos, const std::vector<Phot
     report.SetCountsText(report.CountsText() + "\n" + CountLine(kIdsPhotoCombined, matched, order.size() - matched));
 }
 
-// Every copy that should have been written was not gets a list line, kept in `failedCopies`.
+// A copy that should have been written and was not gets a list line, kept in `failedCopies` too.
 void WriteCopy(const PhotoEntry& photo, const LinkPoint& point, PhotoLinkReport& report,
                std::vector<std::string>* failedCopies) {
     errno = 0;

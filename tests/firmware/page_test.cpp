@@ -76,6 +76,15 @@ protected:
         zs::test::Click(Control(IDC_FW_BROWSE));
         zs::test::ProcessEvents();
     }
+    // An image whose CRC is wrong chosen with "...", then "Download" clicked: the page refuses it.
+    void DownloadAWrongImage() {
+        std::string wrong = kGoodImage;
+        wrong.back() = '\x00';
+        WriteBytes(m_images + "/bad.bin", wrong);
+        Browse(m_images + "/bad.bin");
+        zs::test::Click(Control(IDC_FW_DOWNLOAD));
+        zs::test::ProcessEvents();
+    }
     bool TabEnabled(int index) { return dlg->m_tab.IsTabEnabled(index) != 0; }
     bool WaitForEnd() {
         return zs::test::WaitUntil([this] { return !page->IsUpdateRunning(); });
@@ -111,12 +120,7 @@ TEST_F(FirmwarePageTest, CaptionsAndTheOpenDialog) {
 TEST_F(FirmwarePageTest, DownloadWithoutImageOrWithAWrongOneTellsWhy) {
     zs::test::Click(Control(IDC_FW_DOWNLOAD));
     zs::test::ProcessEvents();
-    std::string wrong = kGoodImage;
-    wrong.back() = '\x00';
-    WriteBytes(m_images + "/bad.bin", wrong);
-    Browse(m_images + "/bad.bin");
-    zs::test::Click(Control(IDC_FW_DOWNLOAD));
-    zs::test::ProcessEvents();
+    DownloadAWrongImage();
     const auto requests = m_dialogs.Requests();
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[0].text, "Please select firmware file(*.bin)");
@@ -216,12 +220,7 @@ TEST_F(FirmwarePageTest, ANewImageClearsTheEarlierResult) {
     zs::test::ProcessEvents();
     ASSERT_EQ(Text(IDC_FW_STATUS), "Download and Update Successfully");
     ASSERT_EQ(SendMessage(Control(IDC_FW_PROGRESS), PBM_GETPOS, 0, 0), 100);
-    std::string wrong = kGoodImage;
-    wrong.back() = '\x00';
-    WriteBytes(m_images + "/bad.bin", wrong);
-    Browse(m_images + "/bad.bin");
-    zs::test::Click(Control(IDC_FW_DOWNLOAD));
-    zs::test::ProcessEvents();
+    DownloadAWrongImage();
     ASSERT_EQ(m_dialogs.Requests().back().text,
               "The firmware file content is wrong, please select correct firmware file and then download again.");
     EXPECT_EQ(Text(IDC_FW_FILE), m_images + "/bad.bin");
