@@ -2,6 +2,7 @@
 // are carried out by the user-interface thread); tests implement it to watch the download.
 #pragma once
 #include <string>
+#include <vector>
 #include "logger/photos/PhotoLinking.h"
 #include "logger/tracks/TrackFiles.h"
 #include "platform/win/windef.h"
@@ -49,9 +50,11 @@ public:
     virtual BOOL KillWatchdogTimer(UINT id) = 0;
     // Links one track file with the photos of `photoFolder` into the photo KML `kmlPath` (download thread).
     // The photo page does it with its own zone and calibration and lists what it must tell; without a
-    // photo page the shared settings are used and nothing is listed.
+    // photo page the shared settings are used and nothing is listed. `failedCopies` receives the line of
+    // every GPS copy that was not written, with its reason (zs::photos::LinkPhotos).
     virtual zs::photos::PhotoLinkOutcome CombineTrackWithPhotos(const std::string& trackPath,
                                                                 const std::string& kmlPath,
                                                                 const std::string& photoFolder,
-                                                                zs::photos::PhotoFolderCache* cache);
+                                                                zs::photos::PhotoFolderCache* cache,
+                                                                std::vector<std::string>* failedCopies);
 };

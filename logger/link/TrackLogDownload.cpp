@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include "logger/tracks/TrackWriters.h"
 #include "logger/tracks/WriteFailure.h"
 #include "logger/link/AppSettings.h"
@@ -525,15 +526,17 @@ void TrackLogDownload::FinishCompleted() {
                     m_view->FileStatus(), &m_names);
     if (theSettings.m_keepAliveEnded == 1) m_view->EnableKeepAlive(1);
     bool converted;
+    size_t copiesFailed = 0;
     if (m_options.combinePhotos) {
         m_options.combinePhotos = false;
-        converted = ConvertTrackFilesWithPhotos();
+        converted = ConvertTrackFilesWithPhotos(&copiesFailed);
     } else {
         converted = ConvertTrackFiles();
     }
     m_view->SetProgress(100);
     if (allWritten && converted) {
-        m_view->SetStatusLine(Text(kIdsUploadSucceed));
+        // The track files are all there; GPS copies that are not must not hide behind plain success.
+        m_view->SetStatusLine(copiesFailed ? zs::photos::CopiesFailedText(copiesFailed) : Text(kIdsUploadSucceed));
         return;
     }
     // Success would send the user on to "Clear", which erases the only copy: say what went wrong, and where.
@@ -596,16 +599,20 @@ bool TrackLogDownload::ConvertTrackFiles() {
 }
 
 // A photo KML beside every track file; at high speed the logger is kept awake while the photos are read.
-bool TrackLogDownload::ConvertTrackFilesWithPhotos() {
+// Every GPS copy that was not written is told below its KML's line, with its reason: each track's linking
+// starts the photo page's list afresh, so the status dialog is the one list that keeps them all.
+bool TrackLogDownload::ConvertTrackFilesWithPhotos(size_t* copiesFailed) {
     const bool highSpeed = theSettings.m_highSpeed != 0;
     if (highSpeed) m_view->EnableKeepAlive(1);
     zs::photos::PhotoFolderCache cache;
     bool all = true;
+    std::set<std::string> copiesMissing;   // the total file links the tracks' photos again
     auto linkOne = [&](const std::string& base) {
         if (base.empty()) return;
         const std::string output = MakeOutputName(base + ".trl", 1);
+        std::vector<std::string> failedCopies;
         const zs::photos::PhotoLinkOutcome outcome =
-            m_view->CombineTrackWithPhotos(base + ".trl", output, m_options.photoFolder, &cache);
+            m_view->CombineTrackWithPhotos(base + ".trl", output, m_options.photoFolder, &cache, &failedCopies);
         if (outcome == zs::photos::PhotoLinkOutcome::Done) {
             m_view->FileStatus().AddLine(Text(kIdsCreateFileOk) + " " + output);
         } else {
@@ -616,11 +623,14 @@ bool TrackLogDownload::ConvertTrackFilesWithPhotos() {
                 FileFailureLine(outcome == zs::photos::PhotoLinkOutcome::KmlUnfinished, output, error));
             all = false;
         }
+        for (const std::string& line : failedCopies) m_view->FileStatus().AddLine(line);
+        copiesMissing.insert(failedCopies.begin(), failedCopies.end());
     };
     for (const std::string& base : m_names.tracks) linkOne(base);
     linkOne(m_names.total);
     linkOne(m_names.waypoints);
     if (highSpeed) m_view->EnableKeepAlive(0);
+    *copiesFailed = copiesMissing.size();
     return all;
 }
 
@@ -628,7 +638,8 @@ bool TrackLogDownload::ConvertTrackFilesWithPhotos() {
 zs::photos::PhotoLinkOutcome DownloadView::CombineTrackWithPhotos(const std::string& trackPath,
                                                                   const std::string& kmlPath,
                                                                   const std::string& photoFolder,
-                                                                  zs::photos::PhotoFolderCache* cache) {
+                                                                  zs::photos::PhotoFolderCache* cache,
+                                                                  std::vector<std::string>* failedCopies) {
     struct Silent : zs::photos::PhotoLinkReport {
         void ClearList() override {}
         void AddListLine(const std::string&) override {}
@@ -646,5 +657,5 @@ zs::photos::PhotoLinkOutcome DownloadView::CombineTrackWithPhotos(const std::str
                         theSettings.m_writeGpsToPhoto == 1};
     request.fromDownload = true;
     request.cache = cache;
-    return zs::photos::LinkPhotos(request, silent);
+    return zs::photos::LinkPhotos(request, silent, failedCopies);
 }

@@ -80,7 +80,8 @@ public:
     // The watchdog expired (user-interface thread).
     void OnTimer(UINT id);
     bool ConvertTrackFiles();             // true when every KML file was written
-    bool ConvertTrackFilesWithPhotos();
+    // True when every photo KML was written; `copiesFailed` receives how many GPS copies were not.
+    bool ConvertTrackFilesWithPhotos(size_t* copiesFailed);
 
     // Bytes of memory a download reads for a write address: min(address, 2 MB); 0 or wrapped: 2 MB.
     static DWORD DownloadAmount(DWORD writeAddress, bool wrapped);

@@ -144,12 +144,12 @@ void CPhotoLinkPage::OnConvert() {
     request.photoFolder = m_photoFolder.str();
     request.kmlPath = m_kmlPath.str();
     request.settings = Settings();
-    size_t copiesFailed = 0;
-    switch (zs::photos::LinkPhotos(request, *this, &copiesFailed)) {
+    std::vector<std::string> failedCopies;
+    switch (zs::photos::LinkPhotos(request, *this, &failedCopies)) {
     case zs::photos::PhotoLinkOutcome::Done:
         // A GPS copy that was not written is a failure the status must not hide behind success.
-        if (copiesFailed > 0)
-            SetDlgItemText(IDC_PHOTO_STATUS, Filled(zs::photos::kIdsConvertedCopiesFailed, std::to_string(copiesFailed)).c_str());
+        if (!failedCopies.empty())
+            SetDlgItemText(IDC_PHOTO_STATUS, zs::photos::CopiesFailedText(failedCopies.size()).c_str());
         else
             SetDlgItemText(IDC_PHOTO_STATUS, LoadText(361));
         return;
@@ -168,7 +168,8 @@ void CPhotoLinkPage::OnConvert() {
 zs::photos::PhotoLinkOutcome CPhotoLinkPage::CombineTrackWithPhotos(const std::string& trackPath,
                                                                     const std::string& kmlPath,
                                                                     const std::string& photoFolder,
-                                                                    zs::photos::PhotoFolderCache* cache) {
+                                                                    zs::photos::PhotoFolderCache* cache,
+                                                                    std::vector<std::string>* failedCopies) {
     zs::photos::PhotoLinkRequest request;
     request.trackPath = trackPath;
     request.photoFolder = photoFolder;
@@ -176,7 +177,7 @@ zs::photos::PhotoLinkOutcome CPhotoLinkPage::CombineTrackWithPhotos(const std::s
     request.settings = Settings();
     request.fromDownload = true;
     request.cache = cache;
-    return zs::photos::LinkPhotos(request, *this);
+    return zs::photos::LinkPhotos(request, *this, failedCopies);
 }
 
 void CPhotoLinkPage::ClearList() { m_results.ResetContent(); }

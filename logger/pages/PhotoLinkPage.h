@@ -2,6 +2,7 @@
 // matched photos when the settings ask for them. The download links its new track files through it too.
 #pragma once
 #include <string>
+#include <vector>
 #include "logger/pages/HExtentListBox.h"
 #include "logger/photos/PhotoLinking.h"
 #include "platform/mfc/afxwin.h"
@@ -19,7 +20,8 @@ public:
     // (the page's choices stay as the user made them). Runs on the download thread.
     zs::photos::PhotoLinkOutcome CombineTrackWithPhotos(const std::string& trackPath, const std::string& kmlPath,
                                                         const std::string& photoFolder,
-                                                        zs::photos::PhotoFolderCache* cache);
+                                                        zs::photos::PhotoFolderCache* cache,
+                                                        std::vector<std::string>* failedCopies);
 
     CString m_trackPath;
     CString m_photoFolder;

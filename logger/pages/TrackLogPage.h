@@ -121,7 +121,8 @@ public:
     BOOL KillWatchdogTimer(UINT id) override;
     zs::photos::PhotoLinkOutcome CombineTrackWithPhotos(const std::string& trackPath, const std::string& kmlPath,
                                                         const std::string& photoFolder,
-                                                        zs::photos::PhotoFolderCache* cache) override;
+                                                        zs::photos::PhotoFolderCache* cache,
+                                                        std::vector<std::string>* failedCopies) override;
 
 protected:
     void OnUpload();

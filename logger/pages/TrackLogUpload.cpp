@@ -238,9 +238,10 @@ bool CTrackLogPage::EndDownloadForClose(DWORD milliseconds) {
 zs::photos::PhotoLinkOutcome CTrackLogPage::CombineTrackWithPhotos(const std::string& trackPath,
                                                                    const std::string& kmlPath,
                                                                    const std::string& photoFolder,
-                                                                   zs::photos::PhotoFolderCache* cache) {
+                                                                   zs::photos::PhotoFolderCache* cache,
+                                                                   std::vector<std::string>* failedCopies) {
     CPageHost* main = MainDlg();
     if (main && main->m_pPhotoLinkPage)
-        return main->m_pPhotoLinkPage->CombineTrackWithPhotos(trackPath, kmlPath, photoFolder, cache);
-    return DownloadView::CombineTrackWithPhotos(trackPath, kmlPath, photoFolder, cache);
+        return main->m_pPhotoLinkPage->CombineTrackWithPhotos(trackPath, kmlPath, photoFolder, cache, failedCopies);
+    return DownloadView::CombineTrackWithPhotos(trackPath, kmlPath, photoFolder, cache, failedCopies);
 }

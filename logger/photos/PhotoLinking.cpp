@@ -6,6 +6,7 @@
 #include "logger/photos/GpsTagWriter.h"
 #include "logger/photos/PhotoKml.h"
 #include "logger/photos/PhotoTime.h"
+#include "logger/tracks/WriteFailure.h"
 #include "platform/mfc/CString.h"
 #include "platform/mfc/afxfile.h"
 #include "platform/sys/filewrite.h"
@@ -81,22 +82,30 @@ void ReportMatches(const std::vector<PhotoEntry>& photos, const std::vector<Phot
     report.SetCountsText(report.CountsText() + "\n" + CountLine(kIdsPhotoCombined, matched, order.size() - matched));
 }
 
-// True unless a copy that should have been written was not.
-bool WriteCopy(const PhotoEntry& photo, const LinkPoint& point, PhotoLinkReport& report) {
+// A copy that should have been written and was not gets a list line, kept in `failedCopies` too.
+void WriteCopy(const PhotoEntry& photo, const LinkPoint& point, PhotoLinkReport& report,
+               std::vector<std::string>* failedCopies) {
+    errno = 0;
     const GpsWriteResult r = WriteGpsToPhoto(photo.path, {point.latitude, point.longitude, point.altitude, point.time});
+    // The writer leaves the failed call's errno behind when it cannot open the photo or write the copy.
+    const bool fileFailed = r.detail == GpsTagStatus::CannotWrite || r.detail == GpsTagStatus::CannotRead;
+    const int error = fileFailed ? errno : 0;
     if (r.detail == GpsTagStatus::Unsupported) {
         report.AddListLine(Text(kIdsUnsupportedCamera) + photo.path);
-        return true;
+        return;
     }
-    if (r.status == 0) return true;
-    report.AddListLine(Text(kIdsGpsCopyFailed) + photo.path);
-    return false;
+    if (r.status == 0) return;
+    // The reason the boxes give (disk full, read-only, access denied) ends the line where one is known.
+    const std::string reason = FileErrorReason(error);
+    const std::string line = Text(kIdsGpsCopyFailed) + photo.path + (reason.empty() ? "" : ";" + reason);
+    report.AddListLine(line);
+    failedCopies->push_back(line);
 }
 
 // The KML through the code-page text file, UTF-16 with a byte-order mark. It replaces an older KML only once
 // written whole; when anything fails the older one stays as it was and the last error tells why.
 PhotoLinkOutcome WriteKml(const PhotoLinkRequest& request, const PhotoKmlInput& input, PhotoLinkReport& report,
-                          size_t* copiesFailed) {
+                          std::vector<std::string>* failedCopies) {
     CCodePageTextFile file;
     CFileException openError;
     if (!file.Open(request.kmlPath.c_str(),
@@ -116,7 +125,7 @@ PhotoLinkOutcome WriteKml(const PhotoLinkRequest& request, const PhotoKmlInput& 
                 return true;
             },
             [&](const PhotoEntry& photo, const LinkPoint& point) {
-                if (request.settings.writeGps && !WriteCopy(photo, point, report)) ++*copiesFailed;
+                if (request.settings.writeGps) WriteCopy(photo, point, report, failedCopies);
             });
         if (ok)
             file.Close();
@@ -134,6 +143,13 @@ PhotoLinkOutcome WriteKml(const PhotoLinkRequest& request, const PhotoKmlInput& 
 }
 
 }  // namespace
+
+std::string CopiesFailedText(size_t count) {
+    std::string text = Text(kIdsConvertedCopiesFailed);
+    const size_t at = text.find("%d");
+    if (at != std::string::npos) text.replace(at, 2, std::to_string(count));
+    return text;
+}
 
 std::vector<std::string> ListPhotos(const std::string& folder, bool* capped) {
     std::vector<std::string> paths;
@@ -155,10 +171,11 @@ std::vector<std::string> ListPhotos(const std::string& folder, bool* capped) {
     return paths;
 }
 
-PhotoLinkOutcome LinkPhotos(const PhotoLinkRequest& request, PhotoLinkReport& report, size_t* copiesFailed) {
-    size_t failed = 0;
-    if (!copiesFailed) copiesFailed = &failed;
-    *copiesFailed = 0;
+PhotoLinkOutcome LinkPhotos(const PhotoLinkRequest& request, PhotoLinkReport& report,
+                            std::vector<std::string>* failedCopies) {
+    std::vector<std::string> unused;
+    if (!failedCopies) failedCopies = &unused;
+    failedCopies->clear();
     // Local times of the capture times and of the KML follow the photo zone from here on.
     zs::sys::SetExportZone(request.settings.zoneHours);
     std::vector<LinkPoint> points;
@@ -175,7 +192,7 @@ PhotoLinkOutcome LinkPhotos(const PhotoLinkRequest& request, PhotoLinkReport& re
     if (!request.fromDownload) ReportMatches(photos, order, report);
 
     const PhotoKmlInput input{points, photos, order, request.settings.calibrationSeconds};
-    return WriteKml(request, input, report, copiesFailed);
+    return WriteKml(request, input, report, failedCopies);
 }
 
 }  // namespace zs::photos

@@ -54,9 +54,15 @@ enum class PhotoLinkOutcome {
 // After KmlUnwritable and KmlUnfinished, GetLastError() tells why (ERROR_DISK_FULL, ERROR_WRITE_PROTECT,
 // ERROR_ACCESS_DENIED...), as after a failed file call.
 
-// `copiesFailed`, when given, receives how many GPS copies that should have been written were not
-// (a maker that is not supported is no failure of this kind: it has its own list line).
-PhotoLinkOutcome LinkPhotos(const PhotoLinkRequest& request, PhotoLinkReport& report, size_t* copiesFailed = nullptr);
+// `failedCopies`, when given, receives the list line of every GPS copy that should have been written and was
+// not, with its reason where one is known (a maker that is not supported is no failure of this kind: it has
+// its own list line). The list is cleared at the start of every linking; the lines are kept here for a caller
+// whose list outlives it, as the download's.
+PhotoLinkOutcome LinkPhotos(const PhotoLinkRequest& request, PhotoLinkReport& report,
+                            std::vector<std::string>* failedCopies = nullptr);
+
+// String 444 with the number of GPS copies that failed: the status after a linking that left some out.
+std::string CopiesFailedText(size_t count);
 
 // The "*.jpg" files of a folder, matched without regard to case, in name order; at most kMaxLinkEntries.
 std::vector<std::string> ListPhotos(const std::string& folder, bool* capped);

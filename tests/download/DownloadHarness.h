@@ -68,9 +68,10 @@ public:
     }
     zs::photos::PhotoLinkOutcome CombineTrackWithPhotos(const std::string& trackPath, const std::string& kmlPath,
                                                         const std::string& photoFolder,
-                                                        zs::photos::PhotoFolderCache* cache) override {
+                                                        zs::photos::PhotoFolderCache* cache,
+                                                        std::vector<std::string>* failedCopies) override {
         Event("link:" + kmlPath.substr(kmlPath.find_last_of('/') + 1));
-        return DownloadView::CombineTrackWithPhotos(trackPath, kmlPath, photoFolder, cache);
+        return DownloadView::CombineTrackWithPhotos(trackPath, kmlPath, photoFolder, cache, failedCopies);
     }
     void DisconnectQuiet() override {
         Event("disconnect");

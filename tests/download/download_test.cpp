@@ -537,13 +537,7 @@ TEST(Download, CombinePhotosWritesPhotoKmlAndGpsCopies) {
     h.sim.memoryScript = TwoTrackSector();
     const std::string photos = h.out + "-photos";
     std::filesystem::create_directories(photos);
-    zs::sys::CivilTime t;
-    ASSERT_TRUE(zs::sys::ToUtcTime(T + 5, &t));
-    phototest::Synthetic s;
-    char date[32];
-    std::snprintf(date, sizeof date, "%04d:%02d:%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
-    s.date = date;
-    testjpeg::WriteFile(photos + "/p.jpg", phototest::MakeSynthetic(s));
+    phototest::WritePhoto(photos + "/p.jpg", T + 5);
     theSettings.m_timeZone = 0;
     theSettings.m_writeGpsToPhoto = 1;
     h.view.options.combinePhotos = true;

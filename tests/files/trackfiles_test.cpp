@@ -2,6 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <sys/mount.h>
 #include <string>
 #include <vector>
 #include "logger/tracks/TrackFiles.h"
@@ -9,7 +12,10 @@
 #include "logger/tracks/WriteFailure.h"
 #include "platform/sys/timezone.h"
 #include "tests/files/TestSupport.h"
+#include "platform/win/winnls.h"
+#include "tests/support/ChildStderr.h"
 #include "tests/support/FullDisk.h"
+#include "tests/support/SmallDisk.h"
 
 namespace {
 
@@ -317,26 +323,87 @@ TEST_F(TrackFilesTest, AConversionThatFailsPartWayKeepsTheOldOutput) {
     EXPECT_EQ(FileFailureLine(failure.created, "x.kml", failure.error), "Cannot create file x.kml");
 }
 
-// The reasons the boxes and lines give, in the user's words.
-TEST(WriteFailureTest, ReasonsOfAFailedWrite) {
+// What the user reads after a real failed write, in every language of the string tables: a download's track file
+// and its KML conversion into a folder on a read-only disk (a tmpfs remounted read-only), onto a disk filled to the last byte (a small
+// tmpfs) and into a folder this user may not write to (as root, written by the user nobody in a child process).
+TEST_F(TrackFilesTest, AFailedWriteTellsTheUserWhyInTheirLanguage) {
     const struct {
-        int error;
-        const char* reason;
-    } cases[] = {
-        {ENOSPC, "There is not enough space on the disk."},
-        {EDQUOT, "There is not enough space on the disk."},
-        {EROFS, "The media is write protected."},
-        {EACCES, "Access is denied."},
-        {EPERM, "Access is denied."},
-        {ENOENT, ""},
-        {0, ""},
+        LANGID language;
+        const char* cannotCreate;
+        const char* cannotWrite;
+        const char* readOnly;
+        const char* full;
+        const char* denied;
+    } languages[] = {
+        {MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), "Cannot create file", "Cannot write file",
+         "The media is write protected.", "There is not enough space on the disk.", "Access is denied."},
+        {MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), "Datei kann nicht erstellt werden", "Datei kann nicht geschrieben werden",
+         "Der Datenträger ist schreibgeschützt.", "Auf dem Datenträger ist nicht genügend Speicherplatz vorhanden.",
+         "Zugriff verweigert."},
+        {MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_TRADITIONAL), "無法建立檔案", "無法寫入檔案", "媒體有防寫保護。",
+         "磁碟空間不足。", "存取被拒。"},
+        {MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED), "无法创建文件", "无法写入文件", "介质受写入保护。",
+         "磁盘空间不足。", "拒绝访问。"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.error);
-        EXPECT_EQ(FileErrorReason(c.error), c.reason);
-        EXPECT_EQ(WithFileErrorReason("Cannot write the file:\nx", c.error),
-                  std::string("Cannot write the file:\nx") + (*c.reason ? "\n" : "") + c.reason);
+    const std::vector<TrackRecord> records = {Point(1206000000)};
+    const std::string name = "/bob_T-580_Start_20080320-080000_Finish_20080320-080000.trl";
+
+    zs::test::SmallDisk readOnly(m_dir / "read-only");
+    if (!readOnly.Ready()) GTEST_SKIP() << readOnly.Why();
+    ASSERT_EQ(::mount(nullptr, readOnly.Dir().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
+        << std::strerror(errno);
+    zs::test::SmallDisk full(m_dir / "full");
+    ASSERT_TRUE(full.Ready()) << full.Why();
+    full.Fill();
+    const std::string denied = m_dir / "denied";
+    std::filesystem::create_directory(denied);
+    std::filesystem::permissions(m_dir.path(), std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
+    std::filesystem::permissions(denied, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                             std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                             std::filesystem::perms::others_exec);
+
+    const std::string source = m_dir / "t.trl";
+    zs::test::WriteFile(source, Bytes(records));
+    // The download's list for one folder: the line of its track file, then the line of a KML conversion into it.
+    auto tell = [&](const std::string& folder) {
+        Write(records, {}, 0, false, "bob", folder);
+        ConversionFailure failure;
+        if (!ConvertTrackFile(source, folder + "/t.kml", TrackFormat::Kml, zs::sys::FileMode::Text, &failure))
+            m_status.lines.push_back(FileFailureLine(failure.created, folder + "/t.kml", failure.error));
+    };
+    const LCID before = GetThreadLocale();
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.language);
+        SetThreadLocale(MAKELCID(l.language, SORT_DEFAULT));
+        m_status.lines.clear();
+        tell(readOnly.Dir());
+        tell(full.Dir());
+        // Permissions do not bind root: the folder is written by the user nobody, who tells what it read.
+        const zs::test::ChildResult child = zs::test::StderrOfChild(
+            [&] {
+                m_status.lines.clear();
+                tell(denied);
+                for (const std::string& line : m_status.lines) std::fprintf(stderr, "%s\n", line.c_str());
+            },
+            true);
+        ASSERT_EQ(child.status, 0);
+        std::vector<std::string> lines = m_status.lines;
+        std::istringstream told(child.stderrText);
+        for (std::string line; std::getline(told, line);) lines.push_back(line);
+        EXPECT_EQ(lines, (std::vector<std::string>{
+                             std::string(l.cannotCreate) + " " + readOnly.Dir() + name + ": " + l.readOnly,
+                             std::string(l.cannotCreate) + " " + readOnly.Dir() + "/t.kml: " + l.readOnly,
+                             std::string(l.cannotWrite) + " " + full.Dir() + name + ": " + l.full,
+                             std::string(l.cannotWrite) + " " + full.Dir() + "/t.kml: " + l.full,
+                             std::string(l.cannotCreate) + " " + denied + name + ": " + l.denied,
+                             std::string(l.cannotCreate) + " " + denied + "/t.kml: " + l.denied,
+                         }));
     }
+    SetThreadLocale(before);
+    // Nothing was left behind on either disk, nor in the folder.
+    EXPECT_EQ(zs::test::ListTree(readOnly.Dir()).size(), 0u);
+    EXPECT_EQ(zs::test::ListTree(full.Dir()), std::vector<std::string>{"filler"});
+    EXPECT_EQ(zs::test::ListTree(denied).size(), 0u);
 }
 
 TEST_F(TrackFilesTest, ManyTracksAndLongPathsAreNotLimited) {

@@ -76,6 +76,15 @@ protected:
         zs::test::Click(Control(IDC_FW_BROWSE));
         zs::test::ProcessEvents();
     }
+    // An image whose CRC is wrong chosen with "...", then "Download" clicked: the page refuses it.
+    void DownloadAWrongImage() {
+        std::string wrong = kGoodImage;
+        wrong.back() = '\x00';
+        WriteBytes(m_images + "/bad.bin", wrong);
+        Browse(m_images + "/bad.bin");
+        zs::test::Click(Control(IDC_FW_DOWNLOAD));
+        zs::test::ProcessEvents();
+    }
     bool TabEnabled(int index) { return dlg->m_tab.IsTabEnabled(index) != 0; }
     bool WaitForEnd() {
         return zs::test::WaitUntil([this] { return !page->IsUpdateRunning(); });
@@ -111,12 +120,7 @@ TEST_F(FirmwarePageTest, CaptionsAndTheOpenDialog) {
 TEST_F(FirmwarePageTest, DownloadWithoutImageOrWithAWrongOneTellsWhy) {
     zs::test::Click(Control(IDC_FW_DOWNLOAD));
     zs::test::ProcessEvents();
-    std::string wrong = kGoodImage;
-    wrong.back() = '\x00';
-    WriteBytes(m_images + "/bad.bin", wrong);
-    Browse(m_images + "/bad.bin");
-    zs::test::Click(Control(IDC_FW_DOWNLOAD));
-    zs::test::ProcessEvents();
+    DownloadAWrongImage();
     const auto requests = m_dialogs.Requests();
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[0].text, "Please select firmware file(*.bin)");
@@ -202,4 +206,30 @@ TEST_F(FirmwarePageTest, ClosingWaitsForTheUpdate) {
     zs::test::ProcessEvents();
     EXPECT_FALSE(page->Update().HasFlashThread());
     EXPECT_FALSE(IsWindowVisible(dlg->m_hWnd));
+}
+
+// After an update, a newly chosen image that is then refused leaves no trace of the earlier result beside it:
+// choosing the image puts the status line, the bar and its percentage back as they were before any update.
+TEST_F(FirmwarePageTest, ANewImageClearsTheEarlierResult) {
+    auto& sim = StartSim();
+    WriteBytes(m_images + "/fw.bin", kGoodImage);
+    Browse(m_images + "/fw.bin");
+    m_clocks.Use<PacedClock>(sim);
+    zs::test::Click(Control(IDC_FW_DOWNLOAD));
+    ASSERT_TRUE(WaitForEnd());
+    zs::test::ProcessEvents();
+    ASSERT_EQ(Text(IDC_FW_STATUS), "Download and Update Successfully");
+    ASSERT_EQ(SendMessage(Control(IDC_FW_PROGRESS), PBM_GETPOS, 0, 0), 100);
+    DownloadAWrongImage();
+    ASSERT_EQ(m_dialogs.Requests().back().text,
+              "The firmware file content is wrong, please select correct firmware file and then download again.");
+    EXPECT_EQ(Text(IDC_FW_FILE), m_images + "/bad.bin");
+    EXPECT_EQ(Text(IDC_FW_STATUS), "Download and Update Status");
+    EXPECT_EQ(Text(IDC_FW_PERCENT), "0%");
+    EXPECT_EQ(SendMessage(Control(IDC_FW_PROGRESS), PBM_GETPOS, 0, 0), 0);
+    // An open dialog that is cancelled chooses nothing and changes nothing.
+    m_dialogs.Cancel();
+    zs::test::Click(Control(IDC_FW_BROWSE));
+    zs::test::ProcessEvents();
+    EXPECT_EQ(Text(IDC_FW_FILE), m_images + "/bad.bin");
 }

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <stdlib.h>
 #include <unistd.h>
+#include "platform/sys/timezone.h"
 
 namespace phototest {
 
@@ -137,6 +138,20 @@ testjpeg::Bytes MakeSynthetic(const Synthetic& s) {
         }
     }
     return Jpeg(t.Build(), s.before, tail);
+}
+
+std::string ExifDate(int64_t utcSeconds) {
+    zs::sys::CivilTime c;
+    zs::sys::ToUtcTime(utcSeconds, &c);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d:%02d:%02d %02d:%02d:%02d", c.year, c.month, c.day, c.hour, c.minute, c.second);
+    return buf;
+}
+
+void WritePhoto(const std::string& path, int64_t utcSeconds) {
+    Synthetic s;
+    s.date = ExifDate(utcSeconds);
+    testjpeg::WriteFile(path, MakeSynthetic(s));
 }
 
 }  // namespace phototest

@@ -1,6 +1,7 @@
 // Shared by the photo tests: fixture paths, a scratch folder per test, exiftool as the independent
 // reader, and the synthetic photos built from a real camera photo.
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -39,5 +40,10 @@ struct Synthetic {
     std::string date = "2008:05:01 10:00:00";
 };
 testjpeg::Bytes MakeSynthetic(const Synthetic& s);
+
+// "YYYY:MM:DD HH:MM:SS" of a UTC time, as a camera whose clock runs in UTC writes it.
+std::string ExifDate(int64_t utcSeconds);
+// A synthetic photo taken at `utcSeconds` by such a camera.
+void WritePhoto(const std::string& path, int64_t utcSeconds);
 
 }  // namespace phototest

@@ -18,6 +18,7 @@ using namespace zs::photos;
 using phototest::Fixture;
 using phototest::MakeSynthetic;
 using phototest::Synthetic;
+using phototest::WritePhoto;
 using testjpeg::Bytes;
 
 namespace {
@@ -45,21 +46,6 @@ void WriteTrack(const std::string& path, const std::vector<int64_t>& times) {
         out.write(reinterpret_cast<const char*>(r.bytes), 16);
         lat += 0.0001f;   // stays on the globe for 140,000 points: writers leave out impossible positions
     }
-}
-
-// "YYYY:MM:DD HH:MM:SS" of a UTC time.
-std::string ExifDate(int64_t t) {
-    zs::sys::CivilTime c;
-    zs::sys::ToUtcTime(t, &c);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d:%02d:%02d %02d:%02d:%02d", c.year, c.month, c.day, c.hour, c.minute, c.second);
-    return buf;
-}
-
-void WritePhoto(const std::string& path, int64_t time) {
-    Synthetic s;
-    s.date = ExifDate(time);
-    testjpeg::WriteFile(path, MakeSynthetic(s));
 }
 
 std::string AsciiOfUtf16(const Bytes& bytes) {

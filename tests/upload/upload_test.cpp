@@ -19,6 +19,8 @@
 #include "platform/win/dialogs.h"
 #include "platform/win/testing.h"
 #include "tests/download/DownloadHarness.h"
+#include "tests/photos/PhotoTestSupport.h"
+#include "tests/support/SmallDisk.h"
 
 using dltest::Jan2Noon;
 using dltest::Marker;
@@ -115,6 +117,17 @@ protected:
             dialogs.AnswerPath(out);
             zs::test::Click(zs::test::FindControl(kTransformDlg, kBrowseTrackLogFolder));
             if (total) zs::test::Click(zs::test::FindControl(kTransformDlg, kWriteTotal));
+            zs::test::Click(zs::test::FindControl(kTransformDlg, IDOK));
+        };
+    }
+    // "Transform to File": the folder, "Combine JPG" and the photo folder chosen through their buttons, then OK.
+    std::function<void(HWND)> ChooseFoldersWithPhotosAndOk(const std::string& photos) {
+        return [this, photos](HWND) {
+            dialogs.AnswerPath(out);
+            zs::test::Click(zs::test::FindControl(kTransformDlg, kBrowseTrackLogFolder));
+            zs::test::Click(zs::test::FindControl(kTransformDlg, IDC_XF_COMBINE_JPG));
+            dialogs.AnswerPath(photos);
+            zs::test::Click(zs::test::FindControl(kTransformDlg, IDC_XF_BROWSE_PHOTO));
             zs::test::Click(zs::test::FindControl(kTransformDlg, IDOK));
         };
     }
@@ -380,3 +393,58 @@ TEST_F(Upload, EveryEndingDuringADownloadRestoresTheSpeedBeforeTheGoodbye) {
 }
 
 }  // namespace
+
+// Photos on a card that takes none of their GPS copies (read-only) or only the first (full): the status dialog
+// tells, below each photo KML, every copy that is missing and why, and the page does not end in plain success.
+TEST_F(Upload, GpsCopiesThatCannotBeWrittenAreToldWithTheirReason) {
+    theSettings.m_writeGpsToPhoto = 1;
+    Connect(0x400);
+    const struct {
+        const char* card;
+        bool readOnly;   // else full: room for one copy only
+        const char* reason;
+        const char* status;
+    } cases[] = {
+        {"read-only", true, "The media is write protected.", "Converted, but GPS photo copies failed: 2"},
+        {"full", false, "There is not enough space on the disk.", "Converted, but GPS photo copies failed: 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.card);
+        zs::test::SmallDisk card(dir + "/" + c.card, 1024 * 1024);   // room for the two photos of about 128 KB
+        if (!card.Ready()) GTEST_SKIP() << card.Why();
+        // One photo inside each track.
+        phototest::WritePhoto(card.Path("p1.jpg"), T + 5);
+        phototest::WritePhoto(card.Path("p2.jpg"), T + 105);
+        if (c.readOnly) {
+            ASSERT_EQ(::mount(nullptr, card.Dir().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
+                << std::strerror(errno);
+        } else {
+            // Everything to the last byte, then room for one copy again but not for two.
+            card.Fill();
+            const uintmax_t room = std::filesystem::file_size(card.Path("p1.jpg")) + 64 * 1024;
+            std::filesystem::resize_file(card.Path("filler"), std::filesystem::file_size(card.Path("filler")) - room);
+        }
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directory(out);
+        ClickUpload(ChooseFoldersWithPhotosAndOk(card.Dir()));
+        ASSERT_TRUE(WaitDownloadEnd());
+        zs::test::ProcessEvents();
+
+        const std::string ok = "Create File OK " + out + "/";
+        const std::string copy = "Cannot write the track log record into a copy of this photo:" + card.Dir() + "/";
+        std::vector<std::string> expected = {ok + kFirstTrack + ".trl", ok + kSecondTrack + ".trl",
+                                             ok + kFirstTrack + ".kml"};
+        if (c.readOnly) expected.push_back(copy + "p1.jpg;" + c.reason);
+        expected.push_back(ok + kSecondTrack + ".kml");
+        expected.push_back(copy + "p2.jpg;" + c.reason);
+        EXPECT_EQ(StatusLines(), expected);
+        EXPECT_EQ(PageText(IDC_TRK_STATUS), c.status);
+        EXPECT_TRUE(MessageBoxes().empty());
+        // Only whole copies are on the card.
+        std::vector<std::string> copies;
+        if (std::filesystem::is_directory(card.Path("GPS")))
+            for (const auto& e : std::filesystem::directory_iterator(card.Path("GPS")))
+                copies.push_back(e.path().filename().string());
+        EXPECT_EQ(copies, c.readOnly ? std::vector<std::string>{} : std::vector<std::string>{"p1_GPS.jpg"});
+    }
+}
