@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "logger/link/LoggerPort.h"
@@ -217,6 +218,31 @@ TEST_F(SimProgramTest, EveryEndingSignalTakesItsLineOutOfTheMap) {
             EXPECT_EQ(ReadFile(m_map), userText);
         }
     }
+}
+
+// The simulators and the programs take one lock on the map: a simulator starting while a program numbers a new
+// device waits for it, then adds its line below the program's, so that neither loses the other's line.
+TEST_F(SimProgramTest, ASimulatorWaitsWhileAProgramHoldsTheMapLock) {
+    const std::string userText = "# my ports\n";
+    std::ofstream(m_map, std::ios::binary | std::ios::trunc) << userText;
+    std::string said;
+    auto lock = std::make_unique<zs::serial::PortMapLock>(m_map);
+    SimProcess process(LOGGER_SIM_EXE, {"--map", m_map, "--com", "7"}, SimProcess::Output::Pipe);
+    ASSERT_GT(process.Pid(), 0);
+    // Nothing within a while is all a test can see of a wait; a simulator that did not wait would show up.
+    EXPECT_EQ(process.FirstLine(300), "<no more within the bound>");
+    zs::serial::PortMapEntry bridge;
+    bridge.number = 3;
+    bridge.path = "/dev/serial/by-id/usb-new-if00-port0";
+    ASSERT_TRUE(zs::serial::AddPortMapEntries(m_map, {bridge}));
+    lock.reset();
+    said = process.FirstLine(30000);
+    ASSERT_EQ(said.rfind("COM7 /dev/pts/", 0), 0u) << said;
+    EXPECT_EQ(ReadFile(m_map), userText + "COM3 /dev/serial/by-id/usb-new-if00-port0\n" + said +
+                                   " usb CP210x USB to UART Bridge Controller\n");
+    ::kill(process.Pid(), SIGTERM);
+    EXPECT_NE(process.ExitWithin(30000), -1);
+    EXPECT_EQ(ReadFile(m_map), userText + "COM3 /dev/serial/by-id/usb-new-if00-port0\n");
 }
 
 }  // namespace
