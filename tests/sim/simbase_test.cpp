@@ -146,6 +146,13 @@ public:
         std::lock_guard<std::mutex> lock(Mutex());
         return m_blocks;
     }
+    // The device drops the line, as an unplugged one does.
+    void HangUp() {
+        Output o;
+        o.dueMs = NowMs();
+        o.hangup = true;
+        Queue(std::move(o));
+    }
 
 protected:
     void OnLine(const std::string& line) override {
@@ -216,19 +223,27 @@ std::string ReadUntil(int fd, const std::string& want) {
     return got;
 }
 
+// Its line goes when it stops, also when its device hung up before (the pty the line names is gone then).
 TEST(SimPort, EntersItselfInThePortMapAndLeavesOnStop) {
-    zs::test::PrivatePorts ports("zs-simport");
-    PortOptions o;
-    o.bridge = false;
-    EchoDevice* dev = ports.Start<EchoDevice>(o, 7);
-    ASSERT_NE(dev, nullptr);
-    auto map = zs::serial::ReadPortMap(ports.MapFile());
-    ASSERT_EQ(map.size(), 1u);
-    EXPECT_EQ(map[0].number, 7);
-    EXPECT_EQ(map[0].path, dev->PortPath());
-    EXPECT_EQ(map[0].bus, "uart");
-    ports.StopSims();
-    EXPECT_TRUE(zs::serial::ReadPortMap(ports.MapFile()).empty());
+    for (bool hangUp : {false, true}) {
+        SCOPED_TRACE(hangUp ? "hung up first" : "stopped");
+        zs::test::PrivatePorts ports("zs-simport");
+        PortOptions o;
+        o.bridge = false;
+        EchoDevice* dev = ports.Start<EchoDevice>(o, 7);
+        ASSERT_NE(dev, nullptr);
+        auto map = zs::serial::ReadPortMap(ports.MapFile());
+        ASSERT_EQ(map.size(), 1u);
+        EXPECT_EQ(map[0].number, 7);
+        EXPECT_EQ(map[0].path, dev->PortPath());
+        EXPECT_EQ(map[0].bus, "uart");
+        if (hangUp) {
+            dev->HangUp();
+            ASSERT_TRUE(dev->WaitUntil([&] { return dev->HungUp(); }, 30000));
+        }
+        ports.StopSims();
+        EXPECT_TRUE(zs::serial::ReadPortMap(ports.MapFile()).empty());
+    }
 }
 
 std::string ReadFile(const std::string& path) {

@@ -280,7 +280,7 @@ void DeviceSim::CloseAll() {
 void DeviceSim::Stop() {
     m_stop = true;
     if (m_thread.joinable()) m_thread.join();
-    if (!m_port.mapFile.empty() && m_near >= 0) WriteMap(false);
+    if (m_inMap) WriteMap(false);   // after a hang-up too: the pty it names is gone
     if (!m_port.linkPath.empty()) unlink(m_port.linkPath.c_str());
     CloseAll();
     if (m_log) std::fclose(m_log);
@@ -313,6 +313,7 @@ bool DeviceSim::WriteMap(bool add) {
         m_mapError = std::strerror(err);
         return false;
     }
+    m_inMap = add;
     return true;
 }
 

@@ -162,6 +162,7 @@ private:
     bool FlushOutput();
     bool WriteMap(bool add);
     std::string m_mapError;   // why the last map rewrite failed
+    bool m_inMap = false;     // its line is in the map
     bool OpenPty(std::string* error);
     bool OpenTcp(std::string* error);
     void CloseAll();
