@@ -246,15 +246,16 @@ bool ReadQuoted(const std::string& line, size_t* pos, std::string* path) {
     return false;
 }
 
-std::string EntryLine(const PortMapEntry& e) {
+}  // namespace
+
+std::string PortMapLine(const PortMapEntry& e) {
     std::string line = "COM" + std::to_string(e.number) + ' ' + QuotedPath(e.path);
     if (!e.bus.empty()) line += ' ' + e.bus;
     if (!e.friendlyName.empty()) line += ' ' + e.friendlyName;
     return line;
 }
 
-// The entry a map line declares; false for comments, blank lines and lines the program does not understand.
-bool ParseMapLine(std::string line, PortMapEntry* e) {
+bool ParsePortMapLine(const std::string& line, PortMapEntry* e) {
     size_t start = line.find_first_not_of(" \t");
     if (start == std::string::npos) return false;
     size_t comEnd = line.find_first_of(" \t", start);
@@ -290,6 +291,23 @@ bool ParseMapLine(std::string line, PortMapEntry* e) {
     return true;
 }
 
+PortMapLock::PortMapLock(const std::string& mapFile) {
+    std::error_code ec;
+    fs::path folder = fs::path(mapFile).parent_path();
+    if (folder.empty()) folder = ".";
+    fs::create_directories(folder, ec);
+    m_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_fd < 0) return;   // a folder that cannot be opened takes no map either: nothing to guard
+    while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+PortMapLock::~PortMapLock() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+namespace {
+
 // The new map is written beside the old one, synced and renamed over it only when whole: a reader sees the old
 // or the new map, and a failed write (a full disk) leaves the user's map as it was and says why.
 bool ReplaceFile(const std::string& file, const std::string& text) {
@@ -303,31 +321,6 @@ bool ReplaceFile(const std::string& file, const std::string& text) {
     return true;
 }
 
-// Holds the map's lock between processes while a discovery reads, numbers and writes the map, so that two
-// programs starting together never give one number to two devices. The lock is a flock on the map's folder:
-// the map itself is replaced by a rename, and a lock on the old file would guard nothing.
-class MapFileLock {
-public:
-    explicit MapFileLock(const std::string& file) {
-        std::error_code ec;
-        fs::path folder = fs::path(file).parent_path();
-        if (folder.empty()) folder = ".";
-        fs::create_directories(folder, ec);
-        m_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (m_fd < 0) return;   // a folder that cannot be opened takes no map either: nothing to guard
-        while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
-        }
-    }
-    ~MapFileLock() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    MapFileLock(const MapFileLock&) = delete;
-    MapFileLock& operator=(const MapFileLock&) = delete;
-
-private:
-    int m_fd = -1;
-};
-
 constexpr const char* kMapHeader = "# COM name, device path, optional bus (usb|uart) and friendly name\n";
 
 }  // namespace
@@ -338,14 +331,14 @@ std::vector<PortMapEntry> ReadPortMap(const std::string& file) {
     std::string line;
     while (in && std::getline(in, line)) {
         PortMapEntry e;
-        if (ParseMapLine(line, &e)) entries.push_back(std::move(e));
+        if (ParsePortMapLine(line, &e)) entries.push_back(std::move(e));
     }
     return entries;
 }
 
 bool WritePortMap(const std::string& file, const std::vector<PortMapEntry>& entries) {
     std::string text = kMapHeader;
-    for (const auto& e : entries) text += EntryLine(e) + '\n';
+    for (const auto& e : entries) text += PortMapLine(e) + '\n';
     return ReplaceFile(file, text);
 }
 
@@ -357,7 +350,7 @@ bool AddPortMapEntries(const std::string& file, const std::vector<PortMapEntry>&
     }
     if (text.empty()) text = kMapHeader;
     if (text.back() != '\n') text += '\n';
-    for (const auto& e : entries) text += EntryLine(e) + '\n';
+    for (const auto& e : entries) text += PortMapLine(e) + '\n';
     return ReplaceFile(file, text);
 }
 
@@ -367,7 +360,7 @@ bool EnumerateSerialDevices(std::vector<SerialDevice>* out) {
     std::vector<FoundTty> found;
     bool treeOk = ScanSysfs(&found);
     std::string mapFile = PortMapPath();
-    MapFileLock mapLock(mapFile);
+    PortMapLock mapLock(mapFile);
     std::vector<PortMapEntry> map = ReadPortMap(mapFile);
 
     std::set<int> used;

@@ -24,6 +24,24 @@ std::vector<PortMapEntry> ReadPortMap(const std::string& file);
 bool WritePortMap(const std::string& file, const std::vector<PortMapEntry>& entries);
 // Appends entries to the map, keeping every line already in it (the user's comments and lines included).
 bool AddPortMapEntries(const std::string& file, const std::vector<PortMapEntry>& entries);
+// The entry one line of the map declares; false for comments, blank lines and lines no program understands.
+bool ParsePortMapLine(const std::string& line, PortMapEntry* entry);
+// The line the programs write for an entry (the path quoted when it must be).
+std::string PortMapLine(const PortMapEntry& entry);
+
+// Held by every program and simulator while it reads, changes and rewrites the map, so that two of them starting
+// together never lose each other's lines or give one number to two devices. A flock on the map's folder (made
+// when missing): the map itself is replaced by a rename, and a lock on the old file would guard nothing.
+class PortMapLock {
+public:
+    explicit PortMapLock(const std::string& mapFile);
+    ~PortMapLock();
+    PortMapLock(const PortMapLock&) = delete;
+    PortMapLock& operator=(const PortMapLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
 
 // n for "COMn", "COMn:" (the Windows CE form), "//.//COMn", "\\.\COMn" (any case of COM); 0 for anything else.
 int ComNumberOfName(std::string_view name);

@@ -16,6 +16,7 @@
 #include "logger/link/PortDiscovery.h"
 #include "platform/serial/portmap.h"
 #include "tests/support/FullDisk.h"
+#include "tests/support/MapShapes.h"
 #include "tests/support/PrivatePorts.h"
 
 namespace fs = std::filesystem;
@@ -317,6 +318,24 @@ TEST_F(DiscoveryTest, AMapThatCannotBeRewrittenStaysAsTheUserWroteIt) {
     // Once there is room the line is added below the user's.
     ASSERT_TRUE(zs::serial::EnumerateSerialDevices(&devices));
     EXPECT_EQ(ReadAll(m_map), userText + "COM3 " + m_dev + "/serial/by-id/usb-Silicon_Labs_CP2102_0001-if00-port0\n");
+}
+
+// Numbering a new device rewrites the map: a map that is a link stays a link to the same file, and the file keeps
+// its mode (the user's 0640 or 0600 is no wider after a discovery).
+TEST_F(DiscoveryTest, ARewrittenMapKeepsItsLinkAndMode) {
+    const std::string userText = "# my ports, by hand\nCOM20 /dev/ttyACM9 usb Bench receiver   # left\n";
+    AddUsb("ttyUSB0", "cp210x", "CP2102", "usb-Silicon_Labs_CP2102_0001-if00-port0");
+    const std::string added = "COM3 " + m_dev + "/serial/by-id/usb-Silicon_Labs_CP2102_0001-if00-port0\n";
+    for (const auto& shape : zs::test::kMapShapes) {
+        fs::remove(m_map);
+        fs::remove_all(fs::path(m_map).parent_path() / "kept");
+        zs::test::MakeMapOfShape(m_map, shape, userText);
+        std::vector<zs::serial::SerialDevice> devices;
+        ASSERT_TRUE(zs::serial::EnumerateSerialDevices(&devices));
+        ASSERT_EQ(devices.size(), 1u);
+        EXPECT_EQ(devices[0].number, 3);
+        zs::test::ExpectMapOfShape(m_map, shape, userText + added);
+    }
 }
 
 // Starts the discovery probe with its own device tree; it discovers once its standard input closes.

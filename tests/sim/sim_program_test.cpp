@@ -1,11 +1,20 @@
 // The simulator as its own program: it enters itself in the port map and answers on its port.
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <cstdio>
-#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
 
 #include "logger/link/LoggerPort.h"
 #include "logger/link/LoggerProtocol.h"
@@ -69,6 +78,171 @@ TEST_F(SimProgramTest, RunsAsAProgramAndLeavesTheMapAsItFoundIt) {
     fclose(f);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_TRUE(zs::serial::ReadPortMap(m_map).empty());
+}
+
+// One simulator program, started as a user starts it: from a terminal (a pty of the test's own that is its
+// controlling terminal, on its standard input and output) or with its output on a pipe.
+class SimProcess {
+public:
+    enum class Output { Pipe, Terminal };
+
+    SimProcess(const char* exe, const std::vector<std::string>& args, Output output) {
+        int pipeEnds[2] = {-1, -1};
+        std::string terminal;
+        if (output == Output::Pipe) {
+            if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return;
+            m_out = pipeEnds[0];
+        } else {
+            m_out = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+            if (m_out < 0 || ::grantpt(m_out) != 0 || ::unlockpt(m_out) != 0) return;
+            terminal = ::ptsname(m_out);
+        }
+        std::vector<std::string> all = {exe};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            if (output == Output::Pipe) {
+                ::dup2(pipeEnds[1], 1);
+            } else {
+                // A session of its own whose controlling terminal is the pty, as a shell in a terminal window.
+                ::setsid();
+                const int tty = ::open(terminal.c_str(), O_RDWR);
+                if (tty < 0) ::_exit(126);
+                ::dup2(tty, 0);
+                ::dup2(tty, 1);
+            }
+            ::execv(exe, argv.data());
+            ::_exit(127);
+        }
+        if (pipeEnds[1] >= 0) ::close(pipeEnds[1]);
+        m_exit = static_cast<int>(::syscall(SYS_pidfd_open, m_pid, 0));
+    }
+    ~SimProcess() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        CloseOutput();
+        if (m_exit >= 0) ::close(m_exit);
+    }
+    SimProcess(const SimProcess&) = delete;
+    SimProcess& operator=(const SimProcess&) = delete;
+
+    pid_t Pid() const { return m_pid; }
+    // The first line it prints ("COMn <port>" once its port is in the map), waiting at most `ms`.
+    std::string FirstLine(int ms) {
+        std::string line;
+        for (;;) {
+            pollfd p{m_out, POLLIN, 0};
+            if (::poll(&p, 1, ms) <= 0) return line + "<no more within the bound>";
+            char c;
+            if (::read(m_out, &c, 1) != 1) return line + "<end>";
+            if (c == '\r' || c == '\n') return line;
+            line += c;
+        }
+    }
+    // Closing a terminal's far end is what closing its window does: the kernel hangs it up.
+    void CloseOutput() {
+        if (m_out >= 0) ::close(m_out);
+        m_out = -1;
+    }
+    // Waits at most `ms` for the process to end; its wait status, or -1 while it still runs.
+    int ExitWithin(int ms) {
+        pollfd p{m_exit, POLLIN, 0};
+        if (m_exit < 0 || ::poll(&p, 1, ms) != 1) return -1;
+        int status = 0;
+        if (::waitpid(m_pid, &status, 0) != m_pid) return -1;
+        m_pid = -1;
+        return status;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_out = -1;
+    int m_exit = -1;   // readable once the process has ended
+};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Every way a simulator is told to end takes its line out of the map and ends it with status 0: Ctrl+C, kill,
+// a hang-up signal and a closed terminal, for each of the four simulators. The user's lines stay as written.
+TEST_F(SimProgramTest, EveryEndingSignalTakesItsLineOutOfTheMap) {
+    struct Simulator {
+        const char* name;
+        const char* exe;
+    };
+    const Simulator simulators[] = {
+        {"logger-sim", LOGGER_SIM_EXE},
+        {"old-logger-sim", OLD_LOGGER_SIM_EXE},
+        {"receiver-sim", RECEIVER_SIM_EXE},
+        {"siggen-sim", SIGGEN_SIM_EXE},
+    };
+    struct Ending {
+        const char* name;
+        SimProcess::Output output;
+        int signal;   // 0: the terminal is closed
+    };
+    const Ending endings[] = {
+        {"SIGINT", SimProcess::Output::Pipe, SIGINT},
+        {"SIGTERM", SimProcess::Output::Pipe, SIGTERM},
+        {"SIGHUP", SimProcess::Output::Pipe, SIGHUP},
+        {"its terminal closed", SimProcess::Output::Terminal, 0},
+    };
+    constexpr int kBoundMs = 30000;   // a start and a stop take milliseconds; the bound is for a loaded machine
+    const std::string userText = "# my ports\nCOM20 /dev/ttyACM9 usb Bench receiver\n";
+    for (const auto& sim : simulators) {
+        for (const auto& ending : endings) {
+            SCOPED_TRACE(std::string(sim.name) + ", " + ending.name);
+            std::ofstream(m_map, std::ios::binary | std::ios::trunc) << userText;
+            SimProcess process(sim.exe, {"--map", m_map, "--com", "7", "--no-pacing"}, ending.output);
+            ASSERT_GT(process.Pid(), 0);
+            const std::string said = process.FirstLine(kBoundMs);
+            ASSERT_EQ(said.rfind("COM7 /dev/pts/", 0), 0u) << said;
+            const std::string pty = said.substr(5);
+            EXPECT_EQ(ReadFile(m_map), userText + "COM7 " + pty + " usb CP210x USB to UART Bridge Controller\n");
+            if (ending.signal)
+                ::kill(process.Pid(), ending.signal);
+            else
+                process.CloseOutput();
+            const int status = process.ExitWithin(kBoundMs);
+            ASSERT_NE(status, -1) << "still running";
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                << (WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status))
+                                        : "status " + std::to_string(WEXITSTATUS(status)));
+            EXPECT_EQ(ReadFile(m_map), userText);
+        }
+    }
+}
+
+// The simulators and the programs take one lock on the map: a simulator starting while a program numbers a new
+// device waits for it, then adds its line below the program's, so that neither loses the other's line.
+TEST_F(SimProgramTest, ASimulatorWaitsWhileAProgramHoldsTheMapLock) {
+    const std::string userText = "# my ports\n";
+    std::ofstream(m_map, std::ios::binary | std::ios::trunc) << userText;
+    std::string said;
+    auto lock = std::make_unique<zs::serial::PortMapLock>(m_map);
+    SimProcess process(LOGGER_SIM_EXE, {"--map", m_map, "--com", "7"}, SimProcess::Output::Pipe);
+    ASSERT_GT(process.Pid(), 0);
+    // Nothing within a while is all a test can see of a wait; a simulator that did not wait would show up.
+    EXPECT_EQ(process.FirstLine(300), "<no more within the bound>");
+    zs::serial::PortMapEntry bridge;
+    bridge.number = 3;
+    bridge.path = "/dev/serial/by-id/usb-new-if00-port0";
+    ASSERT_TRUE(zs::serial::AddPortMapEntries(m_map, {bridge}));
+    lock.reset();
+    said = process.FirstLine(30000);
+    ASSERT_EQ(said.rfind("COM7 /dev/pts/", 0), 0u) << said;
+    EXPECT_EQ(ReadFile(m_map), userText + "COM3 /dev/serial/by-id/usb-new-if00-port0\n" + said +
+                                   " usb CP210x USB to UART Bridge Controller\n");
+    ::kill(process.Pid(), SIGTERM);
+    EXPECT_NE(process.ExitWithin(30000), -1);
+    EXPECT_EQ(ReadFile(m_map), userText + "COM3 /dev/serial/by-id/usb-new-if00-port0\n");
 }
 
 }  // namespace

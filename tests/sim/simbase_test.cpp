@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/serial/portmap.h"
+#include "tests/support/MapShapes.h"
 #include "tests/support/PrivatePorts.h"
 #include "tools/sim_base/DeviceSim.h"
 
@@ -145,6 +146,13 @@ public:
         std::lock_guard<std::mutex> lock(Mutex());
         return m_blocks;
     }
+    // The device drops the line, as an unplugged one does.
+    void HangUp() {
+        Output o;
+        o.dueMs = NowMs();
+        o.hangup = true;
+        Queue(std::move(o));
+    }
 
 protected:
     void OnLine(const std::string& line) override {
@@ -215,19 +223,92 @@ std::string ReadUntil(int fd, const std::string& want) {
     return got;
 }
 
+// Its line goes when it stops, also when its device hung up before (the pty the line names is gone then).
 TEST(SimPort, EntersItselfInThePortMapAndLeavesOnStop) {
-    zs::test::PrivatePorts ports("zs-simport");
+    for (bool hangUp : {false, true}) {
+        SCOPED_TRACE(hangUp ? "hung up first" : "stopped");
+        zs::test::PrivatePorts ports("zs-simport");
+        PortOptions o;
+        o.bridge = false;
+        EchoDevice* dev = ports.Start<EchoDevice>(o, 7);
+        ASSERT_NE(dev, nullptr);
+        auto map = zs::serial::ReadPortMap(ports.MapFile());
+        ASSERT_EQ(map.size(), 1u);
+        EXPECT_EQ(map[0].number, 7);
+        EXPECT_EQ(map[0].path, dev->PortPath());
+        EXPECT_EQ(map[0].bus, "uart");
+        if (hangUp) {
+            dev->HangUp();
+            ASSERT_TRUE(dev->WaitUntil([&] { return dev->HungUp(); }, 30000));
+        }
+        ports.StopSims();
+        EXPECT_TRUE(zs::serial::ReadPortMap(ports.MapFile()).empty());
+    }
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A simulator's line is the one naming its own pty, compared whole. The map is written before the pty exists, so
+// it names every pty up to /dev/pts/4999: the extensions /dev/pts/N0-N9 of the simulator's /dev/pts/N among them
+// (/dev/pts/10-19 for /dev/pts/1), and /dev/pts/N itself under another name, left by a simulator that was killed.
+// Lines other simulators and the user add while it runs stay when it stops, whatever they hold.
+TEST(SimPort, ItsMapLineIsTheOneNamingItsPtyExactly) {
+    zs::test::PrivatePorts ports("zs-simexact");
+    constexpr int kPtys = 5000;
+    const std::string header = "# COM7 is the bench receiver, /dev/pts/ are simulators\n";
+    const std::string benchLine = "COM7 /dev/ttyACM9 usb Bench receiver\n";   // COM7 is the simulator's name now
+    std::vector<std::string> ptyLines;
+    for (int n = 0; n < kPtys; ++n)
+        ptyLines.push_back("COM" + std::to_string(20 + n % 200) + " /dev/pts/" + std::to_string(n) + " usb\n");
+    std::string userText = header + benchLine;
+    for (const auto& l : ptyLines) userText += l;
+    std::ofstream(ports.MapFile(), std::ios::binary) << userText;
+
     PortOptions o;
     o.bridge = false;
     EchoDevice* dev = ports.Start<EchoDevice>(o, 7);
     ASSERT_NE(dev, nullptr);
-    auto map = zs::serial::ReadPortMap(ports.MapFile());
-    ASSERT_EQ(map.size(), 1u);
-    EXPECT_EQ(map[0].number, 7);
-    EXPECT_EQ(map[0].path, dev->PortPath());
-    EXPECT_EQ(map[0].bus, "uart");
+    const std::string pty = dev->PortPath();
+    ASSERT_EQ(pty.rfind("/dev/pts/", 0), 0u) << pty;
+    const int own = std::stoi(pty.substr(9));
+    ASSERT_LT(own, kPtys / 10) << "the map names too few ptys for this one's extensions";
+    std::string others = header;
+    for (int n = 0; n < kPtys; ++n)
+        if (n != own) others += ptyLines[static_cast<size_t>(n)];
+    EXPECT_EQ(ReadFile(ports.MapFile()), others + "COM7 " + pty + " uart Communications Port\n");
+
+    const std::string addedMeanwhile[] = {
+        "COM7 /dev/pts/" + std::to_string(kPtys) + " usb CP210x USB to UART Bridge Controller\n",   // took COM7 later
+        "# COM7 " + pty + " was the logger\n",
+        "COM8 " + pty + "0 uart\n",
+    };
+    {
+        std::ofstream out(ports.MapFile(), std::ios::app | std::ios::binary);
+        for (const auto& l : addedMeanwhile) out << l;
+    }
     ports.StopSims();
-    EXPECT_TRUE(zs::serial::ReadPortMap(ports.MapFile()).empty());
+    std::string expected = others;
+    for (const auto& l : addedMeanwhile) expected += l;
+    EXPECT_EQ(ReadFile(ports.MapFile()), expected);
+}
+
+// A map that is a link, or a file of a mode of its own, keeps its shape through the simulator's start and stop.
+TEST(SimPort, AMapKeepsItsLinkAndModeThroughStartAndStop) {
+    const std::string userText = "# mine\nCOM20 /dev/ttyACM9 usb Bench receiver\n";
+    for (const auto& shape : zs::test::kMapShapes) {
+        zs::test::PrivatePorts ports("zs-simshape");
+        zs::test::MakeMapOfShape(ports.MapFile(), shape, userText);
+        PortOptions o;
+        o.bridge = false;
+        EchoDevice* dev = ports.Start<EchoDevice>(o, 7);
+        ASSERT_NE(dev, nullptr) << shape.name;
+        zs::test::ExpectMapOfShape(ports.MapFile(), shape, userText + "COM7 " + dev->PortPath() + " uart Communications Port\n");
+        ports.StopSims();
+        zs::test::ExpectMapOfShape(ports.MapFile(), shape, userText);
+    }
 }
 
 // A simulator whose map lies on a filesystem filled to the last byte (a small tmpfs; skipped where this user may

@@ -1,9 +1,10 @@
 // old-logger-sim: an older logger (block transfers, settings commands) on a pseudo-terminal.
-#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tools/old_logger_sim/OldLoggerSim.h"
+#include "tools/sim_base/SimMain.h"
 
 namespace {
 
@@ -26,30 +27,17 @@ const char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    for (const std::string& a : args)
-        if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-    oldsim::OldSimOptions options;
-    std::vector<zs::sim::Fault> faults;
-    oldsim::DeviceOptions& device = options.device;
-    std::string error;
-    auto option = [&](const std::string& name, const std::string& value) {
-        return oldsim::ParseDeviceOption(name, value, &device);
-    };
-    if (!zs::sim::ParseOptions(args, &options, &faults, {"no-wake"}, option, &error)) {
-        std::fprintf(stderr, "old-logger-sim: %s\n%s", error.c_str(), kUsage);
-        return 2;
-    }
-    oldsim::OldLoggerSim sim(options);
-    if (!sim.Start(&error)) {
-        std::fprintf(stderr, "old-logger-sim: %s\n", error.c_str());
-        return 1;
-    }
-    std::printf("%s %s\n", sim.ComName().c_str(), sim.PortPath().c_str());
-    std::fflush(stdout);
-    sim.Wait();
-    return 0;
+    // The map comes from --map alone: $ZS_PORT_MAP does not name one for this simulator.
+    return zs::sim::RunSimMain("old-logger-sim", kUsage, argc, argv,
+                               [](const std::vector<std::string>& args, const std::string&, std::string* error) {
+                                   oldsim::OldSimOptions options;
+                                   std::vector<zs::sim::Fault> faults;
+                                   auto option = [&](const std::string& name, const std::string& value) {
+                                       return oldsim::ParseDeviceOption(name, value, &options.device);
+                                   };
+                                   std::unique_ptr<zs::sim::DeviceSim> sim;
+                                   if (zs::sim::ParseOptions(args, &options, &faults, {"no-wake"}, option, error))
+                                       sim = std::make_unique<oldsim::OldLoggerSim>(options);
+                                   return sim;
+                               });
 }

@@ -15,9 +15,11 @@
 #include <poll.h>
 #include <stdexcept>
 #include <sys/ioctl.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include "platform/serial/portmap.h"
+#include "platform/sys/filewrite.h"
 
 // The C library's pty calls, declared here because <stdlib.h>'s declarations need _XOPEN_SOURCE,
 // and the kernel's termios2 (for any line speed) cannot share a file with <termios.h>.
@@ -278,88 +280,40 @@ void DeviceSim::CloseAll() {
 void DeviceSim::Stop() {
     m_stop = true;
     if (m_thread.joinable()) m_thread.join();
-    if (!m_port.mapFile.empty() && m_near >= 0) WriteMap(false);
+    if (m_inMap) WriteMap(false);   // after a hang-up too: the pty it names is gone
     if (!m_port.linkPath.empty()) unlink(m_port.linkPath.c_str());
     CloseAll();
     if (m_log) std::fclose(m_log);
     m_log = nullptr;
 }
 
-void DeviceSim::Wait() {
-    while (!m_stop && !m_hungUp) {
-        struct timespec ts {0, 50 * 1000 * 1000};
-        nanosleep(&ts, nullptr);
-    }
-}
-
-namespace {
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The programs' lock on the map (a flock on its folder): a simulator's rewrite never meets a program's discovery.
-class MapLock {
-public:
-    explicit MapLock(const std::string& map) : m_fd(::open(FolderOf(map).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        if (m_fd >= 0)
-            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
-            }
-    }
-    ~MapLock() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    MapLock(const MapLock&) = delete;
-    MapLock& operator=(const MapLock&) = delete;
-
-private:
-    int m_fd;
-};
-
-// Writes `text` beside `path`, syncs it and renames it over `path` only then; on any failure the old file stays
-// and the new one is removed. 0 or the errno of the failure.
-int ReplaceWholeFile(const std::string& path, const std::string& text) {
-    const std::string tmp = path + ".sim" + std::to_string(getpid());
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return errno;
-    int err = 0;
-    for (size_t done = 0; err == 0 && done < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) err = n < 0 ? errno : EIO;
-        else done += static_cast<size_t>(n);
-    }
-    if (err == 0 && ::fsync(fd) != 0) err = errno;
-    if (::close(fd) != 0 && err == 0) err = errno;
-    if (err == 0 && std::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
-    if (err != 0) ::unlink(tmp.c_str());
-    return err;
-}
-
-}  // namespace
-
+// The simulator's own line is the one naming its pty, compared whole: the simulator on /dev/pts/1 leaves
+// /dev/pts/10 to whoever has it. Entering itself, it also takes its COM name from any line that had it.
 bool DeviceSim::WriteMap(bool add) {
-    MapLock lock(m_port.mapFile);
-    std::vector<std::string> keep;
+    zs::serial::PortMapLock lock(m_port.mapFile);
+    std::string text;
     {
         std::ifstream in(m_port.mapFile);
-        std::string prefix = ComName() + " ";
         for (std::string line; std::getline(in, line);) {
-            bool mine = line.rfind(prefix, 0) == 0 || line.find(" " + m_portPath) != std::string::npos;
-            if (!mine) keep.push_back(line);
+            zs::serial::PortMapEntry e;
+            const bool declares = zs::serial::ParsePortMapLine(line, &e);
+            const bool mine = declares && (e.path == m_portPath || (add && e.number == m_port.comNumber));
+            if (!mine) text += line + "\n";
         }
     }
-    if (add)
-        keep.push_back(ComName() + " " + m_portPath +
-                       (m_port.bridge ? " usb CP210x USB to UART Bridge Controller" : " uart Communications Port"));
-    std::string text;
-    for (const auto& l : keep) text += l + "\n";
-    if (const int err = ReplaceWholeFile(m_port.mapFile, text)) {
+    if (add) {
+        zs::serial::PortMapEntry e;
+        e.number = m_port.comNumber;
+        e.path = m_portPath;
+        e.bus = m_port.bridge ? "usb" : "uart";
+        e.friendlyName = m_port.bridge ? "CP210x USB to UART Bridge Controller" : "Communications Port";
+        text += zs::serial::PortMapLine(e) + "\n";
+    }
+    if (const int err = zs::sys::ReplaceFileContents(m_port.mapFile, text)) {
         m_mapError = std::strerror(err);
         return false;
     }
+    m_inMap = add;
     return true;
 }
 

@@ -98,8 +98,6 @@ public:
 
     bool Start(std::string* error = nullptr);
     void Stop();
-    // Runs until Stop() or a hang-up.
-    void Wait();
 
     std::string PortPath() const { return m_portPath; }   // the pty, or "127.0.0.1:<port>"
     std::string ComName() const { return "COM" + std::to_string(m_port.comNumber); }
@@ -164,6 +162,7 @@ private:
     bool FlushOutput();
     bool WriteMap(bool add);
     std::string m_mapError;   // why the last map rewrite failed
+    bool m_inMap = false;     // its line is in the map
     bool OpenPty(std::string* error);
     bool OpenTcp(std::string* error);
     void CloseAll();

@@ -1,5 +1,6 @@
 #include "tools/sim_base/SimMain.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -8,8 +9,23 @@
 namespace zs::sim {
 
 namespace {
-volatile std::sig_atomic_t g_quit = 0;
-void OnSignal(int) { g_quit = 1; }
+
+// Every way a simulator is told to end: Ctrl+C, kill, a closed terminal. Each one leaves through Stop(), which
+// takes the simulator's line out of the port map.
+sigset_t EndingSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, s);
+    return set;
+}
+
+// Waits up to `ms` for an ending signal; true once one came.
+bool EndingSignalWithin(const sigset_t& set, long ms) {
+    const timespec wait{0, ms * 1000 * 1000};
+    const int s = sigtimedwait(&set, nullptr, &wait);
+    return s > 0;
+}
+
 }  // namespace
 
 int RunSimMain(const char* program, const char* usage, int argc, char** argv, const MakeDevice& make) {
@@ -26,17 +42,18 @@ int RunSimMain(const char* program, const char* usage, int argc, char** argv, co
         std::fprintf(stderr, "%s: %s\n%s", program, error.c_str(), usage);
         return 2;
     }
+    // Held back from before the port and its map line exist (the simulator's thread inherits the mask), and taken
+    // here one at a time: a signal arriving while the simulator starts still ends it through Stop().
+    const sigset_t ending = EndingSignals();
+    pthread_sigmask(SIG_BLOCK, &ending, nullptr);
     if (!sim->Start(&error)) {
         std::fprintf(stderr, "%s: %s\n", program, error.c_str());
         return 1;
     }
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
     std::printf("%s %s\n", sim->ComName().c_str(), sim->PortPath().c_str());
     std::fflush(stdout);
-    while (!g_quit && !sim->HungUp()) {
-        struct timespec ts {0, 50 * 1000 * 1000};
-        nanosleep(&ts, nullptr);
+    constexpr long kHangUpCheckMs = 50;
+    while (!sim->HungUp() && !EndingSignalWithin(ending, kHangUpCheckMs)) {
     }
     sim->Stop();
     return 0;

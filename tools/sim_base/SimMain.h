@@ -15,7 +15,8 @@ namespace zs::sim {
 using MakeDevice = std::function<std::unique_ptr<DeviceSim>(const std::vector<std::string>& args,
                                                             const std::string& mapFile, std::string* error)>;
 
-// The program's exit status: 0 after a signal or hang-up (or --help), 2 for bad options, 1 when the port fails.
+// The program's exit status: 0 after SIGINT, SIGTERM or SIGHUP (its port-map line removed), a hang-up or --help;
+// 2 for bad options, 1 when the port fails.
 int RunSimMain(const char* program, const char* usage, int argc, char** argv, const MakeDevice& make);
 
 }  // namespace zs::sim
