@@ -6,6 +6,7 @@
 #include "logger/photos/GpsTagWriter.h"
 #include "logger/photos/PhotoKml.h"
 #include "logger/photos/PhotoTime.h"
+#include "logger/tracks/WriteFailure.h"
 #include "platform/mfc/CString.h"
 #include "platform/mfc/afxfile.h"
 #include "platform/sys/filewrite.h"
@@ -89,7 +90,9 @@ bool WriteCopy(const PhotoEntry& photo, const LinkPoint& point, PhotoLinkReport&
         return true;
     }
     if (r.status == 0) return true;
-    report.AddListLine(Text(kIdsGpsCopyFailed) + photo.path);
+    // The reason the boxes give (disk full, read-only, access denied) ends the line where one is known.
+    const std::string reason = FileErrorReason(r.error);
+    report.AddListLine(Text(kIdsGpsCopyFailed) + photo.path + (reason.empty() ? "" : ";" + reason));
     return false;
 }
 

@@ -7,12 +7,12 @@
 #include <sstream>
 #include <string>
 #include <cstring>
-#include <sys/mount.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 #include "platform/sys/outputfile.h"
 #include "tests/support/FullDisk.h"
+#include "tests/support/SmallDisk.h"
 
 namespace {
 
@@ -218,22 +218,13 @@ TEST_F(OutputFileTest, AReadOnlyFileIsNotReplaced) {
 // The same on a real small filesystem filled to the last byte (a 64 KiB tmpfs); skipped where this user may not
 // mount one.
 TEST_F(OutputFileTest, OnARealFullFilesystemTheOldFileStays) {
-    const std::string mountPoint = Path("small");
-    fs::create_directory(mountPoint);
-    if (::mount("zs-test", mountPoint.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-    struct Unmount {
-        std::string path;
-        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-    } unmount{mountPoint};
+    zs::test::SmallDisk disk(Path("small"));
+    if (!disk.Ready()) GTEST_SKIP() << disk.Why();
+    const std::string mountPoint = disk.Dir();
     const std::string target = mountPoint + "/trip.kml";
     const std::string old(20 * 1024, 'o');
     std::ofstream(target, std::ios::binary) << old;
-    {
-        std::ofstream filler(mountPoint + "/filler", std::ios::binary);   // the rest of the disk, to the last byte
-        const std::string block(4096, 'f');
-        while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) filler.flush();
-    }
+    disk.Fill();   // the rest of the disk, to the last byte
     OutputFile out;
     ASSERT_TRUE(out.Open(target, FileMode::Text));
     out.Write(std::string(30 * 1024, 'n'));
