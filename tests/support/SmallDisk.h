@@ -52,6 +52,10 @@ public:
         [[maybe_unused]] const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         ::close(fd);
     }
+    // The disk turns read-only, as a card whose lock is slid: what is on it stays readable.
+    bool ReadOnly() const {
+        return ::mount(nullptr, m_dir.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
+    }
     // Room again: the filling file removed.
     void Free(const std::string& name = "filler") const { ::unlink(Path(name).c_str()); }
 
