@@ -124,11 +124,11 @@ PhotoLinkOutcome WriteKml(const PhotoLinkRequest& request, const PhotoKmlInput& 
         if (ok)
             file.Close();
         else
-            file.Abort();
+            file.Discard();
     } catch (CFileException* e) {
         error = e->m_lOsError > 0 ? static_cast<int>(e->m_lOsError) : EIO;
         e->Delete();
-        file.Abort();
+        file.Discard();
         ok = false;
     }
     if (ok) return PhotoLinkOutcome::Done;
