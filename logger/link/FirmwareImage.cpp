@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <string_view>
 #include <unistd.h>
+#include "platform/sys/filewrite.h"
 
 namespace {
 
@@ -22,17 +24,6 @@ bool ReadAll(int fd, BYTE* out, size_t n) {
     size_t done = 0;
     while (done < n) {
         ssize_t r = read(fd, out + done, n - done);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        done += static_cast<size_t>(r);
-    }
-    return true;
-}
-
-bool WriteAll(int fd, const BYTE* data, size_t n) {
-    size_t done = 0;
-    while (done < n) {
-        ssize_t r = write(fd, data + done, n - done);
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) return false;
         done += static_cast<size_t>(r);
@@ -99,7 +90,8 @@ ImageCheck CheckImageFile(const std::string& imagePath, const std::string& tempP
     if (result != ImageCheck::Good) return result;
     Fd temp(open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (temp.fd < 0) return ImageCheck::CannotWriteTemporary;
-    if (!WriteAll(temp.fd, body, bodySize) || close(temp.fd) != 0) {
+    if (zs::sys::WriteAllBytes(temp.fd, std::string_view(reinterpret_cast<const char*>(body), bodySize)) != 0 ||
+        close(temp.fd) != 0) {
         temp.fd = -1;
         unlink(tempPath.c_str());
         return ImageCheck::CannotWriteTemporary;

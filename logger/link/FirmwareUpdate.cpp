@@ -7,9 +7,11 @@
 #include <unistd.h>
 #include "logger/link/AppSettings.h"
 #include "logger/link/LoggerPort.h"
+#include "logger/tracks/WriteFailure.h"
 #include "platform/mfc/CString.h"
 #include "platform/serial/comm.h"
 #include "platform/sys/clock.h"
+#include "platform/sys/filewrite.h"
 #include "platform/win/winbase.h"
 
 namespace {
@@ -32,6 +34,7 @@ constexpr UINT kIdsImageIsTemporary = 432;
 constexpr UINT kIdsUpdateFailed = 433;       // "Download and Update Failed!"
 constexpr UINT kIdsNoAgent = 434;
 constexpr UINT kIdsNoLibrary = 435;
+constexpr UINT kIdsSucceededAddressNotSaved = 436;   // "..., but the Bluetooth address was not saved:"
 
 constexpr UINT kMbIconStop = 0x10;
 constexpr char kAgentPattern[] = "DA*.bin";
@@ -211,7 +214,14 @@ void FirmwareUpdate::FlashThreadBody() {
         Sleep(kBeforeRestoreMs);
         if (m_macKnown) WriteBluetoothMac();
         ReleaseFlash();
-        Status(m_downloadResult == tarnel::kDownloadDone ? kIdsSucceeded : kIdsUpdateFailed);
+        if (m_downloadResult != tarnel::kDownloadDone)
+            Status(kIdsUpdateFailed);
+        else if (m_macSaveError != 0)
+            // The update went well, but the copy that would bring the address back after a failed one is missing.
+            m_view->SetStatusLine(Text(kIdsSucceededAddressNotSaved) + "\n" +
+                                  FileErrorReason(zs::sys::ErrnoOfWin32FileError(m_macSaveError)));
+        else
+            Status(kIdsSucceeded);
     }
     Finish();
 }
@@ -353,6 +363,7 @@ bool FirmwareUpdate::MacFromRegistry() {
 
 void FirmwareUpdate::ReadBluetoothMac() {
     m_macKnown = false;
+    m_macSaveError = 0;
     std::memset(m_addr, 0xFF, sizeof m_addr);
     if (!OpenMacPort()) {
         m_portOk = false;
@@ -373,7 +384,8 @@ void FirmwareUpdate::ReadBluetoothMac() {
     if (reply == MacReply::Valid && !IsBlankMac(answer)) {
         std::memcpy(m_addr, answer, kMacSize);
         m_macKnown = true;
-        m_utility.SetRegString(HKEY_CURRENT_USER, kMacRegistryValue, MacRegistryText(m_addr).c_str());
+        if (!m_utility.SetRegString(HKEY_CURRENT_USER, kMacRegistryValue, MacRegistryText(m_addr).c_str()))
+            m_macSaveError = GetLastError();
     } else {
         // No usable answer (or the logger has lost its address): only a well-formed copy is used.
         m_macKnown = MacFromRegistry();

@@ -137,6 +137,7 @@ private:
 
     BYTE m_addr[kMacSize] = {};
     bool m_macKnown = false;
+    DWORD m_macSaveError = 0;   // why the address could not be kept in the registry (0: kept, or not to keep)
     void* m_agent = nullptr;
     void* m_image = nullptr;
     bool m_agentLoaded = false;

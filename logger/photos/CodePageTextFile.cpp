@@ -44,7 +44,7 @@ bool IsFileUtf16(LPCTSTR fileName) {
     } catch (CFileException* e) {
         e->Delete();
     }
-    file.Abort();
+    file.Discard();
     return got == 2 && mark[0] == 0xFF && mark[1] == 0xFE;
 }
 

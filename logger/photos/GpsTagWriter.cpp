@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include "logger/photos/ExifJpeg.h"
+#include "platform/sys/filewrite.h"
 #include "platform/sys/timezone.h"
 
 namespace zs::photos {
@@ -373,46 +374,13 @@ bool GpsRewriter::Build(const GpsFix& fix, std::vector<uint8_t>* out) const {
     return true;
 }
 
-// mkdir -p of one level: the photo's folder exists.
-bool MakeFolder(const std::string& folder) {
-    if (::mkdir(folder.c_str(), 0777) == 0) return true;
+// mkdir -p of one level: the photo's folder exists. 0 or the errno.
+int MakeFolder(const std::string& folder) {
+    if (::mkdir(folder.c_str(), 0777) == 0) return 0;
+    const int err = errno;
     struct stat st {};
-    return errno == EEXIST && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// The photo's bytes from `offset` to its end, copied by the kernel where it can.
-bool CopyRest(int in, off_t offset, size_t length, int out) {
-    off_t at = offset;
-    size_t left = length;
-    while (left > 0) {
-        const ssize_t n = ::copy_file_range(in, &at, out, nullptr, left, 0);
-        if (n > 0) {
-            left -= static_cast<size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        break;  // not supported here (or the file shrank): read and write instead
-    }
-    std::vector<uint8_t> buffer(256 * 1024);
-    while (left > 0) {
-        const ssize_t n = ::pread(in, buffer.data(), std::min(left, buffer.size()), at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0 || !WriteAll(out, buffer.data(), static_cast<size_t>(n))) return false;
-        at += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
+    if (err != EEXIST) return err;
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 
 // True when `path` already holds exactly the head followed by the photo's rest.
@@ -544,7 +512,10 @@ GpsWriteResult WriteGpsToPhoto(const std::string& photoPath, const GpsFix& fix) 
     result.copyPath = GpsCopyPath(photoPath);
     result.detail = GpsTagStatus::CannotRead;
     const int photo = ::open(photoPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (photo < 0) return result;
+    if (photo < 0) {
+        result.error = errno;
+        return result;
+    }
     struct PhotoCloser {
         int fd;
         ~PhotoCloser() { ::close(fd); }
@@ -578,16 +549,15 @@ GpsWriteResult WriteGpsToPhoto(const std::string& photoPath, const GpsFix& fix) 
         return result;
     }
     result.detail = GpsTagStatus::CannotWrite;
-    if (!MakeFolder(folder)) return result;
-    const std::string temporary = result.copyPath + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return result;
-    const bool written = WriteAll(fd, head.data(), head.size()) && CopyRest(photo, static_cast<off_t>(rest), restLength, fd);
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temporary.c_str(), result.copyPath.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return result;
-    }
+    if ((result.error = MakeFolder(folder)) != 0) return result;
+    // Replaced as every file of ours is: an earlier copy stays whole until the new one is.
+    zs::sys::ReplacementFile copy;
+    if ((result.error = copy.Begin(result.copyPath)) != 0) return result;
+    result.error =
+        zs::sys::WriteAllBytes(copy.Fd(), std::string_view(reinterpret_cast<const char*>(head.data()), head.size()));
+    if (result.error == 0) result.error = zs::sys::CopyFileBytes(photo, static_cast<off_t>(rest), restLength, copy.Fd());
+    if (result.error == 0) result.error = copy.Commit();
+    if (result.error != 0) return result;
     result.status = 0;
     result.detail = GpsTagStatus::Written;
     return result;

@@ -56,12 +56,13 @@ std::string GpsCopyPath(const std::string& photoPath);
 struct GpsWriteResult {
     int status = 1;  // 0 written, 1 failed
     GpsTagStatus detail = GpsTagStatus::NotExif;
+    int error = 0;   // CannotWrite, and CannotRead when the photo would not open: the errno (ENOSPC, EROFS...)
     std::string copyPath;
 };
 
-// Builds the copy and writes it through "<copy>.tmp", renamed only when every write and the close
-// succeeded; no partial copy is ever left. For an unsupported photo the GPS folder is removed when
-// it is empty.
+// Builds the copy and puts it in place the way every file of ours is replaced (zs::sys::ReplacementFile): an
+// earlier copy stays byte for byte until the new one is whole, and no partial copy is ever left. For an
+// unsupported photo the GPS folder is removed when it is empty.
 GpsWriteResult WriteGpsToPhoto(const std::string& photoPath, const GpsFix& fix);
 
 }  // namespace zs::photos

@@ -85,18 +85,14 @@ void ReportMatches(const std::vector<PhotoEntry>& photos, const std::vector<Phot
 // A copy that should have been written and was not gets a list line, kept in `failedCopies` too.
 void WriteCopy(const PhotoEntry& photo, const LinkPoint& point, PhotoLinkReport& report,
                std::vector<std::string>* failedCopies) {
-    errno = 0;
     const GpsWriteResult r = WriteGpsToPhoto(photo.path, {point.latitude, point.longitude, point.altitude, point.time});
-    // The writer leaves the failed call's errno behind when it cannot open the photo or write the copy.
-    const bool fileFailed = r.detail == GpsTagStatus::CannotWrite || r.detail == GpsTagStatus::CannotRead;
-    const int error = fileFailed ? errno : 0;
     if (r.detail == GpsTagStatus::Unsupported) {
         report.AddListLine(Text(kIdsUnsupportedCamera) + photo.path);
         return;
     }
     if (r.status == 0) return;
     // The reason the boxes give (disk full, read-only, access denied) ends the line where one is known.
-    const std::string reason = FileErrorReason(error);
+    const std::string reason = FileErrorReason(r.error);
     const std::string line = Text(kIdsGpsCopyFailed) + photo.path + (reason.empty() ? "" : ";" + reason);
     report.AddListLine(line);
     failedCopies->push_back(line);
@@ -130,11 +126,11 @@ PhotoLinkOutcome WriteKml(const PhotoLinkRequest& request, const PhotoKmlInput& 
         if (ok)
             file.Close();
         else
-            file.Abort();
+            file.Discard();
     } catch (CFileException* e) {
         error = e->m_lOsError > 0 ? static_cast<int>(e->m_lOsError) : EIO;
         e->Delete();
-        file.Abort();
+        file.Discard();
         ok = false;
     }
     if (ok) return PhotoLinkOutcome::Done;

@@ -36,11 +36,11 @@ void AfxThrowFileException(int cause, LONG osError, LPCTSTR fileName) {
 // As Close without its exception: a file written and dropped without Close is kept when it was written whole.
 CFile::~CFile() {
     if (m_writer.IsOpen()) m_writer.Close();
-    Abort();
+    Discard();
 }
 
 BOOL CFile::Open(LPCTSTR fileName, UINT openFlags, CFileException* error) {
-    Abort();
+    Discard();
     if (!fileName || !*fileName) {
         Report(error, CFileException::badPath, ENOENT, fileName);
         return FALSE;
@@ -63,7 +63,7 @@ BOOL CFile::Open(LPCTSTR fileName, UINT openFlags, CFileException* error) {
         Report(error, CFileException::invalidFile, EINVAL, fileName);
         return FALSE;
     }
-    const auto how = (openFlags & modeNoTruncate) ? zs::sys::OpenHow::Append : zs::sys::OpenHow::Truncate;
+    const auto how = (openFlags & modeNoTruncate) ? zs::sys::OpenHow::Append : zs::sys::OpenHow::Replace;
     if (!m_writer.Open(fileName, m_text ? zs::sys::FileMode::Text : zs::sys::FileMode::Binary, how)) {
         Report(error, CauseOfErrno(m_writer.ErrorCode()), m_writer.ErrorCode(), fileName);
         return FALSE;
@@ -74,16 +74,16 @@ BOOL CFile::Open(LPCTSTR fileName, UINT openFlags, CFileException* error) {
 void CFile::Close() {
     const bool wasWriting = m_writer.IsOpen();
     const bool ok = !wasWriting || m_writer.Close();
-    Abort();
+    Discard();
     if (!ok) AfxThrowFileException(CauseOfErrno(m_writer.ErrorCode()), m_writer.ErrorCode(), m_path);
 }
 
-void CFile::Abort() {
+void CFile::Discard() {
     if (m_readFd >= 0) ::close(m_readFd);
     m_readFd = -1;
     m_in.clear();
     m_inPos = 0;
-    // An aborted write is not whole: the file it was to replace stays as it was.
+    // A discarded write is not whole: the file it was to replace stays as it was.
     if (m_writer.IsOpen()) m_writer.Discard();
 }
 

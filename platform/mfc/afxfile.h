@@ -48,8 +48,10 @@ public:
     // unless typeText is given.
     virtual BOOL Open(LPCTSTR fileName, UINT openFlags, CFileException* error = nullptr);
     virtual void Close();
-    // Closes without throwing; a file being written is dropped and the one it was to replace stays.
-    void Abort();
+    // Closes without throwing and throws a new file's writing away: the file it was to replace stays as it was
+    // (a file opened with modeNoTruncate keeps what was appended). Not the class library's Abort, which keeps
+    // whatever was written: named for what it does, so that code written for that one is not misled.
+    void Discard();
 
     // Bytes as they are, whatever the file's type.
     virtual UINT Read(void* buffer, UINT count);

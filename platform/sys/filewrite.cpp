@@ -1,11 +1,15 @@
 #include "platform/sys/filewrite.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 #include "platform/win/windef.h"
 
 namespace zs::sys {
@@ -40,10 +44,52 @@ void SyncFolder(const std::string& folder) {
     ::close(fd);
 }
 
+std::string TemporaryPrefix(const std::string& name) { return "." + name + "."; }
+constexpr char kTemporaryEnd[] = ".tmp";
+
+std::string TemporaryName(const std::string& folder, const std::string& name) {
+    return folder + "/" + TemporaryPrefix(name) + std::to_string(::getpid()) + "-" +
+           std::to_string(g_temporaryCounter++) + kTemporaryEnd;
+}
+
+// The writer's process id of a temporary of `name` (".<name>.<pid>-<n>.tmp"); 0 for any other entry.
+pid_t TemporaryOwner(const std::string& entry, const std::string& name) {
+    const std::string prefix = TemporaryPrefix(name);
+    const size_t endLength = sizeof kTemporaryEnd - 1;
+    if (entry.size() <= prefix.size() + endLength || entry.compare(0, prefix.size(), prefix) != 0 ||
+        entry.compare(entry.size() - endLength, endLength, kTemporaryEnd) != 0)
+        return 0;
+    const std::string middle = entry.substr(prefix.size(), entry.size() - prefix.size() - endLength);
+    const size_t dash = middle.find('-');
+    if (dash == 0 || dash == std::string::npos || dash + 1 == middle.size() ||
+        middle.find_first_not_of("0123456789-") != std::string::npos || middle.find('-', dash + 1) != std::string::npos ||
+        dash > 9)
+        return 0;
+    return static_cast<pid_t>(std::stol(middle.substr(0, dash)));
+}
+
+// The named temporaries of `name` whose writers no longer run: what a killed write left behind.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& name) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    std::vector<std::string> stale;
+    while (const dirent* e = ::readdir(dir)) {
+        const pid_t owner = TemporaryOwner(e->d_name, name);
+        if (owner > 0 && owner != ::getpid() && ::kill(owner, 0) != 0 && errno == ESRCH) stale.push_back(e->d_name);
+    }
+    ::closedir(dir);
+    for (const std::string& entry : stale) ::unlink((folder + "/" + entry).c_str());
+}
+
+bool ProcFdUsable(int fd) { return ::access(("/proc/self/fd/" + std::to_string(fd)).c_str(), F_OK) == 0; }
+
 }  // namespace
 
 ssize_t FileWrites::Write(int fd, const void* data, size_t size) { return ::write(fd, data, size); }
 int FileWrites::Sync(int fd) { return ::fsync(fd); }
+int FileWrites::OpenUnnamed(const std::string& folder, unsigned mode) {
+    return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(mode));
+}
 
 FileWrites& CurrentFileWrites() {
     FileWrites* w = g_writes.load();
@@ -60,6 +106,34 @@ int WriteAllBytes(int fd, std::string_view bytes) {
         if (n < 0) return errno ? errno : EIO;
         if (n == 0) return EIO;
         done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+int CopyFileBytes(int in, off_t offset, size_t length, int out) {
+    off_t at = offset;
+    size_t left = length;
+    // The kernel's copy only for the real disk: a stand-in sees every byte.
+    while (left > 0 && g_writes.load() == nullptr) {
+        const ssize_t n = ::copy_file_range(in, &at, out, nullptr, left, 0);
+        if (n > 0) {
+            left -= static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG || errno == EIO || errno == EROFS))
+            return errno;
+        break;  // not supported here (or the file shrank): read and write instead
+    }
+    std::string buffer(std::min<size_t>(left, 256 * 1024), '\0');
+    while (left > 0) {
+        const ssize_t n = ::pread(in, buffer.data(), std::min(left, buffer.size()), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return EIO;
+        if (const int err = WriteAllBytes(out, std::string_view(buffer.data(), static_cast<size_t>(n)))) return err;
+        at += n;
+        left -= static_cast<size_t>(n);
     }
     return 0;
 }
@@ -125,12 +199,20 @@ int ReplacementFile::Begin(const std::string& path, unsigned newFileMode) {
         mode = st.st_mode & 07777;
     }
     const std::string folder = FolderOf(m_target);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        m_temporary = folder + "/." + NameOf(m_target) + "." + std::to_string(::getpid()) + "-" +
-                      std::to_string(g_temporaryCounter++) + ".tmp";
-        const mode_t createMode = exists ? 0600 : static_cast<mode_t>(newFileMode);
-        m_fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
-        if (m_fd >= 0 || errno != EEXIST) break;
+    const mode_t createMode = exists ? 0600 : static_cast<mode_t>(newFileMode);
+    m_fd = CurrentFileWrites().OpenUnnamed(folder, createMode);
+    if (m_fd >= 0 && !ProcFdUsable(m_fd)) {
+        ::close(m_fd);   // no way to give it a name later
+        m_fd = -1;
+    }
+    m_unnamed = m_fd >= 0;
+    if (!m_unnamed) {
+        RemoveStaleTemporaries(folder, NameOf(m_target));
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            m_temporary = TemporaryName(folder, NameOf(m_target));
+            m_fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
+            if (m_fd >= 0 || errno != EEXIST) break;
+        }
     }
     if (m_fd < 0) {
         const int err = errno;
@@ -148,6 +230,7 @@ int ReplacementFile::Commit() {
     // What replaces a file reaches the disk before the rename, so that a crash leaves the old file or the new one,
     // never an empty one. A file with nothing before it has nothing to lose and is not made to wait.
     if (m_replacing && CurrentFileWrites().Sync(m_fd) != 0) err = errno ? errno : EIO;
+    if (err == 0 && m_unnamed) err = LinkUnnamed();
     if (::close(m_fd) != 0 && err == 0) err = errno;
     m_fd = -1;
     if (m_inPlace) {
@@ -155,12 +238,28 @@ int ReplacementFile::Commit() {
         return err;
     }
     if (err == 0 && ::rename(m_temporary.c_str(), m_target.c_str()) != 0) err = errno;
-    if (err != 0)
-        ::unlink(m_temporary.c_str());
-    else if (m_replacing)
+    if (err != 0) {
+        if (!m_temporary.empty()) ::unlink(m_temporary.c_str());
+    } else if (m_replacing) {
         SyncFolder(FolderOf(m_target));
+    }
     m_temporary.clear();
     m_replacing = false;
+    m_unnamed = false;
+    return err;
+}
+
+// The whole unnamed file gets its temporary name beside the target, for the rename to put it in place.
+int ReplacementFile::LinkUnnamed() {
+    const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
+    const std::string folder = FolderOf(m_target);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        m_temporary = TemporaryName(folder, NameOf(m_target));
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, m_temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+        if (errno != EEXIST) break;
+    }
+    const int err = errno;
+    m_temporary.clear();
     return err;
 }
 
@@ -171,6 +270,7 @@ void ReplacementFile::Abandon() {
     m_temporary.clear();
     m_inPlace = false;
     m_replacing = false;
+    m_unnamed = false;
 }
 
 }  // namespace zs::sys

@@ -1,7 +1,12 @@
-// Every byte the programs store in a file of their own passes through the current file writes: the real
-// write and fsync of the system, or a test's stand-in (a disk with so many bytes left, a disk that went
-// read-only). The same seam as the clock: installed for the whole process, owned by the caller.
-// ReplaceFileContents is the one way a whole small file is rewritten: beside it, synced, renamed over it.
+// The writes of the user's files pass through the current file writes: the real write, fsync and unnamed
+// temporary file of the system, or a test's stand-in (a disk with so many bytes left, a disk that went
+// read-only, a file system without unnamed files). The same seam as the clock: installed for the whole process,
+// owned by the caller. What passes: every write of WriteAllBytes, CopyFileBytes and ReplacementFile, and so of
+// OutputFile and CFile (conversions, downloads, the KMLs, logs), the GPS copies of photos, the registry, the port
+// map and the firmware page's temporary image. What does not: serial ports, and the files of the running programs'
+// own book-keeping that are not the user's (the handheld tool's NMEA log through stdio, the window list of
+// platform/win/foreign.cpp).
+// ReplacementFile is the one way a file is replaced: written unseen, synced, put over the old one whole.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -16,6 +21,9 @@ public:
     // As write(2) and fsync(2): -1 with errno set on failure.
     virtual ssize_t Write(int fd, const void* data, size_t size);
     virtual int Sync(int fd);
+    // As open(2) of `folder` with O_TMPFILE: a file with no name yet, open for writing; -1 with errno set where
+    // the file system has no such files (EOPNOTSUPP, EISDIR on older kernels).
+    virtual int OpenUnnamed(const std::string& folder, unsigned mode);
 };
 
 FileWrites& CurrentFileWrites();
@@ -24,11 +32,18 @@ void SetFileWrites(FileWrites* writes);
 
 // Writes all of `bytes` (EINTR retried); 0 on success, else the errno of the failure (ENOSPC, EIO...).
 int WriteAllBytes(int fd, std::string_view bytes);
+// Copies `length` bytes of `in` from `offset` to the end of `out`; by the kernel where it can while no stand-in
+// is installed, else read and written. 0 on success, else the errno (EIO when `in` ends early).
+int CopyFileBytes(int in, off_t offset, size_t length, int out);
 
 // A file written beside the one it replaces (or beside its name when there is none yet). Begin opens the new
 // file, Commit syncs and closes it and only then renames it over `path`; Abandon closes and removes it. Whatever fails,
 // the old file stays as it was. The new file takes the old one's permissions (a new one 0666 less the umask).
 // A path naming a link to a file replaces the file the link names; a device or pipe is written in place.
+// Where the file system allows, the new file has no name until Commit links it in as
+// ".<name>.<pid>-<n>.tmp" and renames that over `path` at once: a writer killed or crashed part-way leaves
+// nothing. Elsewhere (FAT cards, no /proc) the new file has that name from the start, and Begin first removes
+// the ones of `path` left by processes that no longer run.
 class ReplacementFile {
 public:
     ReplacementFile() = default;
@@ -47,11 +62,14 @@ public:
     void Abandon();
 
 private:
+    int LinkUnnamed();
+
     int m_fd = -1;
     bool m_inPlace = false;     // written straight into the path: a device, a pipe
     bool m_replacing = false;   // an older file stands at the path
+    bool m_unnamed = false;     // the new file has no name until Commit
     std::string m_target;       // the path the file ends up at
-    std::string m_temporary;    // the new file beside it, empty in place
+    std::string m_temporary;    // the name of the new file beside it, empty in place and while unnamed
 };
 
 // Replaces `path` with `bytes`: written to a new file beside it, synced, closed and renamed over it only then.

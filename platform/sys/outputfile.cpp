@@ -27,7 +27,7 @@ bool OutputFile::Open(const std::string& path, FileMode mode, OpenHow how) {
     m_failed = false;
     m_errno = 0;
     m_position = 0;
-    if (how == OpenHow::Truncate) {
+    if (how == OpenHow::Replace) {
         if (const int err = m_replacement.Begin(path)) {
             Fail(err);
             return false;
@@ -141,7 +141,7 @@ void OutputFile::Flush() {
 bool OutputFile::CloseLocked() {
     if (m_fd < 0) return false;
     Flush();
-    if (m_how == OpenHow::Truncate) {
+    if (m_how == OpenHow::Replace) {
         if (m_failed) {
             m_replacement.Abandon();
         } else if (const int err = m_replacement.Commit()) {
@@ -164,7 +164,7 @@ void OutputFile::Discard() {
     m_buffer.clear();
     if (m_fd >= 0) {
         // A new file is dropped; an appended log keeps what it had.
-        if (m_how == OpenHow::Truncate)
+        if (m_how == OpenHow::Replace)
             m_replacement.Abandon();
         else
             ::close(m_fd);

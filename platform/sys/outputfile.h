@@ -13,11 +13,12 @@
 namespace zs::sys {
 
 enum class FileMode { Text, Binary };
-// Truncate: a new file, written through a buffer beside the one it replaces and put in its place by Close only
-// when every byte is written and synced; until then, and after any failure, the old file stays as it was.
+// Replace: a new file, written through a buffer beside the one it replaces (never truncating it) and put in its
+// place by Close only when every byte is written and synced; until then, and after any failure, the old file stays
+// as it was.
 // Append: kept and added to at its end, every write passed to the file at once (a log stays whole up to its
 // last write if the program dies).
-enum class OpenHow { Truncate, Append };
+enum class OpenHow { Replace, Append };
 
 class OutputFile {
 public:
@@ -28,7 +29,7 @@ public:
 
     // Starts a new file that will replace an existing one (Append: creates it or keeps it).
     // False when it cannot be opened (an existing file the user may not write is not replaced either).
-    bool Open(const std::string& path, FileMode mode, OpenHow how = OpenHow::Truncate);
+    bool Open(const std::string& path, FileMode mode, OpenHow how = OpenHow::Replace);
     bool IsOpen() const;
 
     // False once any write has failed (later writes are ignored), and after Close.
@@ -61,9 +62,9 @@ private:
     static constexpr size_t kBufferSize = 64 * 1024;
     mutable std::mutex m_lock;
     int m_fd = -1;
-    ReplacementFile m_replacement;   // Truncate: the new file until Close puts it in place
+    ReplacementFile m_replacement;   // Replace: the new file until Close puts it in place
     FileMode m_mode = FileMode::Binary;
-    OpenHow m_how = OpenHow::Truncate;
+    OpenHow m_how = OpenHow::Replace;
     uint64_t m_position = 0;
     std::string m_path;
     std::string m_buffer;

@@ -7,9 +7,12 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 #include "platform/sys/filewrite.h"
 
 namespace {
@@ -136,10 +139,34 @@ bool DecodeHex(const std::string& s, std::string* out) {
     return true;
 }
 
+bool IsKeyLine(const std::string& line) { return line.size() >= 2 && line.front() == '[' && line.back() == ']'; }
+
+// The key a "[path]" line names; false for an empty or badly escaped one.
+bool ParseKeyLine(const std::string& line, std::string* path) {
+    return Unescape(line.substr(1, line.size() - 2), path) && !path->empty();
+}
+
+// A "\"name\"=type:hex" line; false for any other.
+bool ParseValueLine(const std::string& line, StoredValue* value) {
+    if (line.empty() || line.front() != '"') return false;
+    const size_t close = line.find('"', 1);
+    if (close == std::string::npos || close + 1 >= line.size() || line[close + 1] != '=') return false;
+    const size_t colon = line.find(':', close + 2);
+    if (colon == std::string::npos) return false;
+    char* end = nullptr;
+    const std::string typeText = line.substr(close + 2, colon - close - 2);
+    const unsigned long type = std::strtoul(typeText.c_str(), &end, 10);
+    if (typeText.empty() || *end != '\0') return false;
+    if (!Unescape(line.substr(1, close - 1), &value->name)) return false;
+    if (!DecodeHex(line.substr(colon + 1), &value->data)) return false;
+    value->type = static_cast<DWORD>(type);
+    return true;
+}
+
 void ParseLine(const std::string& line, Store* store, StoredKey** current) {
-    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+    if (IsKeyLine(line)) {
         std::string path;
-        if (!Unescape(line.substr(1, line.size() - 2), &path) || path.empty()) {
+        if (!ParseKeyLine(line, &path)) {
             *current = nullptr;
             return;
         }
@@ -148,25 +175,15 @@ void ParseLine(const std::string& line, Store* store, StoredKey** current) {
         *current = &key;
         return;
     }
-    if (!*current || line.empty() || line.front() != '"') return;
-    const size_t close = line.find('"', 1);
-    if (close == std::string::npos || close + 1 >= line.size() || line[close + 1] != '=') return;
-    const size_t colon = line.find(':', close + 2);
-    if (colon == std::string::npos) return;
     StoredValue value;
-    char* end = nullptr;
-    const std::string typeText = line.substr(close + 2, colon - close - 2);
-    const unsigned long type = std::strtoul(typeText.c_str(), &end, 10);
-    if (typeText.empty() || *end != '\0') return;
-    if (!Unescape(line.substr(1, close - 1), &value.name)) return;
-    if (!DecodeHex(line.substr(colon + 1), &value.data)) return;
-    value.type = static_cast<DWORD>(type);
-    (*current)->values[Lower(value.name)] = value;
+    if (*current && ParseValueLine(line, &value)) (*current)->values[Lower(value.name)] = value;
 }
 
-// Reads the store; a missing file is an empty store. False when the file exists but cannot be read.
-bool LoadStore(const std::string& file, Store* store) {
+// Reads the store, and the file's lines when `lines` is given; a missing file is an empty store. False when the file
+// exists but cannot be read.
+bool LoadStore(const std::string& file, Store* store, std::vector<std::string>* lines = nullptr) {
     store->clear();
+    if (lines) lines->clear();
     FILE* f = std::fopen(file.c_str(), "rb");
     if (!f) return errno == ENOENT || errno == ENOTDIR;
     StoredKey* current = nullptr;
@@ -176,12 +193,16 @@ bool LoadStore(const std::string& file, Store* store) {
         if (c == '\n') {
             if (!line.empty() && line.back() == '\r') line.pop_back();
             ParseLine(line, store, &current);
+            if (lines) lines->push_back(line);
             line.clear();
         } else {
             line += static_cast<char>(c);
         }
     }
-    if (!line.empty()) ParseLine(line, store, &current);
+    if (!line.empty()) {
+        ParseLine(line, store, &current);
+        if (lines) lines->push_back(line);
+    }
     const bool ok = !std::ferror(f);
     std::fclose(f);
     return ok;
@@ -195,22 +216,67 @@ bool MakeFolders(const std::string& file) {
     return true;
 }
 
-// Writes the store beside the file and renames it over the file once synced; 0 or the errno of the failure.
-int SaveStore(const std::string& file, const Store& store) {
+std::string ValueLine(const StoredValue& value) {
     static const char* hex = "0123456789abcdef";
-    std::string text = "; Zarvo suite settings: [key] lines, then \"value\"=type:hex bytes\n";
-    for (const auto& [lower, key] : store) {
-        text += "[" + Escape(key.path) + "]\n";
-        for (const auto& [lowerName, value] : key.values) {
-            text += "\"" + Escape(value.name) + "\"=" + std::to_string(value.type) + ":";
-            for (unsigned char c : value.data) {
-                text += hex[c >> 4];
-                text += hex[c & 15];
+    std::string line = "\"" + Escape(value.name) + "\"=" + std::to_string(value.type) + ":";
+    for (unsigned char c : value.data) {
+        line += hex[c >> 4];
+        line += hex[c & 15];
+    }
+    return line;
+}
+
+// The file's text for the store. The lines of the file as it was stay where they were, so that a hand-edited
+// store keeps its comments and the lines this program does not understand; a key's value line is rewritten in its
+// place (and dropped when the value went), new values follow the last line of their key, new keys come at the end.
+std::string StoreText(const Store& store, const std::vector<std::string>& lines) {
+    std::string text;
+    if (lines.empty()) text = "; Zarvo suite settings: [key] lines, then \"value\"=type:hex bytes\n";
+    std::set<std::string> keysWritten;
+    std::set<std::pair<std::string, std::string>> valuesWritten;
+    const StoredKey* current = nullptr;   // the key whose lines follow, or none
+    std::string currentLower;
+    auto endKey = [&] {
+        if (!current) return;
+        for (const auto& [lowerName, value] : current->values)
+            if (valuesWritten.insert({currentLower, lowerName}).second) text += ValueLine(value) + "\n";
+    };
+    for (const std::string& line : lines) {
+        std::string path;
+        StoredValue value;
+        if (IsKeyLine(line)) {
+            endKey();
+            current = nullptr;
+            if (ParseKeyLine(line, &path)) {
+                currentLower = Lower(path);
+                auto k = store.find(currentLower);
+                if (k != store.end()) {
+                    current = &k->second;
+                    keysWritten.insert(currentLower);
+                }
             }
-            text += "\n";
+            text += line + "\n";
+        } else if (current && ParseValueLine(line, &value)) {
+            const std::string lowerName = Lower(value.name);
+            auto v = current->values.find(lowerName);
+            if (v != current->values.end() && valuesWritten.insert({currentLower, lowerName}).second)
+                text += ValueLine(v->second) + "\n";
+        } else {
+            text += line + "\n";
         }
     }
-    return zs::sys::ReplaceFileContents(file, text, 0600);
+    endKey();
+    for (const auto& [lower, key] : store) {
+        if (keysWritten.count(lower)) continue;
+        text += "[" + Escape(key.path) + "]\n";
+        for (const auto& [lowerName, value] : key.values) text += ValueLine(value) + "\n";
+    }
+    return text;
+}
+
+// Writes the store beside the file and renames it over the file once synced; 0 or the errno of the failure.
+int SaveStore(const std::string& file, const Store& store, const std::vector<std::string>& lines) {
+    return zs::sys::ReplaceFileContents(file, StoreText(store, lines), 0600);
 }
 
 // The answer of a store that could not be saved: a full disk says so, anything else is a denied access.
@@ -304,11 +370,12 @@ LONG RegCreateKeyEx(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM, LPSECU
     FileLock fileLock(file, true);
     if (!fileLock.Held()) return ERROR_ACCESS_DENIED;
     Store store;
-    if (!LoadStore(file, &store)) return ERROR_ACCESS_DENIED;
+    std::vector<std::string> lines;
+    if (!LoadStore(file, &store, &lines)) return ERROR_ACCESS_DENIED;
     const bool existed = KeyExists(store, path);
     if (!existed) {
         AddKey(&store, path);
-        if (const int err = SaveStore(file, store)) return SaveFailure(err);
+        if (const int err = SaveStore(file, store, lines)) return SaveFailure(err);
     }
     if (disposition) *disposition = existed ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
     *result = NewHandle(path);
@@ -349,14 +416,15 @@ LONG RegSetValueEx(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* da
     FileLock fileLock(file, true);
     if (!fileLock.Held()) return ERROR_ACCESS_DENIED;
     Store store;
-    if (!LoadStore(file, &store)) return ERROR_ACCESS_DENIED;
+    std::vector<std::string> lines;
+    if (!LoadStore(file, &store, &lines)) return ERROR_ACCESS_DENIED;
     AddKey(&store, path);
     StoredValue value;
     value.name = valueName ? valueName : "";
     value.type = type;
     if (dataSize) value.data.assign(reinterpret_cast<const char*>(data), dataSize);
     store[Lower(path)].values[Lower(value.name)] = value;
-    const int err = SaveStore(file, store);
+    const int err = SaveStore(file, store, lines);
     return err ? SaveFailure(err) : ERROR_SUCCESS;
 }
 
@@ -368,11 +436,12 @@ LONG RegDeleteValue(HKEY key, LPCSTR valueName) {
     FileLock fileLock(file, true);
     if (!fileLock.Held()) return ERROR_ACCESS_DENIED;
     Store store;
-    if (!LoadStore(file, &store)) return ERROR_ACCESS_DENIED;
+    std::vector<std::string> lines;
+    if (!LoadStore(file, &store, &lines)) return ERROR_ACCESS_DENIED;
     auto k = store.find(Lower(path));
     if (k == store.end() || k->second.values.erase(Lower(valueName ? valueName : "")) == 0)
         return ERROR_FILE_NOT_FOUND;
-    const int err = SaveStore(file, store);
+    const int err = SaveStore(file, store, lines);
     return err ? SaveFailure(err) : ERROR_SUCCESS;
 }
 

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <iostream>
+#include <optional>
 #include <sstream>
 #include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 #include "logger/tracks/TrackFiles.h"
@@ -321,6 +328,101 @@ TEST_F(TrackFilesTest, AConversionThatFailsPartWayKeepsTheOldOutput) {
                                   zs::sys::FileMode::Text, &failure));
     EXPECT_FALSE(failure.created);
     EXPECT_EQ(FileFailureLine(failure.created, "x.kml", failure.error), "Cannot create file x.kml");
+}
+
+// The disk of a conversion that is to be killed part-way: its first write stores half of what it is given, tells
+// the test through `told` and waits there for the signal. Without unnamed files it stands for a file system that
+// has none (a FAT card), where a new file has its temporary name from the start.
+class StallingDisk : public zs::sys::FileWrites {
+public:
+    StallingDisk(int told, bool unnamed) : m_told(told), m_unnamed(unnamed) { zs::sys::SetFileWrites(this); }
+    ~StallingDisk() override { zs::sys::SetFileWrites(nullptr); }
+    ssize_t Write(int fd, const void* data, size_t size) override {
+        const ssize_t n = ::write(fd, data, size / 2 + 1);
+        [[maybe_unused]] const ssize_t told = ::write(m_told, "w", 1);
+        for (;;) ::pause();
+        return n;
+    }
+    int OpenUnnamed(const std::string& folder, unsigned mode) override {
+        if (m_unnamed) return FileWrites::OpenUnnamed(folder, mode);
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+
+private:
+    int m_told;
+    bool m_unnamed;
+};
+
+// A file system without unnamed files, for the conversion run again after the killed one.
+class NoUnnamedFiles : public zs::sys::FileWrites {
+public:
+    NoUnnamedFiles() { zs::sys::SetFileWrites(this); }
+    ~NoUnnamedFiles() override { zs::sys::SetFileWrites(nullptr); }
+    int OpenUnnamed(const std::string&, unsigned) override {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+};
+
+// A conversion killed in the middle of writing its output (kill -9, or SIGTERM), then run again: the folder holds
+// the track and the whole output, and nothing of the killed write, whether the file system has unnamed files or not.
+TEST_F(TrackFilesTest, AConversionKilledPartWayThenRunAgainLeavesOnlyWholeFiles) {
+    std::vector<TrackRecord> records;
+    for (uint32_t i = 0; i < 4000; ++i) records.push_back(Point(1206000000 + i));
+    const std::string bytes = Bytes(records);
+    const std::string reference = m_dir.path().string() + "/reference.kml";
+    zs::test::WriteFile(m_dir.path().string() + "/reference.trl", bytes);
+    ASSERT_TRUE(ConvertTrackFile(m_dir.path().string() + "/reference.trl", reference, TrackFormat::Kml,
+                                 zs::sys::FileMode::Text));
+    ASSERT_GT(ReadFile(reference).size(), 2u * 64 * 1024);   // more than the output's buffer: written part-way
+    const int probe = ::open(m_dir.path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    const bool unnamedHere = probe >= 0;
+    if (probe >= 0) ::close(probe);
+    const struct {
+        bool unnamed;
+        int signal;
+    } cases[] = {{true, SIGKILL}, {true, SIGTERM}, {false, SIGKILL}, {false, SIGTERM}};
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.unnamed ? "unnamed files, " : "named files, ") + strsignal(c.signal));
+        if (c.unnamed && !unnamedHere) {
+            std::cout << "[ SKIPPED  ] this file system has no unnamed files\n";
+            continue;
+        }
+        const std::string folder = m_dir.path().string() + "/" + std::to_string(round++);
+        std::filesystem::create_directory(folder);
+        const std::string source = folder + "/t.trl", output = folder + "/t.kml";
+        zs::test::WriteFile(source, bytes);
+        int told[2];
+        ASSERT_EQ(::pipe2(told, O_CLOEXEC), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(told[0]);
+            StallingDisk disk(told[1], c.unnamed);
+            ConvertTrackFile(source, output, TrackFormat::Kml, zs::sys::FileMode::Text);
+            ::_exit(0);
+        }
+        ::close(told[1]);
+        char w = 0;
+        const ssize_t got = ::read(told[0], &w, 1);
+        ::close(told[0]);
+        ::kill(child, c.signal);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_EQ(got, 1) << "the conversion ended before it wrote";
+        EXPECT_TRUE(WIFSIGNALED(status));
+        // Named files are what the next write beside them clears away; unnamed ones never appear.
+        EXPECT_EQ(zs::test::ListTree(folder).size(), c.unnamed ? 1u : 2u);
+        {
+            std::optional<NoUnnamedFiles> fat;
+            if (!c.unnamed) fat.emplace();
+            EXPECT_TRUE(ConvertTrackFile(source, output, TrackFormat::Kml, zs::sys::FileMode::Text));
+        }
+        EXPECT_EQ(zs::test::ListTree(folder), (std::vector<std::string>{"t.kml", "t.trl"}));
+        EXPECT_EQ(ReadFile(output), ReadFile(reference));
+    }
 }
 
 // What the user reads after a real failed write, in every language of the string tables: a download's track file

@@ -2,6 +2,7 @@
 // trace on: the image check before anything else, the library's call order and blocks, the Bluetooth
 // address kept across the update, and truthful endings.
 #include "tests/firmware/UpdateHarness.h"
+#include "tests/support/SmallDisk.h"
 
 using namespace fwtest;
 
@@ -212,6 +213,45 @@ TEST_F(UpdateTest, AddressLostInTheLoggerComesFromTheRegistry) {
     EXPECT_EQ(Received(), (std::vector<std::string>{"$PQZR492*36", "$PQZR392,0A1B2C,3D4E5F*37"}));
     EXPECT_EQ(Registry(), "5F:4E:3D:2C:1B:0A");
     EXPECT_EQ(m_view.LastStatus(), "Download and Update Successfully");
+}
+
+// The address read from the logger cannot be kept in the registry (its disk full or read-only, a real small disk of
+// its own where this user may mount one): the update still restores the address and succeeds, and its last status
+// says the copy was not saved and why, instead of plain success; the registry stays as it was.
+TEST_F(UpdateTest, AnAddressThatCannotBeKeptIsToldBesideTheSuccess) {
+    const struct {
+        bool readOnly;
+        const char* reason;
+    } cases[] = {
+        {false, "There is not enough space on the disk."},
+        {true, "Access is denied."},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        zs::test::SmallDisk disk(m_dir + "/config" + std::to_string(round++));
+        if (!disk.Ready()) GTEST_SKIP() << disk.Why();
+        setenv("ZS_REGISTRY_FILE", disk.Path("registry").c_str(), 1);
+        SetRegistry("01:02:03:04:05:06");
+        const std::string before = ReadText(disk.Path("registry"));
+        if (c.readOnly)
+            ASSERT_TRUE(disk.ReadOnly());
+        else
+            disk.Fill();
+        auto& sim = StartSim({"--bt-address", "0A1B2C3D4E5F"});
+        ChooseImage(kGoodImage);
+        m_clocks.Use<PacedClock>(sim);
+        RunUpdate();
+        ASSERT_TRUE(sim.WaitForSentences(2, 10000));
+        EXPECT_EQ(Received(), (std::vector<std::string>{"$PQZR492*36", "$PQZR392,0A1B2C,3D4E5F*37"}));
+        EXPECT_EQ(m_view.LastStatus(),
+                  std::string("Updated successfully, but the Bluetooth address was not saved:\n") + c.reason);
+        EXPECT_EQ(ReadText(disk.Path("registry")), before);
+        EXPECT_EQ(Registry(), "01:02:03:04:05:06");
+        m_ports->StopSims();
+        m_sim = nullptr;
+        setenv("ZS_REGISTRY_FILE", (m_dir + "/registry").c_str(), 1);
+    }
 }
 
 struct AnswerCase {

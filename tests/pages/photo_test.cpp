@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
+#include <optional>
 
 #include "logger/pages/PhotoLinkPage.h"
 #include "logger/pages/PhotoSettingDlg.h"
@@ -10,6 +12,7 @@
 #include "platform/sys/timezone.h"
 #include "tests/photos/PhotoTestSupport.h"
 #include "tests/support/FullDisk.h"
+#include "tests/support/SmallDisk.h"
 
 namespace pages_test {
 namespace {
@@ -254,45 +257,95 @@ TEST_F(PhotoPageTest, FailedGpsCopiesAreNeverReportedAsSuccess) {
     EXPECT_TRUE(std::filesystem::exists(folder + "/GPS/b_GPS.jpg"));
 }
 
-// "Yes" to replacing an existing photos.kml on a disk filled to the last byte: the box tells why, the old KML
-// stays byte for byte and nothing is left beside it.
-TEST_F(PhotoPageTest, AKmlThatCannotBeWrittenKeepsTheOneItWouldReplace) {
-    const std::string folder = m_dir + "/photos";
-    std::filesystem::create_directories(folder);
-    WriteTrack(m_dir + "/t.trl", {T0, T0 + 60, T0 + 180});
-    phototest::Synthetic s;
-    s.date = "2008:05:01 02:00:10";
-    testjpeg::WriteFile(folder + "/a.jpg", phototest::MakeSynthetic(s));
-    theSettings.m_writeGpsToPhoto = 0;
-    const std::string old = "\xFF\xFE" + std::string(40000, 'o');
-    WriteFile(m_dir + "/photos.kml", old);
-    ShowPage();
+// The page's two writers on a disk that cannot take them: "Yes" to replacing an existing photos.kml, and a GPS copy
+// over an earlier one, each on a disk full to the last byte and on a read-only one, through the test's stand-in disk
+// and on a real small disk of its own (where this user may mount one). The box or the photo's line tells why, the old
+// KML, the photo and the earlier copy stay byte for byte, and nothing is left beside them.
+TEST_F(PhotoPageTest, AFileThatCannotBeWrittenKeepsTheOneItWouldReplaceAndTellsWhy) {
+    enum Writer { kKml, kGpsCopy };
+    enum Disk { kStandIn, kSmallDisk };
     const struct {
+        Writer writer;
+        Disk disk;
         int error;
         const char* reason;
     } cases[] = {
-        {ENOSPC, "There is not enough space on the disk."},
-        {EROFS, "The media is write protected."},
+        {kKml, kStandIn, ENOSPC, "There is not enough space on the disk."},
+        {kKml, kStandIn, EROFS, "The media is write protected."},
+        {kKml, kSmallDisk, ENOSPC, "There is not enough space on the disk."},
+        {kGpsCopy, kSmallDisk, ENOSPC, "There is not enough space on the disk."},
+        {kGpsCopy, kSmallDisk, EROFS, "The media is write protected."},
     };
+    WriteTrack(m_dir + "/t.trl", {T0, T0 + 60, T0 + 180});
+    phototest::Synthetic s;
+    s.date = "2008:05:01 02:00:10";
+    testjpeg::WriteFile(m_dir + "/a.jpg", phototest::MakeSynthetic(s));
+    const std::string photoBytes = ReadFile(m_dir + "/a.jpg");
+    const std::string oldKml = "\xFF\xFE" + std::string(40000, 'o');
+    const std::string earlierCopy = "an earlier copy";
+    ShowPage();
+    int round = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.reason);
+        SCOPED_TRACE(std::string(c.writer == kKml ? "KML, " : "GPS copy, ") +
+                     (c.disk == kStandIn ? "stand-in disk, " : "small disk, ") + c.reason);
+        const std::string folder = m_dir + "/photos" + std::to_string(round++);
+        std::optional<zs::test::SmallDisk> small;
+        if (c.disk == kSmallDisk) {
+            small.emplace(folder, 256 * 1024);   // room for the old KML and the photo
+            if (!small->Ready()) {
+                std::cout << "[ SKIPPED  ] " << small->Why() << "\n";
+                continue;
+            }
+        } else {
+            std::filesystem::create_directories(folder);
+        }
+        WriteFile(folder + "/a.jpg", photoBytes);
+        std::filesystem::create_directories(folder + "/GPS");
+        WriteFile(folder + "/GPS/a_GPS.jpg", earlierCopy);
+        // The KML under test goes beside the photos; the one of the copies' case elsewhere, where there is room.
+        const std::string kml =
+            c.writer == kKml ? folder + "/photos.kml" : m_dir + "/out" + std::to_string(round) + ".kml";
+        if (c.writer == kKml) WriteFile(kml, oldKml);
+        theSettings.m_writeGpsToPhoto = c.writer == kGpsCopy;
+        if (small && c.error == ENOSPC) small->Fill();
+        if (small && c.error == EROFS) {
+            ASSERT_TRUE(small->ReadOnly());
+        }
         zs::win::ScriptedDialogs dialogs;
         Choose(dialogs, m_dir + "/t.trl", folder);
-        dialogs.AnswerPath(m_dir + "/photos.kml");
+        dialogs.AnswerPath(kml);
         {
-            zs::test::FullDisk disk(0, c.error);
+            std::optional<zs::test::FullDisk> standIn;
+            if (c.disk == kStandIn) standIn.emplace(0, c.error);
             zs::test::Click(P(IDC_CONVERT));
         }
         auto requests = dialogs.Requests();
-        ASSERT_EQ(requests.size(), 4u);
-        EXPECT_EQ(requests[3].text, "Cannot write the file:\n" + m_dir + "/photos.kml\n" + c.reason);
-        EXPECT_STREQ(zs::win::MessageBoxIconName(requests[3].type), "stop");
-        EXPECT_EQ(zs::test::Text(P(IDC_STATUS)), "Convert Failed!");
-        EXPECT_EQ(ReadFile(m_dir + "/photos.kml"), old);
+        std::vector<std::string> expected = {"a.jpg", "GPS", "GPS/a_GPS.jpg"};
+        if (small && c.error == ENOSPC) expected.push_back("filler");
+        if (c.writer == kKml) {
+            ASSERT_EQ(requests.size(), 4u);
+            EXPECT_EQ(requests[3].text, "Cannot write the file:\n" + kml + "\n" + c.reason);
+            EXPECT_STREQ(zs::win::MessageBoxIconName(requests[3].type), "stop");
+            EXPECT_EQ(zs::test::Text(P(IDC_STATUS)), "Convert Failed!");
+            EXPECT_EQ(ReadFile(kml), oldKml);
+            expected.push_back("photos.kml");
+        } else {
+            EXPECT_EQ(requests.size(), 3u);
+            EXPECT_EQ(zs::test::Text(P(IDC_STATUS)), "Converted, but GPS photo copies failed: 1");
+            const std::vector<std::string> lines = ListLines(P(IDC_RESULTS));
+            const std::string line =
+                "Cannot write the track log record into a copy of this photo:" + folder + "/a.jpg;" + c.reason;
+            EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << ::testing::PrintToString(lines);
+            EXPECT_TRUE(std::filesystem::exists(kml));
+        }
+        EXPECT_EQ(ReadFile(folder + "/a.jpg"), photoBytes);
+        EXPECT_EQ(ReadFile(folder + "/GPS/a_GPS.jpg"), earlierCopy);
         std::vector<std::string> names;
-        for (auto& e : std::filesystem::directory_iterator(m_dir)) names.push_back(e.path().filename().string());
+        for (auto& e : std::filesystem::recursive_directory_iterator(folder))
+            names.push_back(std::filesystem::relative(e.path(), folder).string());
         std::sort(names.begin(), names.end());
-        EXPECT_EQ(names, (std::vector<std::string>{"photos", "photos.kml", "t.trl"}));
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names, expected);
     }
 }
 

@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <netinet/in.h>
+#include <optional>
 #include <poll.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <termios.h>
@@ -25,6 +25,7 @@
 #include "receiver/desktop/MainForm.h"
 #include "receiver/nmea/NmeaText.h"
 #include "tests/support/PrivatePorts.h"
+#include "tests/support/SmallDisk.h"
 
 namespace {
 
@@ -427,8 +428,9 @@ public:
         std::filesystem::create_directories(m_dir);
         if (kind == kSmallFilesystem) {
             // 64 KiB of which a file of another program takes all but the log's room.
-            m_ready = ::mount("tmpfs", m_dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755") == 0;
-            if (m_ready) std::ofstream(m_dir + "/other.bin", std::ios::binary) << std::string(64 * 1024 - kRoom, 'x');
+            m_small.emplace(m_dir);
+            m_ready = m_small->Ready();
+            if (m_ready) m_small->FillAllBut(kRoom, "other.bin");
         } else {
             m_ready = true;
             m_oldSignal = std::signal(SIGXFSZ, SIG_IGN);
@@ -438,17 +440,13 @@ public:
             setrlimit(RLIMIT_FSIZE, &limit);
         }
     }
-    ~FillingDisk() {
-        Free();
-        if (m_kind == kSmallFilesystem && m_ready) ::umount2(m_dir.c_str(), MNT_DETACH);
-    }
+    ~FillingDisk() { Free(); }
     bool Ready() const { return m_ready; }
     std::string Dir() const { return m_dir; }
     // Space again: the other file removed, or the limit lifted.
     void Free() {
         if (m_kind == kSmallFilesystem) {
-            std::error_code ec;
-            std::filesystem::remove(m_dir + "/other.bin", ec);
+            if (m_ready) m_small->Free("other.bin");
         } else if (!m_freed) {
             setrlimit(RLIMIT_FSIZE, &m_oldLimit);
             std::signal(SIGXFSZ, m_oldSignal);
@@ -459,6 +457,7 @@ public:
 private:
     Kind m_kind;
     std::string m_dir;
+    std::optional<zs::test::SmallDisk> m_small;
     bool m_ready = false;
     bool m_freed = false;
     rlimit m_oldLimit{};

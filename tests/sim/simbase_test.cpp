@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/mount.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -23,6 +22,7 @@
 #include "platform/serial/portmap.h"
 #include "tests/support/MapShapes.h"
 #include "tests/support/PrivatePorts.h"
+#include "tests/support/SmallDisk.h"
 #include "tools/sim_base/DeviceSim.h"
 
 namespace {
@@ -315,22 +315,13 @@ TEST(SimPort, AMapKeepsItsLinkAndModeThroughStartAndStop) {
 // not mount one) does not start, says why, and leaves the user's map as it was.
 TEST(SimPort, AMapOnAFullDiskStaysAsItWasAndTheStartSaysWhy) {
     zs::test::PrivatePorts ports("zs-simfull");
-    const std::string mountPoint = ports.Dir() + "/small";
-    mkdir(mountPoint.c_str(), 0700);
-    if (mount("zs-test", mountPoint.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here: " << strerror(errno);
-    struct Unmount {
-        std::string path;
-        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
-    } unmount{mountPoint};
+    zs::test::SmallDisk disk(ports.Dir() + "/small");
+    if (!disk.Ready()) GTEST_SKIP() << disk.Why();
+    const std::string mountPoint = disk.Dir();
     const std::string map = mountPoint + "/ports";
     const std::string userText = "# my ports\nCOM20 /dev/ttyACM9 usb Bench receiver\n";
     std::ofstream(map) << userText;
-    {
-        std::ofstream filler(mountPoint + "/filler", std::ios::binary);
-        const std::string block(4096, 'f');
-        while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) filler.flush();
-    }
+    disk.Fill();
     PortOptions o;
     o.bridge = false;
     ports.Place(&o, 7);

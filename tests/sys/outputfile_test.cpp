@@ -7,12 +7,13 @@
 #include <sstream>
 #include <string>
 #include <cstring>
-#include <sys/mount.h>
 #include <thread>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 #include "platform/sys/outputfile.h"
 #include "tests/support/FullDisk.h"
+#include "tests/support/SmallDisk.h"
 
 namespace {
 
@@ -218,22 +219,13 @@ TEST_F(OutputFileTest, AReadOnlyFileIsNotReplaced) {
 // The same on a real small filesystem filled to the last byte (a 64 KiB tmpfs); skipped where this user may not
 // mount one.
 TEST_F(OutputFileTest, OnARealFullFilesystemTheOldFileStays) {
-    const std::string mountPoint = Path("small");
-    fs::create_directory(mountPoint);
-    if (::mount("zs-test", mountPoint.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-    struct Unmount {
-        std::string path;
-        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-    } unmount{mountPoint};
+    zs::test::SmallDisk disk(Path("small"));
+    if (!disk.Ready()) GTEST_SKIP() << disk.Why();
+    const std::string mountPoint = disk.Dir();
     const std::string target = mountPoint + "/trip.kml";
     const std::string old(20 * 1024, 'o');
     std::ofstream(target, std::ios::binary) << old;
-    {
-        std::ofstream filler(mountPoint + "/filler", std::ios::binary);   // the rest of the disk, to the last byte
-        const std::string block(4096, 'f');
-        while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) filler.flush();
-    }
+    disk.Fill();   // the rest of the disk, to the last byte
     OutputFile out;
     ASSERT_TRUE(out.Open(target, FileMode::Text));
     out.Write(std::string(30 * 1024, 'n'));
@@ -244,6 +236,36 @@ TEST_F(OutputFileTest, OnARealFullFilesystemTheOldFileStays) {
     EXPECT_EQ(zs::sys::ReplaceFileContents(target, std::string(30 * 1024, 'n')), ENOSPC);
     EXPECT_EQ(Read(target), old);
     EXPECT_EQ(Names(mountPoint), (std::vector<std::string>{"filler", "trip.kml"}));
+}
+
+// Where the file system has no unnamed files, a replacement first removes the temporaries of its name that killed
+// writers left, and only those: a running writer's, its own process's and other names' stay.
+TEST_F(OutputFileTest, WithoutUnnamedFilesOnlyTheTemporariesOfEndedWritersAreRemoved) {
+    struct NoUnnamedFiles : zs::sys::FileWrites {
+        NoUnnamedFiles() { zs::sys::SetFileWrites(this); }
+        ~NoUnnamedFiles() override { zs::sys::SetFileWrites(nullptr); }
+        int OpenUnnamed(const std::string&, unsigned) override {
+            errno = EOPNOTSUPP;
+            return -1;
+        }
+    } fat;
+    const pid_t ended = ::fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const std::string dead = std::to_string(ended), alive = std::to_string(::getppid()),
+                      self = std::to_string(::getpid());
+    std::ofstream(Path("ports"), std::ios::binary) << "old";
+    for (const std::string& name : {".ports." + dead + "-0.tmp", ".ports." + dead + "-17.tmp",
+                                    ".ports." + alive + "-0.tmp", ".ports." + self + "-900.tmp",
+                                    ".other." + dead + "-0.tmp", ".ports." + dead + ".tmp"})
+        std::ofstream(Path(name.c_str()), std::ios::binary) << "left";
+    EXPECT_EQ(zs::sys::ReplaceFileContents(Path("ports"), "new"), 0);
+    EXPECT_EQ(Read(Path("ports")), "new");
+    std::vector<std::string> expected = {"ports", ".ports." + alive + "-0.tmp", ".ports." + self + "-900.tmp",
+                                         ".other." + dead + "-0.tmp", ".ports." + dead + ".tmp"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(m_dir), expected);
 }
 
 TEST_F(OutputFileTest, AWholeFileReplacementFailsWithItsReasonAndKeepsTheOldFile) {

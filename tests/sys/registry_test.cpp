@@ -183,6 +183,46 @@ TEST_F(RegistryTest, AFullDiskAnswersDiskFullAndKeepsTheStore) {
     RegCloseKey(key);
 }
 
+// A store edited by hand: every change rewrites a changed value in its place and keeps the comments, blank lines
+// and lines not understood where they were; a new value follows its key's lines, a new key comes last.
+TEST_F(RegistryTest, AHandEditedStoreKeepsItsCommentsWhenRewritten) {
+    auto hex = [](const std::string& text) {
+        static const char* digits = "0123456789abcdef";
+        std::string out;
+        for (unsigned char c : text + '\0') out += std::string{digits[c >> 4], digits[c & 15]};
+        return out;
+    };
+    fs::create_directories(m_dir / "sub");
+    const std::string head = "; my settings, kept by hand\n"
+                             "\n"
+                             "[HKEY_CURRENT_USER\\Software\\Zarvo\\T580]\n"
+                             "; the logger's address, before the update of May\n";
+    std::ofstream(m_file, std::ios::binary) << head << "\"T580BTMacAddress\"=1:" << hex("01:02:03:04:05:06") << "\n"
+                                            << "\"Old\"=1:" << hex("x") << "\n"
+                                            << "a line of another tool\n";
+    HKEY key = Create("Software\\Zarvo\\T580");
+    ASSERT_EQ(SetText(key, "T580BTMacAddress", "0A:1B:2C:3D:4E:5F"), ERROR_SUCCESS);
+    ASSERT_EQ(RegDeleteValue(key, "Old"), ERROR_SUCCESS);
+    ASSERT_EQ(SetText(key, "New", "n"), ERROR_SUCCESS);
+    HKEY other = Create("Software\\Zarvo\\Other");
+    ASSERT_EQ(SetText(other, "v", "o"), ERROR_SUCCESS);
+    std::ifstream in(m_file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), head + "\"T580BTMacAddress\"=1:" + hex("0A:1B:2C:3D:4E:5F") + "\n" +
+                              "a line of another tool\n" +
+                              "\"New\"=1:" + hex("n") + "\n" +
+                              "[HKEY_CURRENT_USER\\Software]\n"
+                              "[HKEY_CURRENT_USER\\Software\\Zarvo]\n"
+                              "[HKEY_CURRENT_USER\\Software\\Zarvo\\Other]\n"
+                              "\"v\"=1:" + hex("o") + "\n");
+    LONG rc;
+    EXPECT_EQ(QueryText(key, "T580BTMacAddress", &rc), "0A:1B:2C:3D:4E:5F");
+    EXPECT_EQ(QueryText(other, "v", &rc), "o");
+    RegCloseKey(key);
+    RegCloseKey(other);
+}
+
 TEST_F(RegistryTest, AStoreThatCannotBeReadIsNeverOverwritten) {
     fs::create_directories(m_file);  // a folder where the file should be
     HKEY key = nullptr;
