@@ -2,10 +2,9 @@
 // page, the older loggers' text and KML outputs, and a waypoint file's date.
 #include <gtest/gtest.h>
 
-#include <sys/time.h>
+#include <sys/stat.h>
 
-#include <cstdlib>
-#include <ctime>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -77,17 +76,10 @@ TEST(DesktopNumbers, AWaypointFilesDateKeepsItsHalfOfTheDay) {
     std::string path = testing::TempDir() + "wpt_date_XXXXXX.mpt";
     const int fd = ::mkstemps(path.data(), 4);
     ASSERT_GE(fd, 0);
+    // 2008-05-01 13:05 in UTC, the tests' time zone.
+    const struct timespec times[2] = {{1209647100, 0}, {1209647100, 0}};
+    EXPECT_EQ(::futimens(fd, times), 0);
     ::close(fd);
-    struct tm local {};
-    local.tm_year = 2008 - 1900;
-    local.tm_mon = 4;
-    local.tm_mday = 1;
-    local.tm_hour = 13;
-    local.tm_min = 5;
-    local.tm_isdst = -1;
-    const time_t t = mktime(&local);
-    const struct timeval times[2] = {{t, 0}, {t, 0}};
-    ASSERT_EQ(::utimes(path.c_str(), times), 0);
     const std::string date = CWaypointPage::FileDateText(path);
     std::remove(path.c_str());
     zs::test::ReportValue("waypoint-date", date);
