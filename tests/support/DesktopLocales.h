@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <string>
 #include <vector>
@@ -128,17 +129,20 @@ private:
             return;
         }
         folder = dir;
-        for (const char* name : {"de_DE", "fr_FR"}) {
+        // Both at once: each takes seconds.
+        const auto build = [this](const std::string& name) {
             std::string out;
             const std::string target = folder + "/" + name + ".UTF-8";
             // Exit status 1 means warnings only; the locale is written all the same.
             const int status = Run({"localedef", "-i", name, "-f", "UTF-8", target}, EnvironmentWith({}), &out, 300000);
-            const bool written = std::filesystem::exists(target + "/LC_NUMERIC");
-            if (!WIFEXITED(status) || WEXITSTATUS(status) > 1 || !written) {
-                error += "localedef cannot build " + std::string(name) +
-                         ".UTF-8 (install Debian's locales package and libc-bin: scripts/setup-debian.sh): " + out + "\n";
-            }
-        }
+            if (WIFEXITED(status) && WEXITSTATUS(status) <= 1 && std::filesystem::exists(target + "/LC_NUMERIC"))
+                return std::string();
+            return "localedef cannot build " + name +
+                   ".UTF-8 (install Debian's locales package and libc-bin: scripts/setup-debian.sh): " + out + "\n";
+        };
+        auto german = std::async(std::launch::async, build, "de_DE");
+        error = build("fr_FR");
+        error = german.get() + error;
     }
 };
 
