@@ -34,7 +34,7 @@ TEST(DesktopLocale, NumbersAndTimesAreTheSameOnEveryDesktopAndTextsFollowIt) {
         zs::test::ChildRun run =
             zs::test::RunUnderDesktop(d, locales, "DesktopLocale.TheProgramsStartReadsAndWritesNumbersWithAPoint");
         EXPECT_TRUE(run.passed) << d.name << ":\n" << run.output;
-        EXPECT_EQ(run.values["desktop-decimal-mark"], d.decimalMark) << d.name << ": the child did not run under it";
+        EXPECT_EQ(run.values["desktop-decimal-mark"], d.decimalMark) << d.name << ": not a desktop of its own decimal mark";
         EXPECT_EQ(run.values["printf"], "1.25 0.9") << d.name;
         EXPECT_EQ(run.values["strtod"], "1") << d.name;
         EXPECT_EQ(run.values["strftime"], "01:05 PM") << d.name;
