@@ -11,6 +11,7 @@ PACKAGES=(
   xvfb xauth openbox xdotool x11-utils imagemagick libx11-dev libxtst-dev
   libxml2-utils python3 python3-gpxpy
   xdg-utils
+  locales   # the locale sources the tests build their German and French desktops from (localedef)
   proj-bin
   libimage-exiftool-perl clang
 )

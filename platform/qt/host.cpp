@@ -36,6 +36,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <atomic>
+#include <clocale>
 #include <map>
 #include <memory>
 #include "platform/win/app.h"
@@ -1001,6 +1002,11 @@ void InitGui(int& argc, char** argv) {
     qputenv("QT_FONT_DPI", "96");
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     g_app = new QApplication(argc, argv);
+    // The toolkit has set the C library's locale from the desktop's. A Windows program's C runtime reads and writes
+    // numbers with a point and the 12-hour clock's AM and PM whatever the desktop's language, and every decimal
+    // conversion and printf-style format of the programs counts on it; texts keep the desktop's language.
+    std::setlocale(LC_NUMERIC, "C");
+    std::setlocale(LC_TIME, "C");
     QApplication::setFont(DefaultFont());
     LoadToolkitTranslations(GetSystemDefaultLangID());
     InstallButtonAccessibility();
