@@ -1,6 +1,10 @@
 #include "bench/process_usage.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -61,6 +65,33 @@ ProcessCost CostBetween(const ProcessSample& from, const ProcessSample& to) {
     if (wall <= 0) return {};
     return {(to.cpuSeconds - from.cpuSeconds) / wall * 100.0,
             static_cast<double>(to.wakeups - from.wakeups) / wall};
+}
+
+pid_t StartSimulator(const std::vector<std::string>& args, const std::string& mapFile) {
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv;
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int r = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (r != 0) return 0;
+    for (int i = 0; i < 1000; ++i) {   // ten seconds at the most
+        std::error_code ec;
+        if (std::filesystem::file_size(mapFile, ec) > 0 && !ec) return pid;
+        usleep(10000);
+    }
+    StopProcess(pid);
+    return 0;
+}
+
+void StopProcess(pid_t pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
 }
 
 std::string CostText(const ProcessCost& cost) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zs::bench {
 
@@ -30,5 +31,10 @@ ProcessCost CostBetween(const ProcessSample& from, const ProcessSample& to);
 std::string CostText(const ProcessCost& cost);
 // "(goal < 1.0 %, < 60/s)"; without a wake-up goal (0) "(goal < 1.0 %)".
 std::string GoalText(double percentOfCore, double wakeupsPerSecond = 0);
+
+// A simulator started as a process of its own (its standard output dropped), once it has entered its port in
+// `mapFile`; 0 when it did not start or never entered the port (it is stopped then).
+pid_t StartSimulator(const std::vector<std::string>& args, const std::string& mapFile);
+void StopProcess(pid_t pid);
 
 }  // namespace zs::bench

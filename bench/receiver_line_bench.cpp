@@ -12,12 +12,7 @@
 // Run by hand: build/normal/bench/receiver_line_bench [seconds per measurement, default 20] [rounds, default 3]
 //   [orvexce|orvex|both] [1hz|10hz|full|all]
 // Each round measures every case and program in turn; the summary gives each one's range over the rounds.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <strings.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -67,30 +62,7 @@ pid_t StartLine(const std::string& dir, const Case& c, int baud) {
     std::vector<std::string> args = {ZS_RECEIVER_SIM, "--map", map, "--com", "6", "--plain", "--baud",
                                      std::to_string(baud), "--period", std::to_string(c.periodMs)};
     if (c.trickle) args.push_back("--trickle");
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t sim = 0;
-    const int r = posix_spawn(&sim, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (r != 0) return 0;
-    for (int i = 0; i < 1000; ++i) {
-        std::error_code ec;
-        if (std::filesystem::file_size(map, ec) > 0 && !ec) return sim;
-        usleep(10000);
-    }
-    kill(sim, SIGTERM);
-    waitpid(sim, nullptr, 0);
-    return 0;
-}
-
-void StopLine(pid_t sim) {
-    if (sim <= 0) return;
-    kill(sim, SIGTERM);
-    waitpid(sim, nullptr, 0);
+    return zs::bench::StartSimulator(args, map);
 }
 
 void QuitLoop(HWND, UINT, UINT_PTR id, DWORD) {
@@ -187,7 +159,7 @@ int main(int argc, char** argv) {
                 }
                 zs::bench::ProcessCost cost;
                 const bool opened = ce ? MeasureOrvexCE(baud, seconds, &cost) : MeasureOrvex(baud, seconds, &cost);
-                StopLine(sim);
+                zs::bench::StopProcess(sim);
                 if (!opened) {
                     std::fprintf(stderr, "%s: COM6 did not open\n", program);
                     status = 1;

@@ -8,11 +8,6 @@
 // front, then its GPS Status page). The goals: 1 Hz below 1 % of a core and 60 wake-ups a second; 10 Hz trickled
 // below 1.5 % and 120 wake-ups a second (3 % written whole); the full line below 10 %.
 // Run by hand: build/normal/bench/viewer_cpu_bench [seconds per case, default 20] (and viewer_ppc_cpu_bench)
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -44,28 +39,10 @@ struct Case {
 
 // receiver-sim entered as COM3 in `map`; its process id, 0 on failure. Waits until the port is in the map.
 pid_t StartSim(const std::string& map, const Case& c) {
-    const std::string baud = std::to_string(c.baud), period = std::to_string(c.periodMs);
-    std::vector<std::string> args = {RECEIVER_SIM_EXE, "--map", map, "--com", "3", "--plain", "--baud", baud,
-                                     "--period", period};
+    std::vector<std::string> args = {RECEIVER_SIM_EXE, "--map", map, "--com", "3", "--plain", "--baud",
+                                     std::to_string(c.baud), "--period", std::to_string(c.periodMs)};
     if (c.trickle) args.push_back("--trickle");
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int r = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (r != 0) return 0;
-    for (int i = 0; i < 1000; ++i) {
-        std::error_code ec;
-        if (std::filesystem::file_size(map, ec) > 0 && !ec) return pid;
-        usleep(10000);
-    }
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-    return 0;
+    return zs::bench::StartSimulator(args, map);
 }
 
 void QuitLoop(HWND, UINT, UINT_PTR id, DWORD) {
@@ -166,8 +143,7 @@ int main(int argc, char** argv) {
             MSG msg;
             while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
             }
-            kill(sim, SIGTERM);
-            waitpid(sim, nullptr, 0);
+            zs::bench::StopProcess(sim);
         }
     }
     zs::win::ShutdownGui();
