@@ -13,11 +13,12 @@ target_link_libraries(receiver_stream_bench PRIVATE orvex_ui)
 target_compile_definitions(receiver_stream_bench PRIVATE ZS_RECEIVER_SIM="$<TARGET_FILE:receiver-sim>")
 add_dependencies(receiver_stream_bench receiver-sim)
 
-# receiver_line_bench: OrvexCE's and Orvex's CPU side by side at 10 Hz and on a full 115200-baud line, the
-# simulator's bytes handed on at the line rate as a UART delivers them (the goals for OrvexCE: 3 % and 10 %).
+# receiver_line_bench: OrvexCE's and Orvex's CPU and wake-ups side by side at 1 Hz paced at the line rate, at 10 Hz
+# and on a full 115200-baud line trickled in 1-ms slices as a UART delivers them (goals: 1 % and 60 wake-ups a
+# second, 1.5 % and 120, 10 %).
 add_executable(receiver_line_bench ${CMAKE_CURRENT_LIST_DIR}/receiver_line_bench.cpp
                ${CMAKE_CURRENT_LIST_DIR}/receiver_line_bench_orvex.cpp)
-target_link_libraries(receiver_line_bench PRIVATE orvexce_ui orvex_ui)
+target_link_libraries(receiver_line_bench PRIVATE orvexce_ui orvex_ui zs_bench_usage)
 zs_add_resources(receiver_line_bench ${CMAKE_SOURCE_DIR}/receiver/handheld/res)
 target_compile_definitions(receiver_line_bench PRIVATE ZS_RECEIVER_SIM="$<TARGET_FILE:receiver-sim>")
 add_dependencies(receiver_line_bench receiver-sim)

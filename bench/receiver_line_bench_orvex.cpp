@@ -1,13 +1,14 @@
 // receiver_line_bench's Orvex: the form on the port the bench's line feeds (see receiver_line_bench.cpp).
 #include <string>
 
+#include "bench/process_usage.h"
 #include "receiver/desktop/MainForm.h"
 
-double MeasureLoop(double seconds);
+zs::bench::ProcessCost MeasureLoop(double seconds);
 void DrainMessages();
 
-double MeasureOrvex(int baud, double seconds) {
-    double percent = -1;
+bool MeasureOrvex(int baud, double seconds, zs::bench::ProcessCost* cost) {
+    bool opened = false;
     {
         TMainForm form;
         form.ShowForm();
@@ -16,10 +17,11 @@ double MeasureOrvex(int baud, double seconds) {
         form.BtnOpen->Click();
         if (form.FComHandle.IsOpen()) {
             MeasureLoop(2.0);   // the first fixes
-            percent = MeasureLoop(seconds);
+            *cost = MeasureLoop(seconds);
+            opened = true;
             form.BtnClose->Click();
         }
     }
     DrainMessages();
-    return percent;
+    return opened;
 }

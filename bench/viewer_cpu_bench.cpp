@@ -1,16 +1,13 @@
-// CPU use of the viewer while it shows a receiver's stream: the viewer's windows run in this process (offscreen)
-// on the program's own message loop with the port open, receiver-sim runs as a process of its own on a pty named
-// COM3 in a private port map, so this process's CPU time is the viewer's alone (interface thread, reader thread,
-// toolkit). Prints the share of one core for a 1 Hz stream, a 10 Hz stream and the full 115200-baud line.
+// CPU use and wake-ups of the viewer while it shows a receiver's stream: the viewer's windows run in this process
+// (offscreen) on the program's own message loop with the port open, receiver-sim runs as a process of its own on a
+// pty named COM3 in a private port map, so this process's CPU time and wake-ups are the viewer's alone (interface
+// thread, reader thread, toolkit). Cases: 1 Hz at the viewer's default 4800 baud, 10 Hz at 38400 baud and the full
+// 115200-baud line, each paced at the line rate twice: once each sentence written whole when the line has carried
+// the one before, once trickled in 1-ms slices, as a UART's FIFO or a USB bridge hands the bytes over.
 // Built twice: the desktop viewer (both panels side by side) and the handheld one (its Setup page with the log in
-// front, then its GPS Status page). The goals: 10 Hz below 3 % of a core, the full line below 10 %.
+// front, then its GPS Status page). The goals: 1 Hz below 1 % of a core and 60 wake-ups a second; 10 Hz trickled
+// below 1.5 % and 120 wake-ups a second (3 % written whole); the full line below 10 %.
 // Run by hand: build/normal/bench/viewer_cpu_bench [seconds per case, default 20] (and viewer_ppc_cpu_bench)
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -19,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/process_usage.h"
 #include "platform/win/app.h"
 #include "platform/win/commctrl.h"
 #include "platform/win/testing.h"
@@ -35,38 +33,16 @@ struct Case {
     const char* name;
     int baud;
     int periodMs;
+    bool trickle;
+    double goalPercent, goalWakeups;   // 0: no goal for the wake-ups
 };
-
-double CpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 // receiver-sim entered as COM3 in `map`; its process id, 0 on failure. Waits until the port is in the map.
 pid_t StartSim(const std::string& map, const Case& c) {
-    const std::string baud = std::to_string(c.baud), period = std::to_string(c.periodMs);
-    std::vector<std::string> args = {RECEIVER_SIM_EXE, "--map", map, "--com", "3", "--plain", "--baud", baud,
-                                     "--period", period};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int r = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (r != 0) return 0;
-    for (int i = 0; i < 1000; ++i) {
-        std::error_code ec;
-        if (std::filesystem::file_size(map, ec) > 0 && !ec) return pid;
-        usleep(10000);
-    }
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-    return 0;
+    std::vector<std::string> args = {RECEIVER_SIM_EXE, "--map", map, "--com", "3", "--plain", "--baud",
+                                     std::to_string(c.baud), "--period", std::to_string(c.periodMs)};
+    if (c.trickle) args.push_back("--trickle");
+    return zs::bench::StartSimulator(args, map);
 }
 
 void QuitLoop(HWND, UINT, UINT_PTR id, DWORD) {
@@ -74,19 +50,17 @@ void QuitLoop(HWND, UINT, UINT_PTR id, DWORD) {
     PostQuitMessage(0);
 }
 
-// Serves the windows through the program's own loop (as the viewer's main does) for `seconds`; the share of one
-// core this process used meanwhile.
-double Measure(double seconds) {
-    const double cpu0 = CpuSeconds();
-    const auto start = std::chrono::steady_clock::now();
+// Serves the windows through the program's own loop (as the viewer's main does) for `seconds`; what this process
+// cost meanwhile.
+zs::bench::ProcessCost Measure(double seconds) {
+    const zs::bench::ProcessSample from = zs::bench::SampleProcess();
     SetTimer(nullptr, 0, static_cast<UINT>(seconds * 1000), QuitLoop);
     MSG msg;
     while (GetMessage(&msg, nullptr, 0, 0) > 0) {
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return (CpuSeconds() - cpu0) / wall * 100.0;
+    return zs::bench::CostBetween(from, zs::bench::SampleProcess());
 }
 
 #ifdef GPS_HANDHELD
@@ -120,8 +94,12 @@ int main(int argc, char** argv) {
     UseHandheldScreen();
 #endif
 
-    const Case cases[] = {{"1 Hz, 4800 baud", 4800, 1000}, {"10 Hz, 38400 baud", 38400, 100},
-                          {"full 115200-baud line", 115200, 10}};
+    const Case cases[] = {{"1 Hz, 4800, whole", 4800, 1000, false, 1.0, 60},
+                          {"1 Hz, 4800, trickled", 4800, 1000, true, 1.0, 60},
+                          {"10 Hz, 38400, whole", 38400, 100, false, 3.0, 0},
+                          {"10 Hz, 38400, trickled", 38400, 100, true, 1.5, 120},
+                          {"full 115200 line, whole", 115200, 10, false, 10.0, 0},
+                          {"full 115200 line, trickled", 115200, 10, true, 10.0, 0}};
     int status = 0;
     for (size_t page = 0; page < std::size(kPages) && status == 0; ++page) {
         for (const Case& c : cases) {
@@ -153,7 +131,9 @@ int main(int argc, char** argv) {
                     status = 1;
                 } else {
                     Measure(2.0);  // the first fixes and the log filling up
-                    std::printf("%-12s %-24s %5.1f %% of a core\n", kPages[page], c.name, Measure(seconds));
+                    std::printf("%-12s %-28s %s  %s\n", kPages[page], c.name,
+                                zs::bench::CostText(Measure(seconds)).c_str(),
+                                zs::bench::GoalText(c.goalPercent, c.goalWakeups).c_str());
                     std::fflush(stdout);
                 }
                 DestroyWindow(viewer.GetHwnd());
@@ -163,8 +143,7 @@ int main(int argc, char** argv) {
             MSG msg;
             while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
             }
-            kill(sim, SIGTERM);
-            waitpid(sim, nullptr, 0);
+            zs::bench::StopProcess(sim);
         }
     }
     zs::win::ShutdownGui();

@@ -26,6 +26,9 @@
 namespace {
 
 constexpr int kWriteStallMs = 10000;          // without write time-outs, a device that takes no byte this long fails the write
+constexpr uint64_t kQuietLineMs = 1000;       // without read time-outs, a read holding bytes returns after this quiet
+constexpr uint64_t kFirstByteLookMs = 1000;   // without a total, a read waiting for its first byte looks this often
+constexpr uint64_t kLineSliceMs = 1;          // a UART's FIFO or a USB bridge hands bytes over about this often
 constexpr unsigned kPtyMajorFirst = 136, kPtyMajorLast = 143;
 
 std::mutex g_lock;            // the set below
@@ -93,6 +96,13 @@ bool PollPort(Port& p, short events, int waitMs, bool* ready) {
     return true;
 }
 
+// Sleeps `waitMs` or until the port's handle is closed, without waking for bytes; false when closed.
+bool SleepOnPort(Port& p, int waitMs) {
+    pollfd wake{p.wake, POLLIN, 0};
+    ::poll(&wake, 1, waitMs);
+    return !p.closed;
+}
+
 DWORD ErrnoToError(int e) {
     switch (e) {
     case ENOENT: case ENXIO: case ENODEV: case ENOTDIR: return ERROR_FILE_NOT_FOUND;
@@ -120,6 +130,37 @@ void DcbFromLine(const zs::serial::tty::LineSettings& s, DCB* d) {
     d->Flags = (d->Flags & ~(DCB_FPARITY | DCB_FOUTXCTSFLOW | DCB_FOUTX | DCB_FINX)) | DCB_FBINARY |
                (s.parityCheck ? DCB_FPARITY : 0) | (s.ctsFlow ? DCB_FOUTXCTSFLOW : 0) | (s.xonOut ? DCB_FOUTX : 0) |
                (s.xonIn ? DCB_FINX : 0);
+}
+
+// How long a read waits, as the port's time-outs say on Windows: the total (multiplier times the bytes asked
+// for, plus the constant) bounds the whole read; the interval bounds the quiet between two bytes once the first
+// has come; MAXDWORD as interval with both totals 0 returns at once with what is there.
+struct ReadBounds {
+    bool immediate = false;
+    uint64_t totalMs = 0;   // 0: none
+    uint64_t gapMs = 0;     // a read holding bytes returns once the line has been quiet this long; 0: never
+};
+
+ReadBounds BoundsOf(const COMMTIMEOUTS& t, DWORD count) {
+    ReadBounds b;
+    b.immediate = t.ReadIntervalTimeout == MAXDWORD && t.ReadTotalTimeoutMultiplier == 0 &&
+                  t.ReadTotalTimeoutConstant == 0;
+    b.totalMs = static_cast<uint64_t>(t.ReadTotalTimeoutMultiplier) * count + t.ReadTotalTimeoutConstant;
+    if (t.ReadIntervalTimeout != 0 && t.ReadIntervalTimeout != MAXDWORD) b.gapMs = t.ReadIntervalTimeout;
+    else if (b.totalMs == 0) b.gapMs = kQuietLineMs;   // nothing else would end a read that has bytes
+    return b;
+}
+
+// The time `bytes` take on the line at `baud` (ten bits a byte), plus the slice in which a UART or a USB bridge
+// hands them over.
+uint64_t LineTimeMs(DWORD bytes, DWORD baud) {
+    if (baud == 0) baud = CBR_9600;
+    return (static_cast<uint64_t>(bytes) * 10000 + baud - 1) / baud + kLineSliceMs;
+}
+
+uint64_t MsSince(std::chrono::steady_clock::time_point t) {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count());
 }
 
 }  // namespace
@@ -199,24 +240,28 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRI
     return CreateFile(narrow.c_str(), access, shareMode, security, disposition, flags, templateFile);
 }
 
+// A read that holds some bytes while more are coming sleeps until the rest can have come at the line's speed (or
+// the interval or the total runs out) and then takes all that came meanwhile, instead of waking for every few
+// bytes a line hands over; only the close wakes it early. Waiting for a first byte, or on a line that paused, it
+// watches the line as Windows does, so a one-byte read still returns with its byte.
 BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPED) {
     if (read) *read = 0;
     // Held for the whole read: a CloseHandle meanwhile wakes the read, and the descriptor stays ours until then.
     auto port = PortOf(h);
     if (!port) return FALSE;
     COMMTIMEOUTS t;
+    DWORD baud;
     {
         std::lock_guard<std::mutex> lock(port->lock);
         t = port->timeouts;
+        baud = port->dcb.BaudRate;
     }
     const int fd = port->fd;
     if (count == 0) return TRUE;
-    bool immediate = t.ReadIntervalTimeout == MAXDWORD && t.ReadTotalTimeoutMultiplier == 0 &&
-                     t.ReadTotalTimeoutConstant == 0;
-    // Other timeout settings: wait up to the total timeout for the full count (no total: for the first byte,
-    // then for as long as bytes keep coming within the interval).
-    DWORD total = t.ReadTotalTimeoutMultiplier * count + t.ReadTotalTimeoutConstant;
-    auto start = std::chrono::steady_clock::now();
+    const ReadBounds bounds = BoundsOf(t, count);
+    const auto start = std::chrono::steady_clock::now();
+    auto lastBytes = start;
+    bool flowing = false;   // the last look at the line found new bytes
     DWORD got = 0;
     auto* out = static_cast<char*>(buffer);
     for (;;) {
@@ -227,7 +272,9 @@ BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPED) 
         ssize_t n = ::read(fd, out + got, count - got);
         if (n > 0) {
             got += static_cast<DWORD>(n);
-            if (got == count || immediate) break;
+            lastBytes = std::chrono::steady_clock::now();
+            flowing = true;
+            if (got == count || bounds.immediate) break;
             continue;
         }
         // A raw tty with nothing waiting reads 0 bytes; a hung-up line (the far end closed) fails with EIO.
@@ -241,20 +288,26 @@ BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPED) 
             SetLastError(ERROR_INVALID_HANDLE);
             return FALSE;
         }
-        if (immediate) break;
-        int waitMs;
-        if (total > 0) {
-            auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-            if (spent >= static_cast<long long>(total)) break;
-            waitMs = static_cast<int>(total - spent);
-        } else if (got > 0 && t.ReadIntervalTimeout != 0 && t.ReadIntervalTimeout != MAXDWORD) {
-            waitMs = static_cast<int>(t.ReadIntervalTimeout);
-        } else {
-            waitMs = 1000;
+        if (n < 0 && errno == EINTR) continue;
+        if (bounds.immediate) break;
+        const uint64_t spent = MsSince(start);
+        if (bounds.totalMs > 0 && spent >= bounds.totalMs) break;
+        const uint64_t leftMs = bounds.totalMs > 0 ? bounds.totalMs - spent : UINT64_MAX;
+        uint64_t waitMs = std::min(leftMs, kFirstByteLookMs);
+        if (got > 0) {
+            const uint64_t quiet = MsSince(lastBytes);
+            if (bounds.gapMs > 0 && quiet >= bounds.gapMs) break;
+            if (bounds.gapMs > 0) waitMs = std::min(waitMs, bounds.gapMs - quiet);
         }
+        if (got > 0 && flowing) {
+            // Bytes are coming: sleep until the rest can be here, then take all that came meanwhile.
+            flowing = false;
+            SleepOnPort(*port, static_cast<int>(std::min(waitMs, LineTimeMs(count - got, baud))));
+            continue;   // a close is reported at the top
+        }
+        // Nothing yet, or the line paused: wait on the line for its next byte, the gap or the total.
         bool ready = false;
-        if (!PollPort(*port, POLLIN, waitMs, &ready)) continue;   // closed: reported at the top
-        if (!ready && got > 0 && total == 0) break;
+        PollPort(*port, POLLIN, static_cast<int>(waitMs), &ready);
     }
     if (read) *read = got;
     return TRUE;

@@ -82,8 +82,6 @@ bool CeLink::OpenComPort(const std::string& port, const std::string& baud) {
     SetCommTimeouts(h, &t);
     PurgeComm(h, PURGE_TXCLEAR | PURGE_RXCLEAR);
     m_port = h;
-    // A byte of ten bits on the line.
-    m_byteUs = 10u * 1000000u / static_cast<uint32_t>(rate);
     return true;
 }
 
@@ -248,25 +246,11 @@ void FoldFrame(DisplayFrame& older, DisplayFrame&& newer) {
 void CeLink::ReaderThreadProc() {
     pthread_setname_np(pthread_self(), "RS232Thread");
     char piece[128];
-    bool talking = false;   // the last read brought bytes
     for (;;) {
-        // While the receiver talks, the reader lets the rest of a piece arrive before it reads again, instead of
-        // waking for every few bytes the line brings (never longer than a read's own wait).
-        uint32_t restMs = 0;
-        if (talking) {
-            COMSTAT stat{};
-            DWORD errors = 0;
-            if (ClearCommError(m_port, &errors, &stat) && stat.cbInQue < kReadPiece) {
-                const uint64_t restUs = static_cast<uint64_t>(kReadPiece - stat.cbInQue) * m_byteUs;
-                restMs = static_cast<uint32_t>(std::min<uint64_t>(kReadPollMs, (restUs + 999) / 1000));
-            }
-        }
         {
             // The only place the reader stops or holds: it holds nothing the interface thread needs here. What it
             // kept goes to the view first, so a command's caller and a closing page see every piece read.
             std::unique_lock<std::mutex> g(m_control);
-            if (restMs > 0)
-                m_wake.wait_for(g, std::chrono::milliseconds(restMs), [&] { return m_stop || m_holdRequested; });
             while ((m_stop || m_holdRequested) && m_hasKept) {
                 g.unlock();
                 HandOver();
@@ -294,7 +278,6 @@ void CeLink::ReaderThreadProc() {
             m_view.LinkLost();
             return;
         }
-        talking = got > 0;
         if (got == 0) {
             HandOver();
             continue;

@@ -138,7 +138,6 @@ private:
 
     LinkView& m_view;
     HANDLE m_port = nullptr;
-    uint32_t m_byteUs = 0;   // how long one byte takes on the line at the port's speed, in microseconds
     std::thread m_thread;
 
     std::mutex m_control;              // hold and stop

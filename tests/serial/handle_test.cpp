@@ -14,6 +14,7 @@
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/serial/comm.h"
 #include "platform/serial/portmap.h"
@@ -181,6 +182,120 @@ TEST(SerialClose, AnUnsharedPortCanBeOpenedAgainRightAfterItsClose) {
         reader.join();
         if (again != INVALID_HANDLE_VALUE) CloseHandle(again);
     }
+}
+
+// The port raw at `baud`, with the read and write time-outs `t`.
+HANDLE OpenRaw(const Pty& pty, DWORD baud, COMMTIMEOUTS t) {
+    HANDLE h = OpenPort(pty.Path());
+    DCB dcb{};
+    if (h == INVALID_HANDLE_VALUE || !GetCommState(h, &dcb)) return INVALID_HANDLE_VALUE;
+    dcb.BaudRate = baud;
+    if (!SetCommState(h, &dcb) || !SetCommTimeouts(h, &t)) return INVALID_HANDLE_VALUE;
+    return h;
+}
+
+// How often the calling thread has gone to sleep and been woken so far.
+uint64_t OwnWakeups() {
+    std::ifstream in("/proc/thread-self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stoull(line.substr(line.find(':') + 1));
+    return 0;
+}
+
+struct ReadResult {
+    BOOL ok = FALSE;
+    std::string bytes;
+    DWORD error = 0;
+    uint64_t wakeups = 0;   // of the reading thread during the read
+};
+
+// One ReadFile of `count` bytes on a thread of its own, which says its id first.
+std::future<ReadResult> ReadOnThread(HANDLE h, DWORD count, std::promise<pid_t>* reading) {
+    return std::async(std::launch::async, [h, count, reading] {
+        std::vector<char> buffer(count);
+        DWORD n = 0;
+        ReadResult r;
+        if (reading) reading->set_value(gettid());
+        const uint64_t before = OwnWakeups();
+        r.ok = ReadFile(h, buffer.data(), count, &n, nullptr);
+        r.wakeups = OwnWakeups() - before;
+        r.error = GetLastError();
+        r.bytes.assign(buffer.data(), n);
+        return r;
+    });
+}
+
+// A sentence that a slow line hands over byte by byte, each byte while the reader sleeps, comes in one read that
+// wakes a few times, not once a byte: holding its first bytes, the read sleeps until the rest can have come at
+// the line's speed instead of waking for each byte the line brings.
+TEST(SerialRead, ASentenceTrickledByteByByteComesInOneReadThatWakesAFewTimes) {
+    Pty pty;
+    // Only a count or the total ends the read; the total is a bound for a broken build.
+    HANDLE h = OpenRaw(pty, 300, COMMTIMEOUTS{0, 0, 60000, 0, 0});
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    const std::string sentence = "$GPZDA,1,2,2007*00\r\n";
+    std::promise<pid_t> reading;
+    auto result = ReadOnThread(h, static_cast<DWORD>(sentence.size()), &reading);
+    const pid_t reader = reading.get_future().get();
+    for (char byte : sentence) {
+        ASSERT_TRUE(WaitUntilInPoll(reader));
+        ASSERT_TRUE(pty.Send(std::string(1, byte)));
+    }
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    const ReadResult r = result.get();
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.bytes, sentence);
+    EXPECT_LT(r.wakeups, sentence.size() / 2);
+    EXPECT_TRUE(CloseHandle(h));
+}
+
+// A read holding fewer bytes than it asked for returns them once the line stays quiet for the interval, or when the
+// total runs out; without any time-out, after a quiet second. A one-byte read returns with each byte.
+TEST(SerialRead, AReadHoldingBytesReturnsThemWhenTheLineGoesQuiet) {
+    struct Case {
+        const char* name;
+        COMMTIMEOUTS timeouts;
+        DWORD count;
+        std::vector<std::string> reads;   // what each read in turn returns
+    };
+    const Case cases[] = {
+        {"interval", {20, 0, 0, 0, 0}, 100, {"$GPGGA,1"}},
+        {"interval within long totals", {20, 10, 60000, 0, 0}, 100, {"$GPGGA,1"}},
+        {"total only", {0, 0, 50, 0, 0}, 100, {"$GPGGA,1"}},
+        {"no time-outs", {0, 0, 0, 0, 0}, 100, {"$GPGGA,1"}},
+        {"one byte at a time, all five 100 ms", {100, 100, 100, 100, 100}, 1, {"$", "G", "P", "G", "G", "A", ",", "1"}},
+    };
+    for (const Case& c : cases) {
+        Pty pty;
+        HANDLE h = OpenRaw(pty, 4800, c.timeouts);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE) << c.name;
+        ASSERT_TRUE(pty.Send("$GPGGA,1"));
+        for (const std::string& expected : c.reads) {
+            auto result = ReadOnThread(h, c.count, nullptr);
+            ASSERT_EQ(result.wait_for(std::chrono::seconds(60)), std::future_status::ready) << c.name;
+            const ReadResult r = result.get();
+            EXPECT_TRUE(r.ok) << c.name;
+            EXPECT_EQ(r.bytes, expected) << c.name;
+        }
+        EXPECT_TRUE(CloseHandle(h)) << c.name;
+    }
+}
+
+// A read that holds the first bytes of a sentence and sleeps until the rest can have come still ends at the close.
+TEST(SerialRead, CloseEndsAReadWaitingForTheRestOfASentence) {
+    Pty pty;
+    HANDLE h = OpenRaw(pty, 110, COMMTIMEOUTS{0, 0, 60000, 0, 0});   // the rest would take seconds at this speed
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(pty.Send("$GP"));
+    std::promise<pid_t> reading;
+    auto result = ReadOnThread(h, 100, &reading);
+    ASSERT_TRUE(WaitUntilInPoll(reading.get_future().get()));
+    ASSERT_TRUE(CloseHandle(h));
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    const ReadResult r = result.get();
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, static_cast<DWORD>(ERROR_OPERATION_ABORTED));
+    EXPECT_EQ(r.bytes, "");
 }
 
 // A write to a device that takes nothing more ends after its total time-out (multiplier x bytes + constant), as

@@ -110,6 +110,24 @@ TEST_F(GpsPortTest, LongRunWithoutLineEndIsCutAt513Bytes) {
     EXPECT_EQ("$GPGGA*00\r", lines.lines[1]);
 }
 
+// A line that hands a sentence over a few bytes at a time, with pauses in the middle: the sentence reaches the
+// callback once and whole, and a close while the reader rests in the middle of the next one ends it.
+TEST_F(GpsPortTest, ASentenceTrickledInPiecesReachesTheCallbackOnceAndWhole) {
+    GpsSerialPort port;
+    port.SetName(pty.Path().c_str());
+    port.SetLineCallback(&Lines::Callback);
+    ASSERT_EQ(1, port.Open());
+    for (const char* piece : {"$GP", "GGA,08", "0503.000,2503.1", "234,N*00", "\r", "\n$GPR"}) {
+        pty.Send(piece);
+        Sleep(5);   // pieces apart, as a line delivers them; how far apart does not matter
+    }
+    ASSERT_TRUE(lines.WaitFor(1));
+    port.Close();
+    EXPECT_FALSE(port.IsReading());
+    ASSERT_EQ(1u, lines.lines.size());
+    EXPECT_EQ("$GPGGA,080503.000,2503.1234,N*00\r", lines.lines[0]);
+}
+
 TEST_F(GpsPortTest, RatesOutsideTheListOpenAt4800) {
     for (DWORD rate : {DWORD(9600), DWORD(4807), DWORD(0)}) {
         GpsSerialPort port;

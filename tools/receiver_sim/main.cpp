@@ -15,6 +15,7 @@ const char kUsage[] =
     "  --link PATH        symlink to the port         --log FILE  commands and bytes with timestamps\n"
     "  --tcp PORT         listen on 127.0.0.1:PORT instead of a pseudo-terminal (0: any free port)\n"
     "  --baud N           the receiver's own speed (default 38400)    --no-pacing\n"
+    "  --trickle          the stream leaves in 1-ms slices at the line rate, as a UART hands it over\n"
     "  --period MS        one fix per period (default 1000)    --fix-after MS   fix lost after a restart\n"
     "  --in-view N        satellites in view (default 8)       --replay FILE    play a captured log\n"
     "  --hold-output      silent until the wake-up command     --silent         never streams\n"

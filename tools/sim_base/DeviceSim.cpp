@@ -139,6 +139,7 @@ bool ParseOptions(const std::vector<std::string>& args, PortOptions* o, std::vec
             if (a == "plain") { o->bridge = false; continue; }
             if (a == "bridge") { o->bridge = true; continue; }
             if (a == "no-pacing") { o->pacing = false; continue; }
+            if (a == "trickle") { o->pacing = o->trickle = true; continue; }
             if (deviceFlags.count(a)) {
                 if (!device(a, "")) return fail("unknown option " + a);
                 continue;
@@ -484,7 +485,7 @@ void DeviceSim::Loop() {
         OnTick(NowMs());
         {
             std::lock_guard<std::mutex> lock(m_lock);
-            if (!m_partial.empty()) timeout = 2;
+            if (!m_partial.empty()) timeout = m_port.trickle ? 1 : 2;
             else if (!m_out.empty()) {
                 int64_t due = std::max(m_out.front().dueMs, m_nextWriteMs) - NowMs();
                 timeout = static_cast<int>(std::clamp<int64_t>(due, 0, 20));
@@ -529,8 +530,19 @@ bool DeviceSim::FlushOutput() {
         {
             std::lock_guard<std::mutex> lock(m_lock);
             if (!m_partial.empty()) {
-                ssize_t n = m_io >= 0 ? write(m_io, m_partial.data(), m_partial.size()) : static_cast<ssize_t>(m_partial.size());
-                if (n > 0) m_partial.erase(0, static_cast<size_t>(n));
+                size_t k = m_partial.size();
+                if (m_port.trickle) {
+                    // What the line has carried since this run of bytes began, less what is out already.
+                    const uint32_t rate = m_line.baud ? m_line.baud : m_deviceBaud.load();
+                    const int64_t due = (now - m_trickleFromMs) * rate / 10000 - m_trickleSent;
+                    k = static_cast<size_t>(std::clamp<int64_t>(due, 0, static_cast<int64_t>(k)));
+                    if (k == 0) return true;
+                }
+                ssize_t n = m_io >= 0 ? write(m_io, m_partial.data(), k) : static_cast<ssize_t>(k);
+                if (n > 0) {
+                    m_partial.erase(0, static_cast<size_t>(n));
+                    m_trickleSent += n;
+                }
                 if (!m_partial.empty()) return true;
                 continue;
             }
@@ -558,6 +570,18 @@ bool DeviceSim::FlushOutput() {
             baud = m_line.baud ? m_line.baud : m_deviceBaud.load();
         }
         Log(m_io >= 0 ? "TX" : "UNHEARD", Printable(p.bytes));
+        if (m_port.trickle) {
+            // The piece goes out slice by slice through the rest above, from now on.
+            {
+                std::lock_guard<std::mutex> lock(m_lock);
+                m_trickleFromMs = now;
+                m_trickleSent = 0;
+                m_partial = p.bytes;
+            }
+            if (p.sent) p.sent();
+            if (baud) m_nextWriteMs = std::max(m_nextWriteMs, now) + static_cast<int64_t>(p.bytes.size()) * 10000 / baud;
+            continue;
+        }
         ssize_t n = m_io >= 0 ? write(m_io, p.bytes.data(), p.bytes.size()) : static_cast<ssize_t>(p.bytes.size());
         if (n < 0) n = 0;
         if (static_cast<size_t>(n) < p.bytes.size()) {

@@ -10,7 +10,8 @@
 //   - output: Queue() pieces with a due time; they go out in order, no faster than the line speed the program
 //     set (or the device's own speed before that) allows, when pacing is on. A piece may wait for quiet on
 //     the line (pauseBeforeMs), end the connection (hangup), or run `sent` once written (speed switches,
-//     counters). DropQueued() takes back what is not sent yet.
+//     counters). DropQueued() takes back what is not sent yet. With trickle on, a piece leaves in 1-ms slices
+//     at the line rate, as a UART or a USB bridge hands bytes over, instead of in one write.
 //   - input as lines (split at a line end, "\r\n" unless told) through OnLine(), or as raw bytes through
 //     OnRaw(), which takes what it needs (a 514-byte block, a firmware record) and leaves the rest; SetInput()
 //     switches at any time, even inside a handler (a binary block after a text command, and back).
@@ -20,8 +21,8 @@
 //   - faults in the form CMD[@ADDR][#n]:KIND[=VALUE] (FaultSet): CMD is a sentence prefix without "$", "*" for
 //     every sentence, or an event name the device defines (the logger's "data"); n the 1-based occurrence.
 //   - options: ParseOptions() reads "--name value", "--name=value", flags and "--scenario FILE" (options one
-//     a line without "--"), the port's own options (map, com, plain, bridge, link, log, no-pacing, fault,
-//     tcp) and hands the rest to the device.
+//     a line without "--"), the port's own options (map, com, plain, bridge, link, log, no-pacing, trickle,
+//     fault, tcp) and hands the rest to the device.
 //   - waits for tests, all bounded: WaitAllRead() returns once everything the program wrote before the call has
 //     been read and handled (so a test can then look at what the device saw), WaitIdle(), WaitUntil().
 // A device derives from DeviceSim, overrides OnLine/OnRaw/OnTick (and OnStart to prepare before the port
@@ -79,6 +80,7 @@ struct PortOptions {
     std::string logFile;         // every event with its time; empty: none
     std::string linkPath;        // a symlink to the pty, if wanted
     bool pacing = true;          // no faster than the line speed (baud / 10 bytes a second)
+    bool trickle = false;        // paced, and written a millisecond's worth of bytes at a time
     int tcpPort = -1;            // 0 or more: listen on 127.0.0.1 (0: any free port) instead of a pty
 };
 
@@ -186,7 +188,9 @@ private:
     mutable std::mutex m_lock;
     mutable std::condition_variable m_changed;
     std::deque<Output> m_out;
-    std::string m_partial;           // rest of a write the port did not take yet
+    std::string m_partial;           // rest of a write the port did not take yet (or not due yet, trickling)
+    int64_t m_trickleFromMs = 0;     // trickling: when the line began carrying m_partial's run of bytes
+    int64_t m_trickleSent = 0;       // ... and how many of them it has carried since
     int64_t m_nextWriteMs = 0;
     std::vector<std::string> m_chunks;
     std::vector<Line> m_lines;

@@ -1,6 +1,7 @@
 #include "viewer/gps/GpsSerialPort.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "platform/serial/comm.h"
@@ -15,6 +16,10 @@ constexpr DWORD kReadTimeoutMs = 100;
 // Bytes the reader takes from the driver in one read when that many are waiting: a fast stream costs
 // a read per piece, not per byte.
 constexpr DWORD kReadChunk = 256;
+// In the middle of a line with nothing waiting, the reader lets the rest of the line arrive this long before it
+// reads again: a line that hands its bytes over a few at a time wakes it a few times a sentence, not for every
+// few bytes, and a sentence reaches the callback at most this much later.
+constexpr auto kLineRest = std::chrono::milliseconds(30);
 }  // namespace
 
 GpsSerialPort::GpsSerialPort() = default;
@@ -81,30 +86,27 @@ void GpsSerialPort::ReaderThreadProc(GpsSerialPort* port) {
 }
 
 bool GpsSerialPort::ReadLoop() {
-    // The bytes come from the driver in pieces: with nothing waiting, one byte within the time-outs; then all
-    // that came with it (up to a chunk) in one more read. Lines are cut from the piece as they always were.
+    // The bytes come from the driver in pieces: all that waits (up to a chunk) in one read. Between lines with
+    // nothing waiting, a one-byte read waits for the next line within the time-outs; in the middle of a line the
+    // reader rests first. Lines are cut from the piece as they always were.
     char chunk[kReadChunk];
     DWORD have = 0, next = 0;
-    bool drained = true;  // the last read took all the driver held (or found nothing): wait for a byte first
     while (!stop_.load()) {
         std::memset(line_, 0, sizeof line_);
         int count = 0;
         bool complete = false;
         while (!complete && count < kMaxLineBytes) {
             if (next == have) {
-                DWORD want = 1;
-                if (!drained) {
-                    COMSTAT stat{};
-                    DWORD errors = 0;
-                    if (ClearCommError(handle_, &errors, &stat) && stat.cbInQue > 1)
-                        want = std::min<DWORD>(stat.cbInQue, kReadChunk);
+                DWORD want = BytesWaiting();
+                if (want == 0 && count > 0) {
+                    if (!RestWhileLineArrives()) return false;
+                    want = BytesWaiting();
                 }
                 DWORD got = 0;
-                const BOOL ok = ReadFile(handle_, chunk, want, &got, nullptr);
+                const BOOL ok = ReadFile(handle_, chunk, std::max<DWORD>(want, 1), &got, nullptr);
                 if (stop_.load()) return false;
                 // A failed read means the line is gone (a hung-up device): the stream has ended.
                 if (!ok) return true;
-                drained = got == 0 || (want > 1 && got == want && want < kReadChunk);
                 have = got;
                 next = 0;
                 continue;
@@ -126,9 +128,26 @@ bool GpsSerialPort::ReadLoop() {
     return false;
 }
 
+DWORD GpsSerialPort::BytesWaiting() {
+    COMSTAT stat{};
+    DWORD errors = 0;
+    if (!ClearCommError(handle_, &errors, &stat)) return 0;
+    return std::min<DWORD>(stat.cbInQue, kReadChunk);
+}
+
+bool GpsSerialPort::RestWhileLineArrives() {
+    std::unique_lock<std::mutex> lock(restLock_);
+    restWake_.wait_for(lock, kLineRest, [this] { return stop_.load() != 0; });
+    return !stop_.load();
+}
+
 int GpsSerialPort::Close() {
     open_ = 0;
-    stop_ = 1;
+    {
+        std::lock_guard<std::mutex> lock(restLock_);
+        stop_ = 1;
+    }
+    restWake_.notify_all();
     // Closing the handle wakes a read that is waiting for a byte; the reader sees the stop request
     // as soon as that read returns. The member keeps its value until the reader is gone.
     if (handle_) CloseHandle(handle_);

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 
 #include "platform/win/windef.h"
@@ -54,6 +56,10 @@ protected:
     // True when the loop ended on a failed read rather than on a stop request.
     bool ReadLoop();
     static void ReaderThreadProc(GpsSerialPort* port);
+    // Bytes the driver holds, up to one read's chunk.
+    DWORD BytesWaiting();
+    // The pause in the middle of a line; false once Close asked the reader to stop.
+    bool RestWhileLineArrives();
 
 private:
     std::atomic<int> open_{0};
@@ -67,6 +73,8 @@ private:
     uint8_t dataBits_ = 8;
     uint8_t stopBits_ = 1;
     std::thread reader_;
-    std::atomic<int> stop_{0};
+    std::atomic<int> stop_{0};    // set under restLock_, so a resting reader hears it at once
+    std::mutex restLock_;
+    std::condition_variable restWake_;
     std::atomic<bool> reading_{false};
 };
