@@ -357,6 +357,107 @@ TEST(ViewerProgram, AltQuestionMarkOpensAboutAndExitEndsTheProgram) {
     EXPECT_EQ(nullptr, g_gpsManager);
 }
 
+// ---- the keyboard after a dialog: Alt+? typed into the main window, where its focus is ----
+
+HWND ViewerMain() { return FindWindow("GpsViewerClass", nullptr); }
+
+// The setup panel's Scan button: a child of a panel of the main window.
+HWND ViewerScanButton() {
+    for (HWND panel = GetWindow(ViewerMain(), GW_CHILD); panel; panel = GetWindow(panel, GW_HWNDNEXT))
+        if (HWND scan = GetDlgItem(panel, IDC_SCAN)) return scan;
+    return nullptr;
+}
+
+struct ViewerDialogEnd {
+    const char* name;
+    bool scan;      // the port scan (opened by its button), else About (opened by Alt+?)
+    bool byEnter;   // Enter typed into the dialog, else a click on its OK
+};
+const ViewerDialogEnd kViewerDialogEnds[] = {
+    {"About, Enter", false, true},
+    {"About, OK", false, false},
+    {"Scan, Enter", true, true},
+    {"Scan, OK", true, false},
+};
+
+struct ViewerAfterRun {
+    const ViewerDialogEnd* end = nullptr;
+    int step = 0;   // 0: open the dialog, 1: Alt+? once it has gone, 2: Exit once About has gone
+    bool firstSeen = false;
+    bool secondAboutSeen = false;
+};
+ViewerAfterRun g_viewerAfter;
+
+void TypeAltQuestionMark() { zs::test::PressWindowKey(ViewerMain(), VK_OEM_2, zs::test::kAlt | zs::test::kShift); }
+
+void ViewerAfterStep(HWND, UINT, UINT_PTR id, DWORD) {
+    if (!ViewerMain()) return;
+    const UINT dialog = g_viewerAfter.end->scan ? IDD_SCAN : IDD_ABOUT;
+    switch (g_viewerAfter.step) {
+    case 0:
+        g_viewerAfter.step = 1;
+        zs::test::OnNextModalLoop([](HWND d) {
+            g_viewerAfter.firstSeen = zs::test::FindDialog(g_viewerAfter.end->scan ? IDD_SCAN : IDD_ABOUT) == d;
+            if (g_viewerAfter.end->byEnter) zs::test::PressWindowKey(d, VK_RETURN);
+            else zs::test::Click(GetDlgItem(d, IDOK));
+        });
+        if (g_viewerAfter.end->scan) zs::test::Click(ViewerScanButton());
+        else TypeAltQuestionMark();
+        return;
+    case 1:
+        if (zs::test::FindDialog(dialog)) return;
+        g_viewerAfter.step = 2;
+        zs::test::OnNextModalLoop([](HWND about) {
+            g_viewerAfter.secondAboutSeen = zs::test::Text(about) == "About";
+            zs::test::Click(GetDlgItem(about, IDOK));
+        });
+        TypeAltQuestionMark();
+        return;
+    case 2:
+        if (zs::test::FindDialog(IDD_ABOUT)) return;
+        KillTimer(nullptr, id);
+        g_viewerAfter.step = 3;
+        zs::test::ChooseMenuItem(ViewerMain(), IDM_EXIT);
+        return;
+    default: return;
+    }
+}
+
+// When a dialog ends, by Enter or by its OK, the keyboard comes back to the main window at once: Alt+? typed into it
+// opens About again, without a Tab or a click first.
+TEST(ViewerProgram, TheShortcutWorksAtOnceAfterADialogEnds) {
+    zs::test::PrivatePorts ports{"zs-viewer-keys"};   // no port opens: the scan's steps are quick
+    char dir[] = "/tmp/zs-viewer-keys-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(dir));
+    // FindWindow would also find the viewer windows that test processes running alongside publish in the user's
+    // shared folder: this run gets a folder of its own.
+    const char* oldRuntime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedRuntime = oldRuntime ? oldRuntime : "";
+    setenv("XDG_RUNTIME_DIR", dir, 1);
+    for (const ViewerDialogEnd& end : kViewerDialogEnds) {
+        SCOPED_TRACE(end.name);
+        g_viewerAfter = ViewerAfterRun{};
+        g_viewerAfter.end = &end;
+        const UINT_PTR steps = SetTimer(nullptr, 0, 10, ViewerAfterStep);
+        // Should a key be lost, the program still ends (and the test fails) instead of waiting for ever.
+        const UINT_PTR fallback = SetTimer(nullptr, 0, 60000, [](HWND, UINT, UINT_PTR id, DWORD) {
+            KillTimer(nullptr, id);
+            for (UINT d : {IDD_SCAN, IDD_ABOUT})
+                if (HWND open = zs::test::FindDialog(d)) zs::test::Click(GetDlgItem(open, IDOK));
+            zs::test::ChooseMenuItem(ViewerMain(), IDM_EXIT);
+        });
+        EXPECT_EQ(0, GpsViewerMain(GetModuleHandle(nullptr), SW_SHOW));
+        UnregisterClass("GpsViewerClass", GetModuleHandle(nullptr));   // the program leaves its class, as on Windows
+        KillTimer(nullptr, steps);
+        KillTimer(nullptr, fallback);
+        EXPECT_TRUE(g_viewerAfter.firstSeen);
+        EXPECT_TRUE(g_viewerAfter.secondAboutSeen) << "Alt+? opened nothing after the dialog";
+    }
+    if (oldRuntime) setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+    else unsetenv("XDG_RUNTIME_DIR");
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(ViewerWindowTest, ScanWithoutReceiversListsEveryPortAndKeepsTheSelection) {
     SendMessage(Control(IDC_PORT), CB_SETCURSEL, 4, 0);
     std::vector<std::string> lines;
