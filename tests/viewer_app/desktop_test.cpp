@@ -383,7 +383,9 @@ const ViewerDialogEnd kViewerDialogEnds[] = {
 struct ViewerAfterRun {
     const ViewerDialogEnd* end = nullptr;
     int step = 0;   // 0: open the dialog, 1: Alt+? once it has gone, 2: Exit once About has gone
+    bool firstOpened = false;
     bool firstSeen = false;
+    bool secondOpened = false;
     bool secondAboutSeen = false;
 };
 ViewerAfterRun g_viewerAfter;
@@ -395,26 +397,31 @@ void ViewerAfterStep(HWND, UINT, UINT_PTR id, DWORD) {
     const UINT dialog = g_viewerAfter.end->scan ? IDD_SCAN : IDD_ABOUT;
     switch (g_viewerAfter.step) {
     case 0:
-        g_viewerAfter.step = 1;
         zs::test::OnNextModalLoop([](HWND d) {
+            g_viewerAfter.firstOpened = true;
             g_viewerAfter.firstSeen = zs::test::FindDialog(g_viewerAfter.end->scan ? IDD_SCAN : IDD_ABOUT) == d;
             if (g_viewerAfter.end->byEnter) zs::test::PressWindowKey(d, VK_RETURN);
             else zs::test::Click(GetDlgItem(d, IDOK));
         });
+        // The click serves the events itself while the scan runs: the next steps wait until it has returned to the
+        // program's loop, where the program's accelerators see the keys.
+        g_viewerAfter.step = -1;
         if (g_viewerAfter.end->scan) zs::test::Click(ViewerScanButton());
         else TypeAltQuestionMark();
+        g_viewerAfter.step = 1;
         return;
     case 1:
-        if (zs::test::FindDialog(dialog)) return;
+        if (!g_viewerAfter.firstOpened || zs::test::FindDialog(dialog)) return;
         g_viewerAfter.step = 2;
         zs::test::OnNextModalLoop([](HWND about) {
+            g_viewerAfter.secondOpened = true;
             g_viewerAfter.secondAboutSeen = zs::test::Text(about) == "About";
             zs::test::Click(GetDlgItem(about, IDOK));
         });
         TypeAltQuestionMark();
         return;
     case 2:
-        if (zs::test::FindDialog(IDD_ABOUT)) return;
+        if (!g_viewerAfter.secondOpened || zs::test::FindDialog(IDD_ABOUT)) return;
         KillTimer(nullptr, id);
         g_viewerAfter.step = 3;
         zs::test::ChooseMenuItem(ViewerMain(), IDM_EXIT);

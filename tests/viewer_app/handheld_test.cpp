@@ -401,7 +401,9 @@ const DialogEnd kDialogEnds[] = {
 struct AfterDialogRun {
     const DialogEnd* end = nullptr;
     int step = 0;              // 0: open the dialog, 1: Ctrl+A once it has gone, 2: Ctrl+Q once About has gone
+    bool firstOpened = false;
     bool firstSeen = false;
+    bool secondOpened = false;
     bool secondAboutSeen = false;
     UINT_PTR fallback = 0;
 };
@@ -420,25 +422,30 @@ void AfterDialogStep(HWND, UINT, UINT_PTR, DWORD) {
     const UINT dialog = g_after.end->scan ? IDD_SCAN_PPC : IDD_ABOUT_PPC;
     switch (g_after.step) {
     case 0:
-        g_after.step = 1;
         zs::test::OnNextModalLoop([](HWND d) {
+            g_after.firstOpened = true;
             g_after.firstSeen = zs::test::FindDialog(g_after.end->scan ? IDD_SCAN_PPC : IDD_ABOUT_PPC) == d;
             EndByKeyOrDone(d);
         });
+        // The click serves the events itself while the scan runs: the next steps wait until it has returned to the
+        // program's loop, where the program's accelerators see the keys.
+        g_after.step = -1;
         if (g_after.end->scan) zs::test::Click(ScanButton());
         else zs::test::PressWindowKey(main, 'A', zs::test::kCtrl);
+        g_after.step = 1;
         return;
     case 1:
-        if (zs::test::FindDialog(dialog)) return;
+        if (!g_after.firstOpened || zs::test::FindDialog(dialog)) return;
         g_after.step = 2;
         zs::test::OnNextModalLoop([](HWND about) {
+            g_after.secondOpened = true;
             g_after.secondAboutSeen = zs::test::Text(about) == "About";
             zs::test::Click(zs::ce::DoneButton(about));
         });
         zs::test::PressWindowKey(main, 'A', zs::test::kCtrl);
         return;
     case 2:
-        if (zs::test::FindDialog(IDD_ABOUT_PPC)) return;
+        if (!g_after.secondOpened || zs::test::FindDialog(IDD_ABOUT_PPC)) return;
         g_after.step = 3;
         zs::test::PressWindowKey(main, 'Q', zs::test::kCtrl);
         return;
