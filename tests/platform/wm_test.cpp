@@ -365,9 +365,9 @@ HWND MakeMenuOwner() {
     return owner;
 }
 
-// Waits until the window manager's focus has come to `window` and stayed there a while.
-bool SettlesOn(unsigned long long window) {
-    for (int i = 0; i < 100; ++i) {
+// Waits until the window manager's focus has come to `window` and stayed there a while (at most `tries` looks).
+bool SettlesOn(unsigned long long window, int tries = 100) {
+    for (int i = 0; i < tries; ++i) {
         unsigned long long before = ActiveWindow();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         if (before == window && ActiveWindow() == window) return true;
@@ -434,7 +434,7 @@ TEST(WindowManager, ADisabledOwnersMenuBarTakesNoClickAndNoKeyUntilTheModalWindo
         // The keyboard goes to the modal window (whether the window manager gave it the focus by itself is another
         // test's matter): activated by the window manager's request when it has not come by itself.
         auto toModal = [&] {
-            if (!SettlesOn(modal)) Shell("xdotool windowactivate --sync " + Hex(modal));
+            if (!SettlesOn(modal, 10)) Shell("xdotool windowactivate --sync " + Hex(modal));
             SettlesOn(modal);
         };
         std::thread during([&] {

@@ -12,6 +12,7 @@
 #include "platform/win/dialogs.h"
 #include "platform/win/testing.h"
 #include "tests/support/PrivatePorts.h"
+#include "tests/support/PrivateRuntime.h"
 #include "tests/viewer_app/viewer_fixture.h"
 #include "viewer/app/GpsViewer.h"
 #include "viewer/app/resource.h"
@@ -314,13 +315,10 @@ TEST_F(ViewerWindowTest, ScanDialogHoldsListProgressLineAndOk) {
 }
 
 TEST(ViewerProgram, AltQuestionMarkOpensAboutAndExitEndsTheProgram) {
-    char dir[] = "/tmp/zs-viewer-prog-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(dir));
     // Viewer windows of test processes running alongside are published in the user's shared folder, and
     // FindWindow finds them while this program's own window does not exist yet: this run gets a folder of its own.
-    const char* oldRuntime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string savedRuntime = oldRuntime ? oldRuntime : "";
-    setenv("XDG_RUNTIME_DIR", dir, 1);
+    zs::test::PrivateRuntime runtime;
+    ASSERT_TRUE(runtime.Ok());
     bool aboutSeen = false;
     static UINT_PTR fallback;
     fallback = 0;
@@ -350,9 +348,6 @@ TEST(ViewerProgram, AltQuestionMarkOpensAboutAndExitEndsTheProgram) {
     UnregisterClass("GpsViewerClass", GetModuleHandle(nullptr));   // the program leaves its class, as on Windows
     if (fallback) KillTimer(nullptr, fallback);
     fallback = 0;
-    if (oldRuntime) setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
-    else unsetenv("XDG_RUNTIME_DIR");
-    std::filesystem::remove_all(dir);
     EXPECT_TRUE(aboutSeen);
     EXPECT_EQ(nullptr, g_gpsManager);
 }
@@ -434,13 +429,8 @@ void ViewerAfterStep(HWND, UINT, UINT_PTR id, DWORD) {
 // opens About again, without a Tab or a click first.
 TEST(ViewerProgram, TheShortcutWorksAtOnceAfterADialogEnds) {
     zs::test::PrivatePorts ports{"zs-viewer-keys"};   // no port opens: the scan's steps are quick
-    char dir[] = "/tmp/zs-viewer-keys-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(dir));
-    // FindWindow would also find the viewer windows that test processes running alongside publish in the user's
-    // shared folder: this run gets a folder of its own.
-    const char* oldRuntime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string savedRuntime = oldRuntime ? oldRuntime : "";
-    setenv("XDG_RUNTIME_DIR", dir, 1);
+    zs::test::PrivateRuntime runtime;   // FindWindow finds this run's viewer only
+    ASSERT_TRUE(runtime.Ok());
     for (const ViewerDialogEnd& end : kViewerDialogEnds) {
         SCOPED_TRACE(end.name);
         g_viewerAfter = ViewerAfterRun{};
@@ -460,9 +450,6 @@ TEST(ViewerProgram, TheShortcutWorksAtOnceAfterADialogEnds) {
         EXPECT_TRUE(g_viewerAfter.firstSeen);
         EXPECT_TRUE(g_viewerAfter.secondAboutSeen) << "Alt+? opened nothing after the dialog";
     }
-    if (oldRuntime) setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
-    else unsetenv("XDG_RUNTIME_DIR");
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(ViewerWindowTest, ScanWithoutReceiversListsEveryPortAndKeepsTheSelection) {

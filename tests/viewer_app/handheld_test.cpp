@@ -10,6 +10,7 @@
 #include "platform/win/testing.h"
 #include "tests/support/DrawnTitle.h"
 #include "tests/support/PrivatePorts.h"
+#include "tests/support/PrivateRuntime.h"
 #include "tests/viewer_app/second_copy.h"
 #include "viewer/app/GpsViewer.h"
 #include "viewer/app/resource.h"
@@ -457,6 +458,8 @@ void AfterDialogStep(HWND, UINT, UINT_PTR, DWORD) {
 // manager gives it back: Ctrl+A opens About again and Ctrl+Q ends the program, without a Tab or a click first.
 TEST(HandheldViewerProgram, TheShortcutsWorkAtOnceAfterADialogEnds) {
     zs::test::PrivatePorts ports{"zs-viewer-ppc-keys"};   // no port opens: the scan's steps are quick
+    zs::test::PrivateRuntime runtime;                     // FindWindow finds this run's viewer only
+    ASSERT_TRUE(runtime.Ok());
     for (const DialogEnd& end : kDialogEnds) {
         SCOPED_TRACE(end.name);
         g_after = AfterDialogRun{};
