@@ -2,7 +2,6 @@
 // before, at once, as the dialog manager gives the focus back.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 #include "platform/sys/module.h"
@@ -12,7 +11,7 @@
 #include "receiver/handheld/ReceiverTool.h"
 #include "receiver/handheld/ReceiverToolDlg.h"
 #include "receiver/handheld/res/resource.h"
-#include "tests/support/PrivatePorts.h"
+#include "tests/handheld/device_fixture.h"
 
 namespace {
 
@@ -41,23 +40,9 @@ void AnswerBox(HWND, UINT, UINT_PTR id, DWORD) {
     else zs::test::PressMessageBoxButton();
 }
 
-class HandheldFocus : public testing::Test {
+class HandheldFocus : public zs::test::OrvexCEOnDevice {
 protected:
-    void SetUp() override {
-        zs::win::UseScreenProfile(zs::sys::ScreenProfile::kHandheld);
-        m_ports = std::make_unique<zs::test::PrivatePorts>("zs-hhfocus");
-        zs::sys::SetProgramFolderForTests(m_ports->Dir());
-    }
-    void TearDown() override {
-        if (theNemaView.m_hWnd) theNemaView.DestroyWindow();
-        if (m_main.m_hWnd) m_main.DestroyWindow();
-        zs::sys::SetProgramFolderForTests("");
-        m_ports.reset();
-        zs::win::UseScreenProfile(zs::sys::ScreenProfile::kDesktop);
-    }
-    CWinApp m_app{"OrvexCE"};
-    std::unique_ptr<zs::test::PrivatePorts> m_ports;
-    CReceiverToolDlg m_main;
+    HandheldFocus() : OrvexCEOnDevice("zs-hhfocus") {}
 };
 
 }  // namespace
