@@ -113,7 +113,9 @@ public:
     }
     void DispatchTick(int timer) {
         auto it = timers.find(timer);
-        if (it == timers.end()) return;   // killed (or set anew) since: its tick goes with it
+        // Killed since, its tick goes with it; and a timer set anew under the reused id has posted no tick yet: this
+        // one was the killed timer's, and must not fire the new one before its time.
+        if (it == timers.end() || !it->second.pending) return;
         it->second.pending = false;
         TimerInfo t = it->second;
         if (t.hwnd && !IsWindow(t.hwnd)) return;

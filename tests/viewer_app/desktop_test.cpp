@@ -388,7 +388,7 @@ ViewerAfterRun g_viewerAfter;
 void TypeAltQuestionMark() { zs::test::PressWindowKey(ViewerMain(), VK_OEM_2, zs::test::kAlt | zs::test::kShift); }
 
 void ViewerAfterStep(HWND, UINT, UINT_PTR id, DWORD) {
-    if (!ViewerMain()) return;
+    if (!ViewerMain() || !IsWindowVisible(ViewerMain())) return;   // the user types once the window is up
     const UINT dialog = g_viewerAfter.end->scan ? IDD_SCAN : IDD_ABOUT;
     switch (g_viewerAfter.step) {
     case 0:
@@ -429,10 +429,10 @@ void ViewerAfterStep(HWND, UINT, UINT_PTR id, DWORD) {
 // opens About again, without a Tab or a click first.
 TEST(ViewerProgram, TheShortcutWorksAtOnceAfterADialogEnds) {
     zs::test::PrivatePorts ports{"zs-viewer-keys"};   // no port opens: the scan's steps are quick
-    zs::test::PrivateRuntime runtime;   // FindWindow finds this run's viewer only
-    ASSERT_TRUE(runtime.Ok());
     for (const ViewerDialogEnd& end : kViewerDialogEnds) {
         SCOPED_TRACE(end.name);
+        zs::test::PrivateRuntime runtime;   // FindWindow finds this run's viewer only, not the one before it
+        ASSERT_TRUE(runtime.Ok());
         g_viewerAfter = ViewerAfterRun{};
         g_viewerAfter.end = &end;
         const UINT_PTR steps = SetTimer(nullptr, 0, 10, ViewerAfterStep);

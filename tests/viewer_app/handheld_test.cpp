@@ -419,7 +419,7 @@ void EndByKeyOrDone(HWND dialog) {
 // the focus: the program's accelerators see them only when the focus came back to the main window.
 void AfterDialogStep(HWND, UINT, UINT_PTR, DWORD) {
     HWND main = MainWindow();
-    if (!main) return;
+    if (!main || !IsWindowVisible(main)) return;   // the user types once the window is up
     const UINT dialog = g_after.end->scan ? IDD_SCAN_PPC : IDD_ABOUT_PPC;
     switch (g_after.step) {
     case 0:
@@ -458,10 +458,10 @@ void AfterDialogStep(HWND, UINT, UINT_PTR, DWORD) {
 // manager gives it back: Ctrl+A opens About again and Ctrl+Q ends the program, without a Tab or a click first.
 TEST(HandheldViewerProgram, TheShortcutsWorkAtOnceAfterADialogEnds) {
     zs::test::PrivatePorts ports{"zs-viewer-ppc-keys"};   // no port opens: the scan's steps are quick
-    zs::test::PrivateRuntime runtime;                     // FindWindow finds this run's viewer only
-    ASSERT_TRUE(runtime.Ok());
     for (const DialogEnd& end : kDialogEnds) {
         SCOPED_TRACE(end.name);
+        zs::test::PrivateRuntime runtime;   // FindWindow finds this run's viewer only, not the one before it
+        ASSERT_TRUE(runtime.Ok());
         g_after = AfterDialogRun{};
         g_after.end = &end;
         const UINT_PTR steps = SetTimer(nullptr, 0, 10, AfterDialogStep);
