@@ -61,8 +61,8 @@ int StackIndex(const std::vector<std::string>& stack, unsigned long long window)
 
 // The window manager works in its own process: what it does with a new window arrives some time later. Each wait has
 // a bound far beyond what a loaded machine needs.
-bool WaitFor(const std::function<bool()>& pred) {
-    for (int i = 0; i < 600; ++i) {
+bool WaitFor(const std::function<bool()>& pred, int tries = 600) {
+    for (int i = 0; i < tries; ++i) {
         if (pred()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -386,6 +386,15 @@ unsigned long long ClientTitled(const std::string& title) {
 // (The server takes the move and the click in order: no wait between them is needed.)
 void ClickFile(unsigned long long owner) { Shell("xdotool mousemove --window " + std::to_string(owner) + " 14 10 click 1"); }
 
+// "x" chooses Exit in the open menu (the `exits`-th time). The menu is told it opens before it is shown: a key typed
+// before it has the keyboard goes to the window instead and does nothing, so it is typed again until Exit is chosen.
+void ChooseExit(int exits) {
+    for (int i = 0; i < 20 && g_exitsChosen.load() < exits; ++i) {
+        Shell("xdotool key x");
+        WaitFor([&] { return g_exitsChosen.load() >= exits; }, 20);
+    }
+}
+
 // The modal windows a program opens over its main window: its own dialog, a message box, a file chooser.
 struct ModalKind {
     const char* name;
@@ -468,13 +477,11 @@ TEST(WindowManager, ADisabledOwnersMenuBarTakesNoClickAndNoKeyUntilTheModalWindo
         std::thread after([&] {
             ClickFile(ownerId);
             clickOpened = WaitFor([] { return g_menusOpened.load() >= 1; });
-            Shell("xdotool key x");
-            WaitFor([] { return g_exitsChosen.load() >= 1; });
+            ChooseExit(1);
             ownerActive = SettlesOn(ownerId);
             Shell("xdotool key alt+f");
             keyOpened = WaitFor([] { return g_menusOpened.load() >= 2; });
-            Shell("xdotool key x");
-            WaitFor([] { return g_exitsChosen.load() >= 2; });
+            ChooseExit(2);
             afterDone = true;
         });
         zs::test::WaitUntil([&] { return afterDone.load(); });
