@@ -114,7 +114,9 @@ public:
     }
     void DispatchTick(int timer) {
         auto it = timers.find(timer);
-        if (it == timers.end()) return;   // killed (or set anew) since: its tick goes with it
+        // Killed since, its tick goes with it; and a timer set anew under the reused id has posted no tick yet: this
+        // one was the killed timer's, and must not fire the new one before its time.
+        if (it == timers.end() || !it->second.pending) return;
         it->second.pending = false;
         TimerInfo t = it->second;
         if (t.hwnd && !IsWindow(t.hwnd)) return;
@@ -753,6 +755,12 @@ HWND FocusWindow() {
     return WindowOf(QApplication::focusWidget());
 }
 
+HWND FocusInWindowOf(HWND hwnd) {
+    QWidget* w = WidgetOf(hwnd);
+    if (MenuFrame* f = w ? MenuFrameOf(w) : nullptr) w = f;
+    return w ? WindowOf(w->window()->focusWidget()) : nullptr;
+}
+
 POINT ClientOrigin(HWND hwnd) {
     QWidget* w = WidgetOf(hwnd);
     if (!w) return POINT{};
@@ -1146,46 +1154,64 @@ static QWidget* KeyTarget(QWidget* w) {
 
 void PressKey(HWND hwnd, int vk) { PressKey(hwnd, vk, 0); }
 
-void PressDeviceKey(int vk) {
-    QWidget* device = DeviceScreen();
-    QWindow* window = device ? device->windowHandle() : nullptr;
-    if (!window) return;
+// The key, its modifiers and the text a US keyboard gives with these keys held.
+struct TypedKey {
+    int key = 0;
+    Qt::KeyboardModifiers mods;
     QString text;
-    if (vk == VK_RETURN) text = QStringLiteral("\r");
-    else if (vk == VK_ESCAPE) text = QString(QChar(27));
-    else if (vk == VK_SPACE) text = QStringLiteral(" ");
-    else if (vk == VK_TAB) text = QStringLiteral("\t");
-    // The screen's window hands the key to whatever holds the focus on it, as a keyboard's key arrives.
-    QKeyEvent press(QEvent::KeyPress, QtKey(vk), Qt::NoModifier, text);
+};
+
+static TypedKey KeyOf(int vk, UINT modifiers) {
+    TypedKey k;
+    k.key = QtKey(vk);
+    if (modifiers & kShift) k.mods |= Qt::ShiftModifier;
+    if (modifiers & kCtrl) k.mods |= Qt::ControlModifier;
+    if (modifiers & kAlt) k.mods |= Qt::AltModifier;
+    bool shift = modifiers & kShift;
+    if (vk == VK_RETURN) k.text = "\r";
+    else if (vk == VK_ESCAPE) k.text = QString(QChar(27));
+    else if (vk == VK_SPACE) k.text = " ";
+    else if (vk == VK_OEM_2) k.text = shift ? "?" : "/";
+    else if (vk >= 'A' && vk <= 'Z') k.text = QString(QChar(shift ? vk : vk - 'A' + 'a'));
+    else if (vk >= '0' && vk <= '9') k.text = QString(QChar(vk));
+    if ((modifiers & kCtrl) && vk >= 'A' && vk <= 'Z') k.text = QString(QChar(vk - 'A' + 1));
+    if (vk == VK_OEM_2 && shift) k.key = Qt::Key_Question;
+    return k;
+}
+
+// A key typed while `window` is the active window: the window hands it to whatever holds the focus in it, as a
+// keyboard's key arrives.
+static void TypeIntoWindow(QWindow* window, int vk, UINT modifiers) {
+    if (!window) return;
+    TypedKey k = KeyOf(vk, modifiers);
+    if (vk == VK_TAB) k.text = QStringLiteral("\t");   // as the keyboard gives it (PressKey's controls take none)
+    QKeyEvent press(QEvent::KeyPress, k.key, k.mods, k.text);
     QApplication::sendEvent(window, &press);
-    QKeyEvent release(QEvent::KeyRelease, QtKey(vk), Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, k.key, k.mods, k.text);
     QApplication::sendEvent(window, &release);
     if (!zs::win::InProgramMessageLoop()) ProcessEvents();
+}
+
+void PressDeviceKey(int vk) {
+    QWidget* device = DeviceScreen();
+    TypeIntoWindow(device ? device->windowHandle() : nullptr, vk, 0);
+}
+
+void PressWindowKey(HWND hwnd, int vk, UINT modifiers) {
+    QWidget* w = WidgetOf(hwnd);
+    if (MenuFrame* f = w ? MenuFrameOf(w) : nullptr) w = f;
+    if (w && OnDeviceScreen(w)) w = DeviceScreen();
+    TypeIntoWindow(w ? w->window()->windowHandle() : nullptr, vk, modifiers);
 }
 
 void PressKey(HWND hwnd, int vk, UINT modifiers) {
     QWidget* w = WidgetOf(hwnd);
     if (!w || !w->isEnabled()) return;
     QWidget* t = KeyTarget(w);
-    int key = QtKey(vk);
-    Qt::KeyboardModifiers mods;
-    if (modifiers & kShift) mods |= Qt::ShiftModifier;
-    if (modifiers & kCtrl) mods |= Qt::ControlModifier;
-    if (modifiers & kAlt) mods |= Qt::AltModifier;
-    // The text a keyboard gives with these keys held (a US layout).
-    QString text;
-    bool shift = modifiers & kShift;
-    if (vk == VK_RETURN) text = "\r";
-    else if (vk == VK_ESCAPE) text = QString(QChar(27));
-    else if (vk == VK_SPACE) text = " ";
-    else if (vk == VK_OEM_2) text = shift ? "?" : "/";
-    else if (vk >= 'A' && vk <= 'Z') text = QString(QChar(shift ? vk : vk - 'A' + 'a'));
-    else if (vk >= '0' && vk <= '9') text = QString(QChar(vk));
-    if ((modifiers & kCtrl) && vk >= 'A' && vk <= 'Z') text = QString(QChar(vk - 'A' + 1));
-    if (vk == VK_OEM_2 && shift) key = Qt::Key_Question;
-    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    const TypedKey k = KeyOf(vk, modifiers);
+    QKeyEvent press(QEvent::KeyPress, k.key, k.mods, k.text);
     QApplication::sendEvent(t, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QKeyEvent release(QEvent::KeyRelease, k.key, k.mods, k.text);
     if (WidgetOf(hwnd)) QApplication::sendEvent(t, &release);
     if (!zs::win::InProgramMessageLoop()) ProcessEvents();
 }
@@ -1593,6 +1619,7 @@ void OnNextToolkitWindow(std::function<std::string(const ToolkitWindow&)> look) 
         if (auto* menu = qobject_cast<QMenu*>(w))
             for (QAction* a : menu->actions())
                 if (!a->isSeparator()) seen.items.push_back(U(a->text()));
+        if (auto* box = qobject_cast<QMessageBox*>(w)) seen.text = U(box->text());
         auto* chooser = qobject_cast<QFileDialog*>(w);
         QLineEdit* name = chooser ? chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
         if (name) seen.name = U(name->text());

@@ -105,6 +105,7 @@ public:
     MenuFrame();
     class QMenuBar* bar = nullptr;
     QWidget* client = nullptr;
+    bool eventFilter(QObject* o, QEvent* e) override;
 protected:
     void resizeEvent(QResizeEvent*) override;
     void closeEvent(QCloseEvent* e) override;

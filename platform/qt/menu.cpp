@@ -51,6 +51,29 @@ MenuFrame::MenuFrame() : QWidget(nullptr) {
     style->setParent(bar);
     bar->setStyle(style);
     bar->setGeometry(0, 0, width(), kMenuBarHeight);
+    bar->installEventFilter(this);
+}
+
+// The bar is a part of its window: while a modal dialog (or the program) has disabled the window, the bar takes no
+// click and no key, and its Alt shortcuts open nothing, as on Windows. It looks as it did: Windows does not grey a
+// disabled window's menu bar.
+bool MenuFrame::eventFilter(QObject* o, QEvent* e) {
+    if (o != bar || !client || IsWindowEnabled(WindowOf(client))) return false;
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+    case QEvent::ShortcutOverride:
+    case QEvent::ContextMenu:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void MenuFrame::resizeEvent(QResizeEvent*) { bar->setGeometry(0, 0, width(), kMenuBarHeight); }

@@ -8,6 +8,10 @@
 #include "platform/win/dialogs.h"
 #include "platform/win/wincore.h"
 
+namespace zs::host {
+HWND FocusInWindowOf(HWND hwnd);   // the focus the top-level window of hwnd keeps, active or not
+}  // namespace zs::host
+
 namespace zs::win {
 namespace {
 
@@ -80,6 +84,50 @@ std::string StripMnemonic(const std::string& s) {
     return r;
 }
 
+// The control of the owner's window that held the keyboard when a modal dialog, box or chooser began gets it back when
+// it ends, as the dialog manager gives it back: the owner's keys (a program's accelerators) work at once. A control
+// gone, hidden or disabled by then leaves the keyboard with the owner's window itself. Widgets and their focus live on
+// the GUI thread only.
+class OwnerFocus {
+public:
+    OwnerFocus() = default;
+    explicit OwnerFocus(HWND owner) {
+        if (!zs::host::IsHostThread()) return;
+        for (HWND h = owner; h; h = (GetWindowLongPtr(h, GWL_STYLE) & WS_CHILD) ? GetParent(h) : nullptr) m_top = h;
+        m_focus = zs::host::FocusInWindowOf(m_top);
+        if (m_focus != m_top && !IsChild(m_top, m_focus)) m_focus = nullptr;
+    }
+    void Restore() const {
+        if (!m_top || !IsWindow(m_top) || !IsWindowVisible(m_top) || !IsWindowEnabled(m_top)) return;
+        const bool usable = m_focus && IsWindow(m_focus) && IsWindowVisible(m_focus) && IsWindowEnabled(m_focus) &&
+                            (m_focus == m_top || IsChild(m_top, m_focus));
+        SetFocus(usable ? m_focus : m_top);
+    }
+
+    bool Kept() const { return m_top != nullptr; }
+
+private:
+    HWND m_top = nullptr;
+    HWND m_focus = nullptr;
+};
+
+// What a pop-up dialog's owner had before the dialog was made (making it gives the dialog's first control the focus,
+// which on the device's screen is the owner's screen too), until its modal loop takes it.
+thread_local std::map<HWND, OwnerFocus> t_ownerFocus;
+
+void KeepOwnerFocus(HWND dialog, const OwnerFocus& focus) {
+    for (auto it = t_ownerFocus.begin(); it != t_ownerFocus.end();) it = IsWindow(it->first) ? std::next(it) : t_ownerFocus.erase(it);
+    if (focus.Kept()) t_ownerFocus[dialog] = focus;
+}
+
+OwnerFocus TakeOwnerFocus(HWND dialog, HWND owner) {
+    auto it = t_ownerFocus.find(dialog);
+    if (it == t_ownerFocus.end()) return OwnerFocus(owner);
+    OwnerFocus kept = it->second;
+    t_ownerFocus.erase(it);
+    return kept;
+}
+
 }  // namespace
 
 HWND CreateDialogFromTemplate(const DialogTemplate* tmpl, HWND parent, DLGPROC proc, LPARAM param) {
@@ -111,6 +159,7 @@ HWND CreateDialogFromTemplate(const DialogTemplate* tmpl, HWND parent, DLGPROC p
         ClientToScreen(owner, &o);
         OffsetRect(&r, o.x, o.y);
     }
+    const OwnerFocus ownerFocus(child ? nullptr : owner);
     // The dialog is shown after WM_INITDIALOG, as Windows does.
     HWND dlg = CreateWindowRecord(tmpl->exStyle, "#32770", tmpl->caption ? tmpl->caption : "",
                                   style & ~static_cast<DWORD>(WS_VISIBLE), r, parent, 0, nullptr);
@@ -122,6 +171,7 @@ HWND CreateDialogFromTemplate(const DialogTemplate* tmpl, HWND parent, DLGPROC p
         w.baseY = by;
         w.extra[DWLP_DLGPROC] = reinterpret_cast<LONG_PTR>(proc);
     });
+    KeepOwnerFocus(dlg, ownerFocus);
     HFONT font = nullptr;
     if (tmpl->fontSize > 0) {
         font = g_dialogFonts.Get(tmpl->fontSize, tmpl->fontName);
@@ -179,6 +229,7 @@ void SetModalLoopHook(std::function<void(HWND)> fn) { t_modalHook = std::move(fn
 
 INT_PTR RunModalLoop(HWND dialog) {
     HWND owner = GetParent(dialog);
+    const OwnerFocus focus = TakeOwnerFocus(dialog, owner);
     bool ownerWasEnabled = owner && IsWindowEnabled(owner);
     if (ownerWasEnabled) EnableWindow(owner, FALSE);
     ShowWindow(dialog, SW_SHOW);
@@ -196,6 +247,7 @@ INT_PTR RunModalLoop(HWND dialog) {
     INT_PTR result = -1;
     WithWindow(dialog, [&](Window& w) { result = w.modalResult; });
     if (ownerWasEnabled) EnableWindow(owner, TRUE);
+    focus.Restore();
     return result;
 }
 
@@ -234,7 +286,13 @@ DialogAnswer RunDialog(const DialogRequest& request, HWND owner) {
             g_log.push_back(req);
             script = g_script;
         }
-        answer = script ? script(req) : HostRunDialog(req, IsWindow(owner) ? owner : nullptr);
+        if (script) {
+            answer = script(req);
+            return 0;
+        }
+        const OwnerFocus focus(IsWindow(owner) ? owner : nullptr);
+        answer = HostRunDialog(req, IsWindow(owner) ? owner : nullptr);
+        focus.Restore();
         return 0;
     });
     return answer;
@@ -407,6 +465,7 @@ static BOOL FileDialog(LPOPENFILENAME ofn, bool save) {
     r.initialDir = ofn->lpstrInitialDir ? ofn->lpstrInitialDir : "";
     r.defExt = ofn->lpstrDefExt ? ofn->lpstrDefExt : "";
     r.multiSelect = (ofn->Flags & OFN_ALLOWMULTISELECT) != 0;
+    r.overwritePrompt = save && (ofn->Flags & OFN_OVERWRITEPROMPT) != 0;
     DialogAnswer a = RunDialog(r, ofn->hwndOwner);
     if (a.result != IDOK || a.paths.empty()) return FALSE;
     std::string out;

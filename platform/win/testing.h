@@ -43,6 +43,10 @@ void PressKey(HWND hwnd, int vk, UINT modifiers);
 // Under the handheld profile: a key press and release typed on the device screen, delivered to the screen's window
 // as the keyboard's keys are, so it reaches whatever holds the focus there (Tab moves it, Space presses a button).
 void PressDeviceKey(int vk);
+// A key typed (with modifiers held) while the top-level window of `hwnd` is the active one (the device screen under
+// the handheld profile): the window hands it to whatever holds the focus in it, as a keyboard's key arrives, or to
+// the window itself when nothing does.
+void PressWindowKey(HWND hwnd, int vk, UINT modifiers = 0);
 // Chooses item `id` of the window's menu bar as the user does: WM_INITMENU and WM_INITMENUPOPUP for each pop-up on
 // the way, then WM_COMMAND (posted, code 0) when the item is enabled; false when absent or disabled.
 bool ChooseMenuItem(HWND window, UINT_PTR id);
@@ -182,6 +186,7 @@ bool PressMessageBoxButton();
 struct ToolkitWindow {
     std::string title;
     std::string name;                   // a file chooser's name box
+    std::string text;                   // a message box's text
     std::vector<std::string> items;     // a menu's items, as shown
     bool dialogType = false;            // typed as a dialog for the window manager
     HWND transientOwner = nullptr;      // the program window it is kept above

@@ -14,24 +14,16 @@
 #include "receiver/handheld/ReceiverToolDlg.h"
 #include "receiver/handheld/res/resource.h"
 #include "tests/support/DrawnTitle.h"
-#include "tests/support/PrivatePorts.h"
+#include "tests/handheld/device_fixture.h"
 
 namespace {
 
-class DeviceTitleBar : public testing::Test {
+class DeviceTitleBar : public zs::test::OrvexCEOnDevice {
 protected:
+    DeviceTitleBar() : OrvexCEOnDevice("zs-hhbar") {}
     void SetUp() override {
-        zs::win::UseScreenProfile(zs::sys::ScreenProfile::kHandheld);
-        m_ports = std::make_unique<zs::test::PrivatePorts>("zs-hhbar");
-        zs::sys::SetProgramFolderForTests(m_ports->Dir());
+        OrvexCEOnDevice::SetUp();
         m_bar = FindWindow("HHTaskBar", nullptr);
-    }
-    void TearDown() override {
-        if (theNemaView.m_hWnd) theNemaView.DestroyWindow();
-        if (m_main.m_hWnd) m_main.DestroyWindow();
-        zs::sys::SetProgramFolderForTests("");
-        m_ports.reset();
-        zs::win::UseScreenProfile(zs::sys::ScreenProfile::kDesktop);
     }
     // Waits until the bar has drawn `title` (it is drawn when what is active changes, nothing else asks here);
     // what it drew last.
@@ -40,10 +32,7 @@ protected:
         return zs::test::LastDrawnTitle(m_rec.Lines(m_bar));
     }
 
-    CWinApp m_app{"OrvexCE"};   // the program's name, the caption of its message boxes
-    std::unique_ptr<zs::test::PrivatePorts> m_ports;
     HWND m_bar = nullptr;
-    CReceiverToolDlg m_main;
     zs::test::GdiRecording m_rec;
 };
 

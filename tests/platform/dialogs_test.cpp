@@ -241,6 +241,68 @@ TEST_F(Dialogs, FileChoosersShowTheInitialNameAndAddTheDefaultExtension) {
     fs::remove_all(folder);
 }
 
+// The save chooser asks before replacing a file only when the program asked it to (OFN_OVERWRITEPROMPT); a program
+// that appends to the file it chooses (a log) is asked nothing. Asked, the toolkit's question names the file, and
+// declining it chooses nothing (the chooser is then cancelled here).
+TEST_F(Dialogs, TheSaveChooserAsksBeforeReplacingAFileOnlyWhenTheProgramAsks) {
+    namespace fs = std::filesystem;
+    fs::path folder = fs::temp_directory_path() / ("replace-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    std::ofstream(folder / "walk.kml") << "old";
+    struct Case {
+        DWORD flags;
+        const char* typed;
+        bool asked;
+        const char* chosen;   // "" when nothing is chosen
+    } cases[] = {
+        {OFN_OVERWRITEPROMPT, "walk.kml", true, ""},
+        {0, "walk.kml", false, "walk.kml"},
+        {OFN_OVERWRITEPROMPT, "new.kml", false, "new.kml"},
+        {OFN_HIDEREADONLY, "walk.kml", false, "walk.kml"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.flags & OFN_OVERWRITEPROMPT ? " with the prompt" : " without the prompt"));
+        std::string question;
+        bool chooserSeen = false, secondSeen = false;
+        zs::test::OnNextToolkitWindow([&](const zs::test::ToolkitWindow&) {
+            chooserSeen = true;
+            // The next toolkit window after the chooser's Save: its question, when it asks one.
+            zs::test::OnNextToolkitWindow([&](const zs::test::ToolkitWindow& w) {
+                secondSeen = true;
+                if (!w.items.empty()) return std::string();   // the menu opened below: nothing was asked
+                question = w.text;
+                // Declined: the chooser stays up; cancel it.
+                zs::test::OnNextToolkitWindow([](const zs::test::ToolkitWindow&) { return std::string(); });
+                return std::string();
+            });
+            return std::string(c.typed);
+        });
+        char file[4096] = "";
+        std::string dir = folder.string();
+        OPENFILENAME ofn{};
+        ofn.hwndOwner = dlg;
+        ofn.lpstrFile = file;
+        ofn.nMaxFile = sizeof file;
+        ofn.lpstrFilter = "KML\0*.kml\0";
+        ofn.lpstrInitialDir = dir.c_str();
+        ofn.Flags = c.flags;
+        BOOL ok = GetSaveFileName(&ofn);
+        // Nothing was asked: the look for a second window sees the system menu opened now instead.
+        if (!secondSeen) SendMessage(dlg, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(dlg), MAKELPARAM(20, 20));
+        EXPECT_TRUE(chooserSeen);
+        EXPECT_TRUE(secondSeen);
+        EXPECT_EQ(c.asked, !question.empty()) << question;
+        if (c.asked) EXPECT_NE(question.find("walk.kml"), std::string::npos) << question;
+        EXPECT_EQ(ok != FALSE, *c.chosen != '\0');
+        if (ok) EXPECT_EQ(std::string(file), (folder / c.chosen).string());
+        EXPECT_EQ("old", [&] {
+            std::ifstream in(folder / "walk.kml");
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        }());
+    }
+    fs::remove_all(folder);
+}
+
 // The system's own menu items and the folder chooser's title speak the interface language; a program's own item
 // keeps its text.
 TEST_F(Dialogs, SystemMenuAndFolderChooserFollowTheInterfaceLanguage) {

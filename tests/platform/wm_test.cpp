@@ -61,8 +61,8 @@ int StackIndex(const std::vector<std::string>& stack, unsigned long long window)
 
 // The window manager works in its own process: what it does with a new window arrives some time later. Each wait has
 // a bound far beyond what a loaded machine needs.
-bool WaitFor(const std::function<bool()>& pred) {
-    for (int i = 0; i < 600; ++i) {
+bool WaitFor(const std::function<bool()>& pred, int tries = 600) {
+    for (int i = 0; i < tries; ++i) {
         if (pred()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -327,6 +327,171 @@ TEST(WindowManager, AMessageBoxIsTransientForItsOwner) {
     EXPECT_NE(transientFor.find(Hex(ownerId)), std::string::npos) << transientFor;
     EXPECT_NE(type.find("_NET_WM_WINDOW_TYPE_DIALOG"), std::string::npos) << type;
     DestroyWindow(owner);
+}
+
+
+// ---- a window with a menu bar under a modal window ----
+
+constexpr UINT_PTR kExitCommand = 105;
+std::atomic<int> g_menusOpened{0};    // WM_INITMENUPOPUP: a pop-up of the bar opened
+std::atomic<int> g_exitsChosen{0};    // WM_COMMAND of File > Exit
+
+LRESULT MenuOwnerProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_INITMENUPOPUP) ++g_menusOpened;
+    if (m == WM_COMMAND && LOWORD(w) == kExitCommand) ++g_exitsChosen;
+    return DefWindowProc(h, m, w, l);
+}
+
+// An owner with the menu bar a desktop program has: "&File" holding "E&xit".
+HWND MakeMenuOwner() {
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = MenuOwnerProc;
+        wc.lpszClassName = "WmTestMenuOwner";
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        RegisterClass(&wc);
+        registered = true;
+    }
+    HWND owner = CreateWindowEx(0, "WmTestMenuOwner", "Menu owner", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+                                100, 100, 640, 480, nullptr, nullptr, nullptr, nullptr);
+    HMENU bar = CreateMenu();
+    HMENU file = CreatePopupMenu();
+    AppendMenu(file, MF_STRING, kExitCommand, "E&xit");
+    AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+    SetMenu(owner, bar);
+    ShowWindow(owner, SW_SHOW);
+    UpdateWindow(owner);
+    return owner;
+}
+
+// Waits until the window manager's focus has come to `window` and stayed there a while (at most `tries` looks).
+bool SettlesOn(unsigned long long window, int tries = 100) {
+    for (int i = 0; i < tries; ++i) {
+        unsigned long long before = ActiveWindow();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (before == window && ActiveWindow() == window) return true;
+    }
+    return false;
+}
+
+// The client window the window manager lists whose title holds `title`, 0 for none.
+unsigned long long ClientTitled(const std::string& title) {
+    for (auto& id : Stacking())
+        if (Property(std::stoull(id, nullptr, 16), "WM_NAME").find(title) != std::string::npos) return std::stoull(id, nullptr, 16);
+    return 0;
+}
+
+// A click on "File" in the owner's menu bar, where the user clicks it.
+// (The server takes the move and the click in order: no wait between them is needed.)
+void ClickFile(unsigned long long owner) { Shell("xdotool mousemove --window " + std::to_string(owner) + " 14 10 click 1"); }
+
+// "x" chooses Exit in the open menu (the `exits`-th time). The menu is told it opens before it is shown: a key typed
+// before it has the keyboard goes to the window instead and does nothing, so it is typed again until Exit is chosen.
+void ChooseExit(int exits) {
+    for (int i = 0; i < 20 && g_exitsChosen.load() < exits; ++i) {
+        Shell("xdotool key x");
+        WaitFor([&] { return g_exitsChosen.load() >= exits; }, 20);
+    }
+}
+
+// The modal windows a program opens over its main window: its own dialog, a message box, a file chooser.
+struct ModalKind {
+    const char* name;
+    const char* title;
+    std::function<void(HWND owner)> run;   // opens it, returns once it has ended
+};
+
+INT_PTR OkCancelProc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
+    if (msg == WM_COMMAND && (LOWORD(wp) == IDCANCEL || LOWORD(wp) == IDOK)) {
+        EndDialog(dlg, LOWORD(wp));
+        return TRUE;
+    }
+    return msg == WM_INITDIALOG;
+}
+
+const ModalKind kModalKinds[] = {
+    {"dialog", "Owned", [](HWND owner) { DialogBoxParam(nullptr, MAKEINTRESOURCE(220), owner, OkCancelProc, 0); }},
+    {"message box", "Box", [](HWND owner) { MessageBox(owner, "Text", "Box", MB_OKCANCEL); }},
+    {"file chooser", "Choose", [](HWND owner) {
+         char file[1024] = "";
+         OPENFILENAME ofn{};
+         ofn.hwndOwner = owner;
+         ofn.lpstrFile = file;
+         ofn.nMaxFile = sizeof file;
+         ofn.lpstrTitle = "Choose";
+         GetOpenFileName(&ofn);
+     }},
+};
+
+// As on Windows, a window that a modal window has disabled takes no input in its menu bar either: while the dialog,
+// box or chooser is up, a click on "File" and Alt+F (also typed at once after the click, while the window manager
+// still has the owner active) open nothing, and Escape still ends the modal window; once it has ended, the same click
+// and Alt+F open "File" again and its Exit is chosen.
+TEST(WindowManager, ADisabledOwnersMenuBarTakesNoClickAndNoKeyUntilTheModalWindowEnds) {
+    for (const ModalKind& kind : kModalKinds) {
+        SCOPED_TRACE(kind.name);
+        HWND owner = MakeMenuOwner();
+        unsigned long long ownerId = zs::test::NativeWindowId(owner);
+        ASSERT_TRUE(WaitFor([&] { return Managed(ownerId); }));
+        ASSERT_TRUE(SettlesOn(ownerId));
+        g_menusOpened = 0;
+        g_exitsChosen = 0;
+        std::atomic<bool> ended{false};
+        bool escapeEnded = false;
+        unsigned long long modal = 0;
+        // The keyboard goes to the modal window (whether the window manager gave it the focus by itself is another
+        // test's matter): activated by the window manager's request when it has not come by itself.
+        auto toModal = [&] {
+            if (!SettlesOn(modal, 10)) Shell("xdotool windowactivate --sync " + Hex(modal));
+            SettlesOn(modal);
+        };
+        std::thread during([&] {
+            WaitFor([&] { return (modal = ClientTitled(kind.title)) != 0 && Managed(modal); });
+            toModal();
+            ClickFile(ownerId);
+            Shell("xdotool key alt+f");
+            toModal();
+            Shell("xdotool key alt+f");
+            Shell("xdotool key Escape");
+            escapeEnded = WaitFor([&] { return ended.load(); });
+            // A menu that opened kept the Escape: end the modal window all the same, so that the test reports.
+            for (int i = 0; i < 3 && !ended; ++i) {
+                Shell("xdotool key Escape");
+                if (unsigned long long m = ClientTitled(kind.title)) Shell("xdotool windowactivate --sync " + Hex(m) + " key Escape");
+                WaitFor([&] { return ended.load(); });
+            }
+        });
+        kind.run(owner);
+        ended = true;
+        during.join();
+        const int openedDuring = g_menusOpened, exitsDuring = g_exitsChosen;
+        EXPECT_EQ(0, openedDuring) << "the owner's menu opened under the " << kind.name;
+        EXPECT_EQ(0, exitsDuring);
+        EXPECT_TRUE(escapeEnded) << "Escape did not reach the " << kind.name;
+        EXPECT_TRUE(IsWindowEnabled(owner));
+
+        // Afterwards the bar works again, by the mouse and by the keyboard (the click has made the owner active).
+        std::atomic<bool> afterDone{false};
+        bool ownerActive = false, clickOpened = false, keyOpened = false;
+        std::thread after([&] {
+            ClickFile(ownerId);
+            clickOpened = WaitFor([] { return g_menusOpened.load() >= 1; });
+            ChooseExit(1);
+            ownerActive = SettlesOn(ownerId);
+            Shell("xdotool key alt+f");
+            keyOpened = WaitFor([] { return g_menusOpened.load() >= 2; });
+            ChooseExit(2);
+            afterDone = true;
+        });
+        zs::test::WaitUntil([&] { return afterDone.load(); });
+        after.join();
+        EXPECT_TRUE(ownerActive) << "the owner did not become active again";
+        EXPECT_TRUE(clickOpened) << "a click on File opened nothing after the " << kind.name;
+        EXPECT_TRUE(keyOpened) << "Alt+F opened nothing after the " << kind.name;
+        EXPECT_GE(g_exitsChosen.load(), 2);
+        DestroyWindow(owner);
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/win/dialogs.h"
 #include "platform/win/testing.h"
 #include "tests/support/PrivatePorts.h"
+#include "tests/support/PrivateRuntime.h"
 #include "tests/viewer_app/viewer_fixture.h"
 #include "viewer/app/GpsViewer.h"
 #include "viewer/app/resource.h"
@@ -314,13 +315,10 @@ TEST_F(ViewerWindowTest, ScanDialogHoldsListProgressLineAndOk) {
 }
 
 TEST(ViewerProgram, AltQuestionMarkOpensAboutAndExitEndsTheProgram) {
-    char dir[] = "/tmp/zs-viewer-prog-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(dir));
     // Viewer windows of test processes running alongside are published in the user's shared folder, and
     // FindWindow finds them while this program's own window does not exist yet: this run gets a folder of its own.
-    const char* oldRuntime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string savedRuntime = oldRuntime ? oldRuntime : "";
-    setenv("XDG_RUNTIME_DIR", dir, 1);
+    zs::test::PrivateRuntime runtime;
+    ASSERT_TRUE(runtime.Ok());
     bool aboutSeen = false;
     static UINT_PTR fallback;
     fallback = 0;
@@ -350,11 +348,108 @@ TEST(ViewerProgram, AltQuestionMarkOpensAboutAndExitEndsTheProgram) {
     UnregisterClass("GpsViewerClass", GetModuleHandle(nullptr));   // the program leaves its class, as on Windows
     if (fallback) KillTimer(nullptr, fallback);
     fallback = 0;
-    if (oldRuntime) setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
-    else unsetenv("XDG_RUNTIME_DIR");
-    std::filesystem::remove_all(dir);
     EXPECT_TRUE(aboutSeen);
     EXPECT_EQ(nullptr, g_gpsManager);
+}
+
+// ---- the keyboard after a dialog: Alt+? typed into the main window, where its focus is ----
+
+HWND ViewerMain() { return FindWindow("GpsViewerClass", nullptr); }
+
+// The setup panel's Scan button: a child of a panel of the main window.
+HWND ViewerScanButton() {
+    for (HWND panel = GetWindow(ViewerMain(), GW_CHILD); panel; panel = GetWindow(panel, GW_HWNDNEXT))
+        if (HWND scan = GetDlgItem(panel, IDC_SCAN)) return scan;
+    return nullptr;
+}
+
+struct ViewerDialogEnd {
+    const char* name;
+    bool scan;      // the port scan (opened by its button), else About (opened by Alt+?)
+    bool byEnter;   // Enter typed into the dialog, else a click on its OK
+};
+const ViewerDialogEnd kViewerDialogEnds[] = {
+    {"About, Enter", false, true},
+    {"About, OK", false, false},
+    {"Scan, Enter", true, true},
+    {"Scan, OK", true, false},
+};
+
+struct ViewerAfterRun {
+    const ViewerDialogEnd* end = nullptr;
+    int step = 0;   // 0: open the dialog, 1: Alt+? once it has gone, 2: Exit once About has gone
+    bool firstOpened = false;
+    bool firstSeen = false;
+    bool secondOpened = false;
+    bool secondAboutSeen = false;
+};
+ViewerAfterRun g_viewerAfter;
+
+void TypeAltQuestionMark() { zs::test::PressWindowKey(ViewerMain(), VK_OEM_2, zs::test::kAlt | zs::test::kShift); }
+
+void ViewerAfterStep(HWND, UINT, UINT_PTR id, DWORD) {
+    if (!ViewerMain() || !IsWindowVisible(ViewerMain())) return;   // the user types once the window is up
+    const UINT dialog = g_viewerAfter.end->scan ? IDD_SCAN : IDD_ABOUT;
+    switch (g_viewerAfter.step) {
+    case 0:
+        zs::test::OnNextModalLoop([](HWND d) {
+            g_viewerAfter.firstOpened = true;
+            g_viewerAfter.firstSeen = zs::test::FindDialog(g_viewerAfter.end->scan ? IDD_SCAN : IDD_ABOUT) == d;
+            if (g_viewerAfter.end->byEnter) zs::test::PressWindowKey(d, VK_RETURN);
+            else zs::test::Click(GetDlgItem(d, IDOK));
+        });
+        // The click serves the events itself while the scan runs: the next steps wait until it has returned to the
+        // program's loop, where the program's accelerators see the keys.
+        g_viewerAfter.step = -1;
+        if (g_viewerAfter.end->scan) zs::test::Click(ViewerScanButton());
+        else TypeAltQuestionMark();
+        g_viewerAfter.step = 1;
+        return;
+    case 1:
+        if (!g_viewerAfter.firstOpened || zs::test::FindDialog(dialog)) return;
+        g_viewerAfter.step = 2;
+        zs::test::OnNextModalLoop([](HWND about) {
+            g_viewerAfter.secondOpened = true;
+            g_viewerAfter.secondAboutSeen = zs::test::Text(about) == "About";
+            zs::test::Click(GetDlgItem(about, IDOK));
+        });
+        TypeAltQuestionMark();
+        return;
+    case 2:
+        if (!g_viewerAfter.secondOpened || zs::test::FindDialog(IDD_ABOUT)) return;
+        KillTimer(nullptr, id);
+        g_viewerAfter.step = 3;
+        zs::test::ChooseMenuItem(ViewerMain(), IDM_EXIT);
+        return;
+    default: return;
+    }
+}
+
+// When a dialog ends, by Enter or by its OK, the keyboard comes back to the main window at once: Alt+? typed into it
+// opens About again, without a Tab or a click first.
+TEST(ViewerProgram, TheShortcutWorksAtOnceAfterADialogEnds) {
+    zs::test::PrivatePorts ports{"zs-viewer-keys"};   // no port opens: the scan's steps are quick
+    for (const ViewerDialogEnd& end : kViewerDialogEnds) {
+        SCOPED_TRACE(end.name);
+        zs::test::PrivateRuntime runtime;   // FindWindow finds this run's viewer only, not the one before it
+        ASSERT_TRUE(runtime.Ok());
+        g_viewerAfter = ViewerAfterRun{};
+        g_viewerAfter.end = &end;
+        const UINT_PTR steps = SetTimer(nullptr, 0, 10, ViewerAfterStep);
+        // Should a key be lost, the program still ends (and the test fails) instead of waiting for ever.
+        const UINT_PTR fallback = SetTimer(nullptr, 0, 60000, [](HWND, UINT, UINT_PTR id, DWORD) {
+            KillTimer(nullptr, id);
+            for (UINT d : {IDD_SCAN, IDD_ABOUT})
+                if (HWND open = zs::test::FindDialog(d)) zs::test::Click(GetDlgItem(open, IDOK));
+            zs::test::ChooseMenuItem(ViewerMain(), IDM_EXIT);
+        });
+        EXPECT_EQ(0, GpsViewerMain(GetModuleHandle(nullptr), SW_SHOW));
+        UnregisterClass("GpsViewerClass", GetModuleHandle(nullptr));   // the program leaves its class, as on Windows
+        KillTimer(nullptr, steps);
+        KillTimer(nullptr, fallback);
+        EXPECT_TRUE(g_viewerAfter.firstSeen);
+        EXPECT_TRUE(g_viewerAfter.secondAboutSeen) << "Alt+? opened nothing after the dialog";
+    }
 }
 
 TEST_F(ViewerWindowTest, ScanWithoutReceiversListsEveryPortAndKeepsTheSelection) {

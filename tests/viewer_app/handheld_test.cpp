@@ -10,6 +10,7 @@
 #include "platform/win/testing.h"
 #include "tests/support/DrawnTitle.h"
 #include "tests/support/PrivatePorts.h"
+#include "tests/support/PrivateRuntime.h"
 #include "tests/viewer_app/second_copy.h"
 #include "viewer/app/GpsViewer.h"
 #include "viewer/app/resource.h"
@@ -373,6 +374,115 @@ TEST(HandheldViewerProgram, CtrlQEnds) {
     EXPECT_EQ(0, GpsViewerMain(GetModuleHandle(nullptr), SW_SHOW));
     UnregisterClass("GPSViewerClass", GetModuleHandle(nullptr));   // for the next test in this process
     EXPECT_EQ(nullptr, g_gpsManager);
+}
+
+
+// ---- the keyboard after a dialog: Ctrl+A and Ctrl+Q typed on the device, where the focus is ----
+
+// The setup page's Scan button: a child of a page inside the tab control.
+HWND ScanButton() {
+    HWND tabs = GetDlgItem(MainWindow(), IDC_TAB_PPC);
+    for (HWND page = GetWindow(tabs, GW_CHILD); page; page = GetWindow(page, GW_HWNDNEXT))
+        if (HWND scan = GetDlgItem(page, IDC_SCAN)) return scan;
+    return nullptr;
+}
+
+struct DialogEnd {
+    const char* name;
+    bool scan;      // the port scan (opened by its button), else About (opened by Ctrl+A)
+    bool byEnter;   // Enter typed on the device, else a click on the title bar's Done
+};
+const DialogEnd kDialogEnds[] = {
+    {"About, Enter", false, true},
+    {"About, Done", false, false},
+    {"Scan, Enter", true, true},
+    {"Scan, Done", true, false},
+};
+
+struct AfterDialogRun {
+    const DialogEnd* end = nullptr;
+    int step = 0;              // 0: open the dialog, 1: Ctrl+A once it has gone, 2: Ctrl+Q once About has gone
+    bool firstOpened = false;
+    bool firstSeen = false;
+    bool secondOpened = false;
+    bool secondAboutSeen = false;
+    UINT_PTR fallback = 0;
+};
+AfterDialogRun g_after;
+
+void EndByKeyOrDone(HWND dialog) {
+    if (g_after.end->byEnter) zs::test::PressWindowKey(dialog, VK_RETURN);
+    else zs::test::Click(zs::ce::DoneButton(dialog));
+}
+
+// The test's steps, each once the screen is ready for it. The keys are typed on the device and reach whatever holds
+// the focus: the program's accelerators see them only when the focus came back to the main window.
+void AfterDialogStep(HWND, UINT, UINT_PTR, DWORD) {
+    HWND main = MainWindow();
+    if (!main || !IsWindowVisible(main)) return;   // the user types once the window is up
+    const UINT dialog = g_after.end->scan ? IDD_SCAN_PPC : IDD_ABOUT_PPC;
+    switch (g_after.step) {
+    case 0:
+        zs::test::OnNextModalLoop([](HWND d) {
+            g_after.firstOpened = true;
+            g_after.firstSeen = zs::test::FindDialog(g_after.end->scan ? IDD_SCAN_PPC : IDD_ABOUT_PPC) == d;
+            EndByKeyOrDone(d);
+        });
+        // The click serves the events itself while the scan runs: the next steps wait until it has returned to the
+        // program's loop, where the program's accelerators see the keys.
+        g_after.step = -1;
+        if (g_after.end->scan) zs::test::Click(ScanButton());
+        else zs::test::PressWindowKey(main, 'A', zs::test::kCtrl);
+        g_after.step = 1;
+        return;
+    case 1:
+        if (!g_after.firstOpened || zs::test::FindDialog(dialog)) return;
+        g_after.step = 2;
+        zs::test::OnNextModalLoop([](HWND about) {
+            g_after.secondOpened = true;
+            g_after.secondAboutSeen = zs::test::Text(about) == "About";
+            zs::test::Click(zs::ce::DoneButton(about));
+        });
+        zs::test::PressWindowKey(main, 'A', zs::test::kCtrl);
+        return;
+    case 2:
+        if (!g_after.secondOpened || zs::test::FindDialog(IDD_ABOUT_PPC)) return;
+        g_after.step = 3;
+        zs::test::PressWindowKey(main, 'Q', zs::test::kCtrl);
+        return;
+    default: return;
+    }
+}
+
+// When a dialog ends, by Enter or by its Done, the keyboard comes back to the main window at once, as the dialog
+// manager gives it back: Ctrl+A opens About again and Ctrl+Q ends the program, without a Tab or a click first.
+TEST(HandheldViewerProgram, TheShortcutsWorkAtOnceAfterADialogEnds) {
+    zs::test::PrivatePorts ports{"zs-viewer-ppc-keys"};   // no port opens: the scan's steps are quick
+    for (const DialogEnd& end : kDialogEnds) {
+        SCOPED_TRACE(end.name);
+        zs::test::PrivateRuntime runtime;   // FindWindow finds this run's viewer only, not the one before it
+        ASSERT_TRUE(runtime.Ok());
+        g_after = AfterDialogRun{};
+        g_after.end = &end;
+        const UINT_PTR steps = SetTimer(nullptr, 0, 10, AfterDialogStep);
+        // Should a key be lost, the program still ends (and the test fails) instead of waiting for ever.
+        g_after.fallback = SetTimer(nullptr, 0, 60000, [](HWND, UINT, UINT_PTR id, DWORD) {
+            KillTimer(nullptr, id);
+            g_after.fallback = 0;
+            if (HWND dialog = zs::test::FindDialog(g_after.end->scan ? IDD_SCAN_PPC : IDD_ABOUT_PPC))
+                zs::test::Click(zs::ce::DoneButton(dialog));
+            if (HWND about = zs::test::FindDialog(IDD_ABOUT_PPC)) zs::test::Click(zs::ce::DoneButton(about));
+            PostMessage(MainWindow(), WM_CLOSE, 0, 0);
+        });
+        EXPECT_EQ(0, GpsViewerMain(GetModuleHandle(nullptr), SW_SHOW));
+        UnregisterClass("GPSViewerClass", GetModuleHandle(nullptr));   // for the next run in this process
+        KillTimer(nullptr, steps);
+        const bool endedByCtrlQ = g_after.fallback != 0;
+        if (g_after.fallback) KillTimer(nullptr, g_after.fallback);
+        EXPECT_TRUE(g_after.firstSeen);
+        EXPECT_TRUE(g_after.secondAboutSeen) << "Ctrl+A opened nothing after the dialog";
+        EXPECT_TRUE(endedByCtrlQ) << "Ctrl+Q did not end the program";
+    }
 }
 
 }  // namespace
