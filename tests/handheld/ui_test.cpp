@@ -122,13 +122,13 @@ protected:
 
 TEST(PageBase, ScalesToTheScreenWithBothScrollBarAllowances) {
     zs::win::UseScreenProfile(zs::sys::ScreenProfile::kHandheld);
-    int w = AvailableWidth(300), h = AvailableHeight(250);
+    int w = AvailableWidth(nullptr, 300), h = AvailableHeight(250);
     EXPECT_EQ(w, 240 - 15);
     EXPECT_EQ(h, 320 - 26 - 43);
     ScaleFactors f = ComputeScale(250, 300, w, h);
     EXPECT_DOUBLE_EQ(f.horz, 0.9);
     EXPECT_DOUBLE_EQ(f.vert, 251.0 / 300);
-    EXPECT_EQ(AvailableWidth(200), 240);
+    EXPECT_EQ(AvailableWidth(nullptr, 200), 240);
     EXPECT_EQ(AvailableHeight(200), 320 - 26 - 28);
     RECT r{100, 100, 150, 130};
     RECT scaled = ScaleRect(r, f, false);
@@ -143,6 +143,35 @@ TEST(PageBase, ScalesToTheScreenWithBothScrollBarAllowances) {
     EXPECT_EQ(ScrollPosition(SB_PAGEUP, 50, 0, 0, 100), 0);
     EXPECT_EQ(ScrollPosition(SB_THUMBTRACK, 50, 70, 0, 100), 70);
     zs::win::UseScreenProfile(zs::sys::ScreenProfile::kDesktop);
+}
+
+// Each page in the tab view, on the device and on a desktop: its reference control ends where the width the page
+// scales to ends (to the pixel the scaling's truncation leaves), and that is inside the tab view's client area.
+TEST_F(HandheldTool, EachPageScalesToTheWidthItsTabViewLeavesIt) {
+    for (bool device : {true, false}) {
+        SCOPED_TRACE(device ? "device" : "desktop");
+        zs::win::UseScreenProfile(device ? zs::sys::ScreenProfile::kHandheld : zs::sys::ScreenProfile::kDesktop);
+        CReceiverToolDlg dlg;
+        ASSERT_TRUE(dlg.Create(CReceiverToolDlg::IDD, nullptr));
+        struct Page {
+            CHVScrollDlg* page;
+            int reference;
+        } pages[] = {{&theStatusView, IDC_SNR_GROUP}, {&theAboutView, IDC_FIRMWARE_GROUP}};
+        for (const Page& p : pages) {
+            ASSERT_TRUE(p.page->m_hWnd && ::GetParent(p.page->m_hWnd) == dlg.m_tab.m_hWnd);
+            // The extents the page scales by, asked again once scaled: the width it has and where its reference ends.
+            int available = 0, needed = 0;
+            p.page->GetHorzExtent(&available, &needed);
+            RECT ref, holder;
+            ::GetWindowRect(::GetDlgItem(p.page->m_hWnd, p.reference), &ref);
+            EXPECT_EQ(needed, ref.right) << p.reference;
+            EXPECT_NEAR(ref.right, available, 1) << p.reference;
+            dlg.m_tab.GetClientRect(&holder);
+            dlg.m_tab.ClientToScreen(&holder);
+            EXPECT_LE(ref.right, holder.right) << p.reference;
+        }
+        dlg.DestroyWindow();
+    }
 }
 
 TEST(StatusTexts, PositionFixAndSkyPlot) {
