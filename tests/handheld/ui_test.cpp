@@ -145,8 +145,11 @@ TEST(PageBase, ScalesToTheScreenWithBothScrollBarAllowances) {
     zs::win::UseScreenProfile(zs::sys::ScreenProfile::kDesktop);
 }
 
-// Each page in the tab view, on the device and on a desktop: its reference control ends where the width the page
-// scales to ends (to the pixel the scaling's truncation leaves), and that is inside the tab view's client area.
+INT_PTR PlainPage(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
+
+// Each page in the tab view, on the device and on a desktop: its reference control ends where the width its
+// template leaves it in the tab view ends (to the pixel the scaling's truncation leaves), inside the page as the tab
+// view shows it.
 TEST_F(HandheldTool, EachPageScalesToTheWidthItsTabViewLeavesIt) {
     for (bool device : {true, false}) {
         SCOPED_TRACE(device ? "device" : "desktop");
@@ -155,20 +158,27 @@ TEST_F(HandheldTool, EachPageScalesToTheWidthItsTabViewLeavesIt) {
         ASSERT_TRUE(dlg.Create(CReceiverToolDlg::IDD, nullptr));
         struct Page {
             CHVScrollDlg* page;
-            int reference;
-        } pages[] = {{&theStatusView, IDC_SNR_GROUP}, {&theAboutView, IDC_FIRMWARE_GROUP}};
+            UINT templateId;
+            int reference, allowanceFrom;   // the control whose bottom decides the scroll bar's allowance
+        } pages[] = {{&theStatusView, dlg.m_tab.m_templates[0], IDC_SNR_GROUP, IDC_OPEN},
+                     {&theAboutView, dlg.m_tab.m_templates[6], IDC_FIRMWARE_GROUP, IDC_FIRMWARE_GROUP}};
         for (const Page& p : pages) {
+            SCOPED_TRACE(p.templateId);
             ASSERT_TRUE(p.page->m_hWnd && ::GetParent(p.page->m_hWnd) == dlg.m_tab.m_hWnd);
-            // The extents the page scales by, asked again once scaled: the width it has and where its reference ends.
-            int available = 0, needed = 0;
-            p.page->GetHorzExtent(&available, &needed);
-            RECT ref, holder;
+            // The template unscaled where the page is placed in the tab view: the width it has there.
+            HWND plain = ::CreateDialogParam(nullptr, MAKEINTRESOURCE(p.templateId), dlg.m_tab.m_hWnd, PlainPage, 0);
+            ASSERT_NE(plain, nullptr);
+            ::SetWindowPos(plain, nullptr, 0, 1, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+            RECT from;
+            ::GetWindowRect(::GetDlgItem(plain, p.allowanceFrom), &from);
+            const int available = AvailableWidth(plain, from.bottom);
+            ::DestroyWindow(plain);
+            RECT ref, shown;
             ::GetWindowRect(::GetDlgItem(p.page->m_hWnd, p.reference), &ref);
-            EXPECT_EQ(needed, ref.right) << p.reference;
-            EXPECT_NEAR(ref.right, available, 1) << p.reference;
-            dlg.m_tab.GetClientRect(&holder);
-            dlg.m_tab.ClientToScreen(&holder);
-            EXPECT_LE(ref.right, holder.right) << p.reference;
+            EXPECT_NEAR(ref.right, available, 1);
+            // Inside the page where the tab view shows it: its right border is not cut off.
+            ::GetWindowRect(p.page->m_hWnd, &shown);
+            EXPECT_LE(ref.right, shown.right);
         }
         dlg.DestroyWindow();
     }
