@@ -547,7 +547,8 @@ public:
         return std::clamp(b.height - b.spaceBelow - TextRoom().height(), 0, b.spaceAbove);
     }
 protected:
-    // The parent chooses colours through WM_CTLCOLORSTATIC, as on Windows; with the system's colours the toolkit's.
+    // The parent chooses colours through WM_CTLCOLORSTATIC, as on Windows; with the system's colours the text takes
+    // the toolkit's palette.
     void paintEvent(QPaintEvent* e) override {
         if (int shift = TextShift(); contentsMargins().top() != -shift) setContentsMargins(0, -shift, 0, 0);
         HWND h = WindowOf(this);

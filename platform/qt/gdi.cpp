@@ -232,8 +232,8 @@ HDC NewDc(HWND hwnd) {
 thread_local std::map<HWND, HDC> t_paintDcs;
 thread_local std::map<HWND, QRect> t_paintRects;
 
-// The test seam's recording of drawing calls (one at a time).
-// The drawing calls' recording, a test seam: drawing only reads the pointer (one atomic load) while none runs.
+// The test seam's recording of drawing calls (one at a time): while none runs, drawing only reads the pointer (one
+// atomic load) and takes no lock.
 std::mutex g_recordLock;
 std::atomic<std::vector<std::pair<HWND, std::string>>*> g_record{nullptr};
 
@@ -790,8 +790,8 @@ QPoint InkShift(const QFont& font, const QString& text, int flags, const QSize& 
     return QPoint(ShiftInto(ink.left(), ink.right(), size.width()), ShiftInto(ink.top(), ink.bottom(), size.height()));
 }
 
-// The texts DrawText draws while a test records them, with their ink (a test seam: drawing only reads the pointer
-// while none runs).
+// The texts DrawText draws while a test records them, with their ink (a test seam: while none runs, DrawText only
+// reads the pointer and takes no lock).
 std::mutex g_inkLock;
 std::atomic<std::vector<zs::test::DrawnText>*> g_inks{nullptr};
 
