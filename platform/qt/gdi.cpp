@@ -736,8 +736,8 @@ QRect InkOf(const QFont& font, const QString& text, int flags, const QSize& size
     if (auto it = inks.find(key); it != inks.end()) return it->second;
     const QFontMetrics fm(font);
     const int marginY = 2 * fm.height() + 4;
-    // A line may reach past either side of its rectangle by its whole length; wrapped lines stay inside its width.
-    const int marginX = ((flags & Qt::TextWordWrap) ? 0 : fm.horizontalAdvance(text)) + fm.height() + 4;
+    // A line may reach past either side of its rectangle by its whole length (a word too long for its line too).
+    const int marginX = fm.horizontalAdvance(text) + fm.height() + 4;
     const int w = std::max(size.width(), 0), h = std::max(size.height(), 0);
     QImage canvas(w + 2 * marginX, h + 2 * marginY, QImage::Format_RGB32);
     canvas.fill(Qt::white);
