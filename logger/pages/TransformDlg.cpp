@@ -23,6 +23,9 @@ BOOL CTransformDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     EnableTabDialogTheme(m_hWnd);
     SetTexts();
+    // A chosen folder longer than its box shows its start and, whole, its last folder: where the files go.
+    for (int id : {IDC_XF_FOLDER, IDC_XF_PHOTO_FOLDER})
+        if (CWnd* folder = GetDlgItem(id)) folder->ModifyStyle(0, SS_PATHELLIPSIS);
     m_textHandle = m_kmlHandle = m_rawHandle = 0;
     m_textStream = m_kmlStream = m_rawStream = nullptr;
     m_folderChosen = 0;

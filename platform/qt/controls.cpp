@@ -35,6 +35,7 @@
 #include <map>
 #include "platform/qt/host.h"
 #include "platform/qt/scrollbars.h"
+#include "platform/qt/textlines.h"
 
 namespace zs::qt {
 namespace {
@@ -231,8 +232,10 @@ protected:
         const QString text = opt.text;
         opt.text.clear();
         p.drawControl(kCheck ? QStyle::CE_CheckBox : QStyle::CE_RadioButton, opt);   // the square or circle
-        this->style()->drawItemText(&p, TextRoom(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextShowMnemonic,
-                                    opt.palette, this->isEnabled(), text, QPalette::WindowText);
+        const QRect room = TextRoom();
+        this->style()->drawItemText(&p, room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, opt.palette,
+                                    this->isEnabled(), WrapAsWindows(this->fontMetrics(), text, room.width()),
+                                    QPalette::WindowText);
     }
 };
 
@@ -465,8 +468,9 @@ TextBox MeasureTextBox(const QFont& font, const QString& text, int wrapWidth /* 
     TextBox b;
     if (text.isEmpty()) return b;
     QFontMetrics fm(font);
-    const int flags = Qt::AlignLeft | Qt::AlignTop | (wrapWidth > 0 ? Qt::TextWordWrap : Qt::TextSingleLine);
-    QRect r = fm.boundingRect(QRect(0, 0, wrapWidth > 0 ? wrapWidth : 1 << 20, 1 << 20), flags, text);
+    const int flags = Qt::AlignLeft | Qt::AlignTop | (wrapWidth > 0 ? 0 : Qt::TextSingleLine);
+    QRect r = fm.boundingRect(QRect(0, 0, wrapWidth > 0 ? wrapWidth : 1 << 20, 1 << 20), flags,
+                              wrapWidth > 0 ? WrapAsWindows(fm, text, wrapWidth) : text);
     b.width = r.width();
     b.height = r.height();
     int ascent = 0, descent = 0;
@@ -513,45 +517,73 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 class StaticWidget : public QLabel {
 public:
     using QLabel::QLabel;
+    // The room inside the control's frame, where Windows draws and clips its text.
+    QRect TextRoom() const {
+        const int frame = frameWidth();
+        return rect().adjusted(frame, frame, -frame, -frame);
+    }
+    // How the control lays out `text`, as the Windows control does through DrawText: the wrapping types break lines
+    // between words; the ellipsis styles (read at every paint, as there) shorten one line to the room.
+    QString Shown(const QString& text) const {
+        const DWORD style = StyleOf(WindowOf(this));
+        const DWORD ellipsis = style & SS_ELLIPSISMASK;
+        if (ellipsis) {
+            QString line = text;
+            line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            return ElideAsWindows(fontMetrics(), line, TextRoom().width(),
+                                  ellipsis == SS_PATHELLIPSIS ? Ellipsis::kPath : Ellipsis::kEnd);
+        }
+        return wordWrap() ? WrapAsWindows(fontMetrics(), text, TextRoom().width()) : text;
+    }
+    TextBox BoxOf(const QString& text) const {
+        const QString shown = Shown(text);
+        return MeasureTextBox(font(), shown, shown.contains(QLatin1Char('\n')) ? 1 << 20 : 0);
+    }
     // Lines taller than the control (a CJK face's ascent, or a fallback face's) would lose the bottom of their
     // glyphs: the text moves up into the empty space above its tallest glyph, as far as it must.
     int TextShift() const {
         if (!pixmap().isNull() || text().isEmpty()) return 0;
-        int frame = frameWidth();
-        TextBox b = MeasureTextBox(font(), text(), wordWrap() ? width() - 2 * frame : 0);
-        return std::clamp(b.height - b.spaceBelow - (height() - 2 * frame), 0, b.spaceAbove);
+        TextBox b = BoxOf(text());
+        return std::clamp(b.height - b.spaceBelow - TextRoom().height(), 0, b.spaceAbove);
     }
 protected:
-    // The parent chooses colours through WM_CTLCOLORSTATIC, as on Windows; with the system's colours the toolkit
-    // paints as usual.
+    // The parent chooses colours through WM_CTLCOLORSTATIC, as on Windows; with the system's colours the text takes
+    // the toolkit's palette.
     void paintEvent(QPaintEvent* e) override {
         if (int shift = TextShift(); contentsMargins().top() != -shift) setContentsMargins(0, -shift, 0, 0);
         HWND h = WindowOf(this);
         HWND parent = h ? GetParent(h) : nullptr;
-        if (!parent) {
+        const bool plainText = pixmap().isNull() && !text().isEmpty();
+        if (!plainText) {
+            if (parent) {
+                QPainter p(this);
+                HandlerScope s;
+                FillCtlBackground(&p, AskCtlColor(&p, h, parent, WM_CTLCOLORSTATIC), rect());
+            }
             QLabel::paintEvent(e);
             return;
         }
+        QPainter p(this);
         CtlColor c;
-        {
-            QPainter p(this);
+        if (parent) {
             HandlerScope s;
             c = AskCtlColor(&p, h, parent, WM_CTLCOLORSTATIC);
             FillCtlBackground(&p, c, rect());
-            bool plainText = pixmap().isNull() && !text().isEmpty();
-            if (c.defaultText || !plainText || !isEnabled()) {
-                p.end();
-                QLabel::paintEvent(e);
-                return;
-            }
-            drawFrame(&p);
-            QRect cr = contentsRect();
-            int flags = static_cast<int>(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
-            p.setFont(font());
-            if (c.bkMode == OPAQUE) p.fillRect(p.fontMetrics().boundingRect(cr, flags, text()) & cr, ColorOf(c.bk));
-            p.setPen(ColorOf(c.text));
-            p.drawText(cr, flags, text());
         }
+        drawFrame(&p);
+        const QRect cr = contentsRect();
+        const QString shown = Shown(text());
+        // Lines are laid out already: what does not fit runs on and is clipped at the frame.
+        const int flags = static_cast<int>(alignment());
+        p.setClipRect(TextRoom());
+        p.setFont(font());
+        if (parent && !c.defaultText && isEnabled()) {
+            if (c.bkMode == OPAQUE) p.fillRect(p.fontMetrics().boundingRect(cr, flags, shown) & cr, ColorOf(c.bk));
+            p.setPen(ColorOf(c.text));
+            p.drawText(cr, flags, shown);
+            return;
+        }
+        style()->drawItemText(&p, cr, flags, palette(), isEnabled(), shown, foregroundRole());
     }
     void mousePressEvent(QMouseEvent* e) override {
         HWND h = WindowOf(this);
@@ -1772,10 +1804,9 @@ TextFit MeasureTextFit(HWND hwnd, const std::string& utf8) {
     }
     if (auto* l = dynamic_cast<StaticWidget*>(w)) {
         if (!l->pixmap().isNull()) return fit;
-        const int frame = l->frameWidth();
-        const int roomW = l->width() - 2 * frame, roomH = l->height() - 2 * frame;
+        const int roomW = l->TextRoom().width(), roomH = l->TextRoom().height();
         const QString text = (StyleOf(hwnd) & SS_NOPREFIX) ? Q(utf8) : shown;
-        TextBox b = MeasureTextBox(l->font(), text, l->wordWrap() ? roomW : 0);
+        TextBox b = l->BoxOf(text);
         fit.measured = true;
         fit.needWidth = b.width;
         fit.haveWidth = roomW;

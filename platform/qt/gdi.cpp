@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QRegularExpression>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -20,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 #include "platform/qt/host.h"
+#include "platform/qt/textlines.h"
 #include "platform/win/resources.h"
 #include "platform/win/testing.h"
 #include "platform/sys/profile.h"
@@ -230,9 +232,10 @@ HDC NewDc(HWND hwnd) {
 thread_local std::map<HWND, HDC> t_paintDcs;
 thread_local std::map<HWND, QRect> t_paintRects;
 
-// The test seam's recording of drawing calls (one at a time).
+// The test seam's recording of drawing calls (one at a time): while none runs, drawing only reads the pointer (one
+// atomic load) and takes no lock.
 std::mutex g_recordLock;
-std::vector<std::pair<HWND, std::string>>* g_record = nullptr;
+std::atomic<std::vector<std::pair<HWND, std::string>>*> g_record{nullptr};
 
 std::string Hex(COLORREF c) {
     char buf[16];
@@ -262,14 +265,11 @@ std::string Nums(std::initializer_list<long> v) {
     return s;
 }
 
-bool Recording() {
-    std::lock_guard<std::mutex> g(g_recordLock);
-    return g_record != nullptr;
-}
+bool Recording() { return g_record.load(std::memory_order_acquire) != nullptr; }
 
 void Record(HDC dc, const std::string& line) {
     std::lock_guard<std::mutex> g(g_recordLock);
-    if (g_record) g_record->emplace_back(dc ? dc->hwnd : nullptr, line);
+    if (auto* record = g_record.load(std::memory_order_relaxed)) record->emplace_back(dc ? dc->hwnd : nullptr, line);
 }
 
 // What a program draws through a window's DC outside painting stays on the window, over what the window paints
@@ -736,8 +736,8 @@ QRect InkOf(const QFont& font, const QString& text, int flags, const QSize& size
     if (auto it = inks.find(key); it != inks.end()) return it->second;
     const QFontMetrics fm(font);
     const int marginY = 2 * fm.height() + 4;
-    // A line may reach past either side of its rectangle by its whole length; wrapped lines stay inside its width.
-    const int marginX = ((flags & Qt::TextWordWrap) ? 0 : fm.horizontalAdvance(text)) + fm.height() + 4;
+    // A line may reach past either side of its rectangle by its whole length (a word too long for its line too).
+    const int marginX = fm.horizontalAdvance(text) + fm.height() + 4;
     const int w = std::max(size.width(), 0), h = std::max(size.height(), 0);
     QImage canvas(w + 2 * marginX, h + 2 * marginY, QImage::Format_RGB32);
     canvas.fill(Qt::white);
@@ -790,9 +790,10 @@ QPoint InkShift(const QFont& font, const QString& text, int flags, const QSize& 
     return QPoint(ShiftInto(ink.left(), ink.right(), size.width()), ShiftInto(ink.top(), ink.bottom(), size.height()));
 }
 
-// The texts DrawText draws while a test records them, with their ink.
+// The texts DrawText draws while a test records them, with their ink (a test seam: while none runs, DrawText only
+// reads the pointer and takes no lock).
 std::mutex g_inkLock;
-std::vector<zs::test::DrawnText>* g_inks = nullptr;
+std::atomic<std::vector<zs::test::DrawnText>*> g_inks{nullptr};
 
 }  // namespace
 }  // namespace zs::qt
@@ -810,9 +811,16 @@ int DrawText(HDC dc, LPCSTR text, int length, LPRECT rect, UINT format) {
         flags |= (format & DT_VCENTER) ? Qt::AlignVCenter : (format & DT_BOTTOM) ? Qt::AlignBottom : Qt::AlignTop;
     else
         flags |= Qt::AlignTop;
-    if (format & DT_WORDBREAK) flags |= Qt::TextWordWrap;
     if (format & DT_SINGLELINE) flags |= Qt::TextSingleLine;
     QRect r(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+    // Lines break as Windows breaks them, between words only; a line too long for its ellipsis format is shortened.
+    if ((format & DT_WORDBREAK) && !(format & DT_SINGLELINE)) shown = WrapAsWindows(fm, shown, r.width());
+    const Ellipsis ellipsis = (format & DT_PATH_ELLIPSIS) ? Ellipsis::kPath : (format & DT_END_ELLIPSIS) ? Ellipsis::kEnd : Ellipsis::kNone;
+    if (ellipsis != Ellipsis::kNone && !(format & DT_CALCRECT)) {
+        QStringList lines = shown.split(QLatin1Char('\n'));
+        for (QString& line : lines) line = ElideAsWindows(fm, line, r.width(), ellipsis);
+        shown = lines.join(QLatin1Char('\n'));
+    }
     // A single transparent line needs no measuring: its height is the font's.
     const bool measure = (format & DT_CALCRECT) || dc->bkMode == OPAQUE || !(format & DT_SINGLELINE);
     QRect bound = measure ? fm.boundingRect(r, flags, shown) : QRect(r.topLeft(), QSize(0, fm.height()));
@@ -832,12 +840,12 @@ int DrawText(HDC dc, LPCSTR text, int length, LPRECT rect, UINT format) {
     // The lines move inside the rectangle so that their glyphs show whole; what still does not fit is clipped at
     // the rectangle, unless DT_NOCLIP.
     const QPoint shift = InkShift(f, shown, flags, r.size());
-    {
+    if (g_inks.load(std::memory_order_acquire)) {
         std::lock_guard<std::mutex> g(g_inkLock);
-        if (g_inks) {
+        if (auto* inks = g_inks.load(std::memory_order_relaxed)) {
             const QRect ink = InkOf(f, shown, flags, r.size()).translated(r.topLeft() + shift);
-            g_inks->push_back({dc->hwnd, *rect, U(s),
-                               ink.isNull() ? RECT{} : RECT{ink.left(), ink.top(), ink.right() + 1, ink.bottom() + 1}});
+            inks->push_back({dc->hwnd, *rect, U(s),
+                             ink.isNull() ? RECT{} : RECT{ink.left(), ink.top(), ink.right() + 1, ink.bottom() + 1}});
         }
     }
     p->save();
@@ -1175,12 +1183,12 @@ namespace zs::test {
 
 TextInkRecording::TextInkRecording() {
     std::lock_guard<std::mutex> g(zs::qt::g_inkLock);
-    zs::qt::g_inks = &m_texts;
+    zs::qt::g_inks.store(&m_texts, std::memory_order_release);
 }
 
 TextInkRecording::~TextInkRecording() {
     std::lock_guard<std::mutex> g(zs::qt::g_inkLock);
-    if (zs::qt::g_inks == &m_texts) zs::qt::g_inks = nullptr;
+    if (zs::qt::g_inks.load(std::memory_order_relaxed) == &m_texts) zs::qt::g_inks.store(nullptr, std::memory_order_release);
 }
 
 std::vector<DrawnText> TextInkRecording::Texts() const {
@@ -1190,12 +1198,12 @@ std::vector<DrawnText> TextInkRecording::Texts() const {
 
 GdiRecording::GdiRecording() {
     std::lock_guard<std::mutex> g(g_recordLock);
-    g_record = &m_calls;
+    g_record.store(&m_calls, std::memory_order_release);
 }
 
 GdiRecording::~GdiRecording() {
     std::lock_guard<std::mutex> g(g_recordLock);
-    if (g_record == &m_calls) g_record = nullptr;
+    if (g_record.load(std::memory_order_relaxed) == &m_calls) g_record.store(nullptr, std::memory_order_release);
 }
 
 std::vector<std::string> GdiRecording::Lines(HWND hwnd) const {

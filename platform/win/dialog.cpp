@@ -460,7 +460,9 @@ static BOOL FileDialog(LPOPENFILENAME ofn, bool save) {
     DialogRequest r;
     r.kind = save ? DialogRequest::kSaveFile : DialogRequest::kOpenFile;
     r.text = ofn->lpstrFile;
-    r.caption = ofn->lpstrTitle ? ofn->lpstrTitle : (save ? "Save As" : "Open");
+    // Without a title of the program's the chooser is named by the toolkit, in the desktop's language as the rest
+    // of it ("Open", "Save As" in English).
+    r.caption = ofn->lpstrTitle ? ofn->lpstrTitle : "";
     r.filter = FilterText(ofn->lpstrFilter);
     r.initialDir = ofn->lpstrInitialDir ? ofn->lpstrInitialDir : "";
     r.defExt = ofn->lpstrDefExt ? ofn->lpstrDefExt : "";

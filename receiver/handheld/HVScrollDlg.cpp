@@ -36,9 +36,20 @@ int AvailableHeight(int referenceRight) {
     return h - (GetSystemMetrics(SM_CXSCREEN) < referenceRight ? 43 : 28);
 }
 
-int AvailableWidth(int referenceBottom) {
+int AvailableWidth(HWND page, int referenceBottom) {
     int w = GetSystemMetrics(SM_CXSCREEN);
     if (GetSystemMetrics(SM_CYSCREEN) - GetSystemMetrics(SM_CYCAPTION) < referenceBottom) w -= 15;
+    // The tab view places a page one pixel in and two pixels narrower than its client area: the reference control
+    // is to end where the page's client area will, not at the screen's edge past it (where its right border would
+    // be cut off).
+    HWND parent = page ? ::GetParent(page) : nullptr;
+    if (parent && (::GetWindowLongPtr(page, GWL_STYLE) & WS_CHILD)) {
+        RECT client;
+        ::GetClientRect(parent, &client);
+        POINT origin{0, 0};
+        ::ClientToScreen(parent, &origin);
+        if (client.right > 2) w = std::min(w, static_cast<int>(origin.x + client.right - 2));
+    }
     return w;
 }
 
@@ -65,16 +76,6 @@ BOOL CHVScrollDlg::OnInitDialog() {
     int availH = 0, needH = 0, availW = 0, needW = 0;
     GetVertExtent(&availH, &needH);
     GetHorzExtent(&availW, &needW);
-    // The tab view then places the page one pixel in and two pixels narrower than its client area: the reference
-    // control is to end where the page's client area will, not at the screen's edge past it (where its right
-    // border would be cut off).
-    if (HWND parent = ::GetParent(m_hWnd); parent && (GetStyle() & WS_CHILD)) {
-        RECT client;
-        ::GetClientRect(parent, &client);
-        POINT origin{0, 0};
-        ::ClientToScreen(parent, &origin);
-        if (client.right > 2) availW = std::min(availW, origin.x + client.right - 2);
-    }
     ScaleChildren(needW, needH, availW, availH);
     return TRUE;
 }
@@ -100,7 +101,7 @@ BOOL CHVScrollDlg::ReferenceExtents(int id, bool horizontal, int* available, int
     ::GetWindowRect(ref, &r);
     if (horizontal) {
         *needed = r.right;
-        *available = AvailableWidth(r.bottom);
+        *available = AvailableWidth(m_hWnd, r.bottom);
     } else {
         *needed = r.bottom;
         *available = AvailableHeight(r.right);

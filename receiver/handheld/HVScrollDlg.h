@@ -11,10 +11,11 @@ struct ScaleFactors {
 ScaleFactors ComputeScale(int neededWidth, int neededHeight, int availableWidth, int availableHeight);
 // A child's rectangle after scaling (combo boxes keep their size and only move).
 RECT ScaleRect(const RECT& r, const ScaleFactors& f, bool keepSize);
-// The screen room for a page whose reference control ends at (right, bottom) in screen coordinates: the
-// scroll-bar allowances of the width test look at `rightForHeight` and of the height test at `bottomForWidth`.
+// The screen room for a page whose reference control ends at (right, bottom) in screen coordinates: the height
+// leaves room for a horizontal scroll bar when the control reaches past the screen's width, the width for a vertical
+// one when it reaches below the screen. A page inside a window (the tab view) also ends inside its client area.
 int AvailableHeight(int referenceRight);
-int AvailableWidth(int referenceBottom);
+int AvailableWidth(HWND page, int referenceBottom);
 // The new position of a scroll bar for a scroll code.
 int ScrollPosition(UINT code, int pos, int trackPos, int minPos, int maxPos);
 

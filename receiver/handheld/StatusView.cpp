@@ -53,7 +53,7 @@ BOOL CStatusView::GetHorzExtent(int* available, int* needed) {
     ::GetWindowRect(::GetDlgItem(m_hWnd, IDC_SNR_GROUP), &group);
     ::GetWindowRect(::GetDlgItem(m_hWnd, IDC_OPEN), &open);
     *needed = group.right;
-    *available = AvailableWidth(open.bottom);
+    *available = AvailableWidth(m_hWnd, open.bottom);
     return *needed > *available;
 }
 

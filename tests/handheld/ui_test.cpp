@@ -102,13 +102,13 @@ protected:
 
 TEST(PageBase, ScalesToTheScreenWithBothScrollBarAllowances) {
     zs::win::UseScreenProfile(zs::sys::ScreenProfile::kHandheld);
-    int w = AvailableWidth(300), h = AvailableHeight(250);
+    int w = AvailableWidth(nullptr, 300), h = AvailableHeight(250);
     EXPECT_EQ(w, 240 - 15);
     EXPECT_EQ(h, 320 - 26 - 43);
     ScaleFactors f = ComputeScale(250, 300, w, h);
     EXPECT_DOUBLE_EQ(f.horz, 0.9);
     EXPECT_DOUBLE_EQ(f.vert, 251.0 / 300);
-    EXPECT_EQ(AvailableWidth(200), 240);
+    EXPECT_EQ(AvailableWidth(nullptr, 200), 240);
     EXPECT_EQ(AvailableHeight(200), 320 - 26 - 28);
     RECT r{100, 100, 150, 130};
     RECT scaled = ScaleRect(r, f, false);
@@ -123,6 +123,45 @@ TEST(PageBase, ScalesToTheScreenWithBothScrollBarAllowances) {
     EXPECT_EQ(ScrollPosition(SB_PAGEUP, 50, 0, 0, 100), 0);
     EXPECT_EQ(ScrollPosition(SB_THUMBTRACK, 50, 70, 0, 100), 70);
     zs::win::UseScreenProfile(zs::sys::ScreenProfile::kDesktop);
+}
+
+INT_PTR PlainPage(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
+
+// Each page in the tab view, on the device and on a desktop: its reference control ends where the width its
+// template leaves it in the tab view ends (to the pixel the scaling's truncation leaves), inside the page as the tab
+// view shows it.
+TEST_F(HandheldTool, EachPageScalesToTheWidthItsTabViewLeavesIt) {
+    for (bool device : {true, false}) {
+        SCOPED_TRACE(device ? "device" : "desktop");
+        zs::win::UseScreenProfile(device ? zs::sys::ScreenProfile::kHandheld : zs::sys::ScreenProfile::kDesktop);
+        CReceiverToolDlg dlg;
+        ASSERT_TRUE(dlg.Create(CReceiverToolDlg::IDD, nullptr));
+        struct Page {
+            CHVScrollDlg* page;
+            UINT templateId;
+            int reference, allowanceFrom;   // the control whose bottom decides the scroll bar's allowance
+        } pages[] = {{&theStatusView, dlg.m_tab.m_templates[0], IDC_SNR_GROUP, IDC_OPEN},
+                     {&theAboutView, dlg.m_tab.m_templates[6], IDC_FIRMWARE_GROUP, IDC_FIRMWARE_GROUP}};
+        for (const Page& p : pages) {
+            SCOPED_TRACE(p.templateId);
+            ASSERT_TRUE(p.page->m_hWnd && ::GetParent(p.page->m_hWnd) == dlg.m_tab.m_hWnd);
+            // The template unscaled where the page is placed in the tab view: the width it has there.
+            HWND plain = ::CreateDialogParam(nullptr, MAKEINTRESOURCE(p.templateId), dlg.m_tab.m_hWnd, PlainPage, 0);
+            ASSERT_NE(plain, nullptr);
+            ::SetWindowPos(plain, nullptr, 0, 1, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+            RECT from;
+            ::GetWindowRect(::GetDlgItem(plain, p.allowanceFrom), &from);
+            const int available = AvailableWidth(plain, from.bottom);
+            ::DestroyWindow(plain);
+            RECT ref, shown;
+            ::GetWindowRect(::GetDlgItem(p.page->m_hWnd, p.reference), &ref);
+            EXPECT_NEAR(ref.right, available, 1);
+            // Inside the page where the tab view shows it: its right border is not cut off.
+            ::GetWindowRect(p.page->m_hWnd, &shown);
+            EXPECT_LE(ref.right, shown.right);
+        }
+        dlg.DestroyWindow();
+    }
 }
 
 TEST(StatusTexts, PositionFixAndSkyPlot) {

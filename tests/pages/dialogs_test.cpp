@@ -3,6 +3,7 @@
 
 #include "logger/pages/TransformDlg.h"
 #include "logger/pages/FileStatusDlg.h"
+#include "tests/support/TextInk.h"
 
 namespace pages_test {
 namespace {
@@ -39,6 +40,50 @@ TEST_F(TransformDlgTest, OkWithoutAFolderAsksAndStaysOpen) {
     EXPECT_EQ(options.m_textStream, nullptr);
     EXPECT_EQ(options.m_kmlStream, nullptr);
     EXPECT_EQ(options.m_textHandle, 0);
+}
+
+// A chosen folder longer than its box shows on one line inside the box (its sunken frame around), with its start
+// and its end: a folder that differs only in its first or only in its last letter shows different pixels. In the
+// utility's languages, whose faces differ.
+TEST_F(TransformDlgTest, ALongFolderShowsItsStartAndItsEndOnOneLineInsideItsBox) {
+    const std::string folder = m_dir + "/GPS Track Logs/2026/December/Morning walks";
+    const char* const before = getenv("LANG");
+    const std::string lang = before ? before : "";
+    for (const char* locale : {"en_US.UTF-8", "de_DE.UTF-8", "zh_TW.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        setenv("LANG", locale, 1);
+        SetThreadLocale(MAKELCID(GetSystemDefaultLangID(), SORT_DEFAULT));
+        zs::win::ScriptedDialogs dialogs;
+        CTransformDlg options(page);
+        zs::test::OnNextModalLoop([&](HWND) {
+            auto shown = [&](const std::string& path) {
+                dialogs.AnswerPath(path);
+                zs::test::Click(X(IDC_BROWSE_FOLDER));
+                EXPECT_EQ(zs::test::Text(X(IDC_FOLDER)), path);   // the folder itself, whatever shows of it
+                return zs::test::Grab(X(IDC_FOLDER));
+            };
+            const zs::test::Pixels whole = shown(folder);
+            const RECT room{1, 1, whole.width - 1, whole.height - 1};   // inside the sunken frame
+            const RECT ink = zs::test::InkBox(whole, room, zs::test::Background(whole, room));
+            EXPECT_FALSE(IsRectEmpty(&ink));
+            EXPECT_LT(ink.right, room.right) << "the last letter runs into the frame: " << zs::test::Px(ink);
+            EXPECT_LT(ink.bottom, room.bottom) << "a line is cut at the bottom: " << zs::test::Px(ink);
+            const zs::test::Pixels shortFolder = shown("/Walks");
+            const RECT line = zs::test::InkBox(shortFolder, room, zs::test::Background(shortFolder, room));
+            EXPECT_LE(ink.bottom - ink.top, line.bottom - line.top + 2)
+                << "more than one line: " << zs::test::Px(ink) << " against " << zs::test::Px(line);
+            std::string otherEnd = folder, otherStart = folder;
+            otherEnd.back() = 'x';
+            otherStart[1] = otherStart[1] == 'x' ? 'y' : 'x';
+            EXPECT_FALSE(shown(otherEnd).data == whole.data) << "the folder's last letter does not show";
+            EXPECT_FALSE(shown(otherStart).data == whole.data) << "the folder's first letters do not show";
+            zs::test::Click(X(IDCANCEL));
+        });
+        EXPECT_EQ(options.DoModal(), IDCANCEL);
+    }
+    if (lang.empty()) unsetenv("LANG");
+    else setenv("LANG", lang.c_str(), 1);
+    SetThreadLocale(MAKELCID(GetSystemDefaultLangID(), SORT_DEFAULT));
 }
 
 TEST_F(TransformDlgTest, CombineWithoutAPhotoFolderClosesWithCombiningOff) {

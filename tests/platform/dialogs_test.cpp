@@ -337,6 +337,41 @@ TEST_F(Dialogs, SystemMenuAndFolderChooserFollowTheInterfaceLanguage) {
     zs::win::LoadToolkitTranslations(GetSystemDefaultLangID());
 }
 
+// A file chooser the program gives no title is named by the toolkit in the interface language, as the rest of the
+// chooser speaks it ("Open", "Save As" in English); a program's own title stays.
+TEST_F(Dialogs, FileChoosersWithoutATitleAreNamedInTheInterfaceLanguage) {
+    struct Case {
+        bool save;
+        const char* title;      // the program's, or none
+        const char* english;    // what the chooser is named in English
+    } cases[] = {{false, nullptr, "Open"}, {true, nullptr, "Save As"}, {true, "Export Track", "Export Track"}};
+    for (LANGID lang : {LANGID(0x0407), LANGID(0x0404), LANGID(0x0804), LANGID(0x0409)}) {
+        ASSERT_TRUE(zs::win::LoadToolkitTranslations(lang));
+        const bool english = lang == 0x0409;
+        for (const Case& c : cases) {
+            std::string title;
+            zs::test::OnNextToolkitWindow([&](const zs::test::ToolkitWindow& w) {
+                title = w.title;
+                return std::string();
+            });
+            char file[MAX_PATH] = "*.trl";
+            OPENFILENAME ofn{};
+            ofn.hwndOwner = dlg;
+            ofn.lpstrFile = file;
+            ofn.nMaxFile = sizeof file;
+            ofn.lpstrTitle = c.title;
+            EXPECT_FALSE(c.save ? GetSaveFileName(&ofn) : GetOpenFileName(&ofn));
+            if (c.title) {
+                EXPECT_EQ(title, c.title) << lang;
+                continue;
+            }
+            EXPECT_EQ(title, zs::test::ToolkitText("QFileDialog", c.english)) << lang;
+            EXPECT_EQ(title == c.english, english) << lang << " " << title;
+        }
+    }
+    zs::win::LoadToolkitTranslations(GetSystemDefaultLangID());
+}
+
 }  // namespace
 
 namespace {

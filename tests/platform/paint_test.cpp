@@ -8,6 +8,7 @@
 #include "platform/win/objectname.h"
 #include "platform/win/testing.h"
 #include "platform/win/windows.h"
+#include "tests/support/TextInk.h"
 
 namespace {
 
@@ -365,48 +366,6 @@ TEST(Repaint, AWindowThatFillsItselfIsRepaintedWithoutTheWindowsBeneath) {
 
 namespace {
 
-// A memory DC drawing into a white bitmap in one font.
-class TextCanvas {
-public:
-    TextCanvas(const char* face, int pixels) {
-        screen_ = GetDC(nullptr);
-        dc_ = CreateCompatibleDC(screen_);
-        bitmap_ = CreateCompatibleBitmap(screen_, kWidth, kHeight);
-        oldBitmap_ = SelectObject(dc_, bitmap_);
-        font_ = CreateFont(-pixels, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, face);
-        oldFont_ = SelectObject(dc_, font_);
-        SetBkMode(dc_, TRANSPARENT);
-        SetTextColor(dc_, RGB(0, 0, 0));
-    }
-    ~TextCanvas() {
-        SelectObject(dc_, oldFont_);
-        SelectObject(dc_, oldBitmap_);
-        DeleteObject(font_);
-        DeleteObject(bitmap_);
-        DeleteDC(dc_);
-        ReleaseDC(nullptr, screen_);
-    }
-    // Draws `text` into `r` on white; the box of the pixels it touched (empty when none).
-    RECT Draw(const char* text, RECT r, UINT format) {
-        RECT all{0, 0, kWidth, kHeight};
-        FillRect(dc_, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-        DrawText(dc_, text, -1, &r, format);
-        RECT ink{kWidth, kHeight, 0, 0};
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-                if (GetPixel(dc_, x, y) != RGB(255, 255, 255))
-                    ink = RECT{std::min<LONG>(ink.left, x), std::min<LONG>(ink.top, y), std::max<LONG>(ink.right, x + 1),
-                               std::max<LONG>(ink.bottom, y + 1)};
-        return ink.right > ink.left ? ink : RECT{};
-    }
-private:
-    static constexpr int kWidth = 240, kHeight = 80;
-    HDC screen_, dc_;
-    HBITMAP bitmap_;
-    HFONT font_;
-    HGDIOBJ oldBitmap_, oldFont_;
-};
-
 struct InkCase {
     const char* face;
     int pixels;
@@ -415,10 +374,8 @@ struct InkCase {
     UINT format;
 };
 
-std::string Px(const RECT& r) {
-    return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
-           std::to_string(r.bottom);
-}
+using zs::test::Px;
+using zs::test::TextCanvas;
 
 }  // namespace
 
@@ -455,5 +412,150 @@ TEST(DrawTextInk, ALineShowsWholeInARectangleAsTallAsItsInk) {
         const RECT cut = canvas.Draw(c.text, shorter, c.format);
         EXPECT_LT(cut.bottom - cut.top, height) << Px(cut);
     }
+    SetThreadLocale(before);
+}
+
+namespace {
+
+struct WrapCase {
+    LANGID interfaceLanguage;
+    const char* text;
+    const char* widthOf;                 // the rectangle is as wide as this text and one pixel (none: the widest line)
+    std::vector<const char*> lines;      // where Windows breaks it
+};
+
+// Texts that Windows breaks between words only: at spaces, and beside each East Asian character; a word wider
+// than the line (a folder's path) stays whole on its line and is clipped at the right.
+const WrapCase kWrapCases[] = {
+    {0x0409, "Track Log File Saved Directory", nullptr, {"Track Log File", "Saved Directory"}},
+    {0x0409, "/home/user/Documents/GPS/Tracks/2026", "/home/user/Documents", {"/home/user/Documents/GPS/Tracks/2026"}},
+    {0x0409, "Folder: /home/user/Documents/GPS/Tracks is full", "Folder: /home/user",
+     {"Folder:", "/home/user/Documents/GPS/Tracks", "is full"}},
+    {0x0407, "Bitte wählen Sie das Verzeichnis", nullptr, {"Bitte wählen Sie", "das Verzeichnis"}},
+    {0x0404, "航跡記錄檔案儲存目錄", nullptr, {"航跡記錄檔", "案儲存目錄"}},
+};
+
+int ExtentOf(HDC dc, const std::string& text) {
+    SIZE size{};
+    GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    return size.cx;
+}
+
+int WidthFor(HDC dc, const WrapCase& c) {
+    int width = 0;
+    if (c.widthOf) width = ExtentOf(dc, c.widthOf);
+    else
+        for (const char* l : c.lines) width = std::max(width, ExtentOf(dc, l));
+    return width + 1;
+}
+
+std::string Joined(const std::vector<const char*>& lines, const char* between) {
+    std::string all;
+    for (const char* l : lines) all += (all.empty() ? "" : between) + std::string(l);
+    return all;
+}
+
+}  // namespace
+
+// DT_WORDBREAK puts the lines where Windows puts them: the drawn pixels are those of the expected lines drawn as
+// they are.
+TEST(DrawTextWrap, LinesBreakBetweenWordsOnlyAndALongWordRunsOnClipped) {
+    const LCID before = GetThreadLocale();
+    for (const WrapCase& c : kWrapCases) {
+        SCOPED_TRACE(c.text);
+        SetThreadLocale(MAKELCID(c.interfaceLanguage, SORT_DEFAULT));
+        TextCanvas canvas("MS Shell Dlg", 11);
+        const int width = WidthFor(canvas.Dc(), c);
+        const RECT r{10, 10, 10 + width, 110};
+        const zs::test::Pixels wrapped = canvas.Drawn(c.text, r, DT_WORDBREAK | DT_NOPREFIX);
+        const zs::test::Pixels lines = canvas.Drawn(Joined(c.lines, "\r\n"), r, DT_NOPREFIX);
+        EXPECT_TRUE(wrapped.data == lines.data) << "ink " << Px(zs::test::InkBox(wrapped, r, RGB(255, 255, 255)))
+                                                << ", expected lines' ink " << Px(zs::test::InkBox(lines, r, RGB(255, 255, 255)));
+    }
+    SetThreadLocale(before);
+}
+
+namespace {
+
+HWND StaticOf(HWND parent, const std::string& text, DWORD style, int width, int height) {
+    return CreateWindowEx(0, "STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, width, height, parent,
+                          nullptr, nullptr, nullptr);
+}
+
+HWND StaticParent() {
+    HWND parent = CreateWindowEx(0, "STATIC", "", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    ShowWindow(parent, SW_SHOW);
+    return parent;
+}
+
+// The case's width in the control's font.
+int ExtentIn(HWND control, const WrapCase& c) {
+    HDC dc = GetDC(control);
+    HFONT font = reinterpret_cast<HFONT>(SendMessage(control, WM_GETFONT, 0, 0));
+    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+    const int w = WidthFor(dc, c);
+    if (old) SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return w;
+}
+
+}  // namespace
+
+// A static text control wraps as DrawText does: it shows the pixels of a control that is given the expected lines.
+TEST(StaticWrap, AStaticBreaksItsTextAsWindowsDoes) {
+    const LCID before = GetThreadLocale();
+    HWND parent = StaticParent();
+    for (const WrapCase& c : kWrapCases) {
+        SCOPED_TRACE(c.text);
+        SetThreadLocale(MAKELCID(c.interfaceLanguage, SORT_DEFAULT));
+        HWND probe = StaticOf(parent, "", SS_LEFT, 10, 10);
+        const int width = ExtentIn(probe, c);
+        DestroyWindow(probe);
+        HWND wrapping = StaticOf(parent, c.text, SS_LEFT | SS_NOPREFIX, width, 90);
+        HWND given = StaticOf(parent, Joined(c.lines, "\n"), SS_LEFTNOWORDWRAP | SS_NOPREFIX, width, 90);
+        const zs::test::Pixels a = zs::test::Grab(wrapping), b = zs::test::Grab(given);
+        const RECT all{0, 0, width, 90};
+        EXPECT_TRUE(a.data == b.data) << "ink " << Px(zs::test::InkBox(a, all, zs::test::Background(a, all)))
+                                      << ", expected lines' ink " << Px(zs::test::InkBox(b, all, zs::test::Background(b, all)));
+        DestroyWindow(wrapping);
+        DestroyWindow(given);
+    }
+    DestroyWindow(parent);
+    SetThreadLocale(before);
+}
+
+// A static with SS_PATHELLIPSIS shows a path too long for it on one line inside it, its start and its end: a
+// different first or last letter shows.
+TEST(StaticWrap, APathEllipsisShowsThePathsStartAndEndOnOneLine) {
+    const LCID before = GetThreadLocale();
+    HWND parent = StaticParent();
+    const std::string path = "/home/user/Documents/GPS/Track Logs/2026/December/Walks";
+    for (LANGID lang : {LANGID(0x0409), LANGID(0x0407), LANGID(0x0404)}) {
+        SCOPED_TRACE(lang);
+        SetThreadLocale(MAKELCID(lang, SORT_DEFAULT));
+        auto shown = [&](const std::string& text) {
+            HWND s = StaticOf(parent, text, SS_LEFT | SS_PATHELLIPSIS | SS_SUNKEN, 170, 22);
+            zs::test::Pixels px = zs::test::Grab(s);
+            DestroyWindow(s);
+            return px;
+        };
+        const zs::test::Pixels whole = shown(path);
+        const RECT room{1, 1, 169, 21};   // inside the sunken frame
+        const RECT ink = zs::test::InkBox(whole, room, zs::test::Background(whole, room));
+        ASSERT_FALSE(IsRectEmpty(&ink));
+        EXPECT_LT(ink.right, room.right) << "the last letter runs into the frame: " << Px(ink);
+        EXPECT_GT(ink.bottom, ink.top);
+        EXPECT_LT(ink.bottom, room.bottom) << "a second line is cut at the bottom: " << Px(ink);
+        // One line: as tall as the path's letters on a line of their own.
+        const zs::test::Pixels shortPath = shown("/Walks");
+        const RECT shortInk = zs::test::InkBox(shortPath, room, zs::test::Background(shortPath, room));
+        EXPECT_LE(ink.bottom - ink.top, shortInk.bottom - shortInk.top + 2) << Px(ink) << " against " << Px(shortInk);
+        std::string otherEnd = path, otherStart = path;
+        otherEnd.back() = 'x';
+        otherStart[1] = 'x';
+        EXPECT_FALSE(shown(otherEnd).data == whole.data) << "the path's last letter is not shown";
+        EXPECT_FALSE(shown(otherStart).data == whole.data) << "the path's first letters are not shown";
+    }
+    DestroyWindow(parent);
     SetThreadLocale(before);
 }

@@ -91,17 +91,18 @@ const Runtime kRuntimeTexts[] = {
     {IDD_SETUP_LANDSCAPE, IDC_STP_FIX_HZ, {"5"}},
 };
 
+// The desktop language the test was started in, read before any test changes LANG.
+const std::string kStartLang = [] {
+    const char* lang = getenv("LANG");
+    return std::string(lang ? lang : "");
+}();
+
 // The desktop language the pages are shot in (ZS_SCREENS_DIR): the one the test was started in, else English.
-const std::string& ShotLocale() {
-    static const std::string started = [] {
-        const char* lang = getenv("LANG");
-        for (const char* l : fit::kDesktopLocales)
-            if (lang && fit::LocaleName(l) == fit::LocaleName(lang)) return std::string(l);
-        return std::string(fit::kDesktopLocales[0]);
-    }();
-    return started;
+std::string ShotLocale() {
+    for (const char* l : fit::kDesktopLocales)
+        if (!kStartLang.empty() && fit::LocaleName(l) == fit::LocaleName(kStartLang.c_str())) return l;
+    return fit::kDesktopLocales[0];
 }
-const bool kShotLocaleKnown = !ShotLocale().empty();   // taken before any test changes LANG
 
 // On each screen, in every desktop language (the program's texts are English only).
 class TextFitOrvexCE : public testing::TestWithParam<std::tuple<bool, const char*>> {

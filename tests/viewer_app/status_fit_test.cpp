@@ -1,7 +1,8 @@
 // The status panel's texts at their longest values show whole in their rectangles in the font the renderer draws
 // them in (both builds, every desktop language): every DrawText of a rendering is measured by its width and by the
-// ink the platform draws, and each line's rectangle holds the face's deepest letters too. And a panel that draws
-// only what changed shows the pixels of one that draws everything, fix after fix.
+// pixels its ink takes, drawn again alone as the panel drew it, clipped and unclipped; each line's rectangle holds
+// the face's deepest letters too. And a panel that draws only what changed shows the pixels of one that draws
+// everything, fix after fix.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,6 +16,7 @@
 
 #include "platform/win/testing.h"
 #include "platform/win/windows.h"
+#include "tests/support/TextInk.h"
 #include "viewer/app/GpsStatus.h"
 
 namespace {
@@ -44,6 +46,7 @@ GpsFix LongestFix(char northSouth, char eastWest, double altitude) {
 struct Drawn {
     RECT rect;
     std::string text;
+    UINT format = 0;
 };
 
 std::vector<Drawn> DrawnTexts(const std::vector<std::string>& lines) {
@@ -54,28 +57,31 @@ std::vector<Drawn> DrawnTexts(const std::vector<std::string>& lines) {
         if (std::sscanf(l.c_str(), "DrawText %d,%d,%d,%d \"%n", &d.rect.left, &d.rect.top, &d.rect.right,
                         &d.rect.bottom, &n) != 4 || n == 0)
             continue;
-        d.text = l.substr(static_cast<size_t>(n), l.rfind("\" format=") - static_cast<size_t>(n));
+        const size_t end = l.rfind("\" format=");
+        d.text = l.substr(static_cast<size_t>(n), end - static_cast<size_t>(n));
+        d.format = static_cast<UINT>(std::strtoul(l.c_str() + end + 9, nullptr, 16));
         out.push_back(d);
     }
     return out;
 }
 
-// Where the platform puts the ink of `text` drawn into `rect` in the panel's font (before clipping it there).
-RECT InkOf(HDC dc, const std::string& text, const RECT& rect) {
-    zs::test::TextInkRecording drawn;
-    RECT r = rect;
-    DrawText(dc, text.c_str(), -1, &r, DT_SINGLELINE);
-    const std::vector<zs::test::DrawnText> texts = drawn.Texts();
-    return texts.empty() ? RECT{} : texts.back().ink;
-}
+using zs::test::Inside;
+using zs::test::Px;
 
-bool Inside(const RECT& in, const RECT& out) {
-    return in.left >= out.left && in.top >= out.top && in.right <= out.right && in.bottom <= out.bottom;
-}
-
-std::string Px(const RECT& r) {
-    return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
-           std::to_string(r.bottom);
+// Where the ink of `text` lands when drawn into `rect` as the panel draws it, found in the pixels of a canvas it is
+// drawn on alone (the rectangle moved onto the canvas and the ink moved back): clipped at the rectangle, and not.
+struct Ink {
+    RECT clipped, unclipped;
+};
+Ink InkOf(zs::test::TextCanvas& canvas, const std::string& text, const RECT& rect, UINT format) {
+    constexpr int kAt = 5;
+    const RECT onCanvas{kAt, kAt, kAt + rect.right - rect.left, kAt + rect.bottom - rect.top};
+    auto back = [&](RECT r) {
+        if (IsRectEmpty(&r)) return r;
+        OffsetRect(&r, rect.left - kAt, rect.top - kAt);
+        return r;
+    };
+    return Ink{back(canvas.Draw(text, onCanvas, format)), back(canvas.Draw(text, onCanvas, format | DT_NOCLIP))};
 }
 
 // The letters that reach lowest and highest, as the mode line shows them.
@@ -110,38 +116,36 @@ TEST_P(StatusFitTest, EveryTextShowsWholeInItsRectangle) {
     renderer_.SetPortOpen(1);
     renderer_.SetFix(&fix);
     std::vector<std::string> lines;
-    std::vector<zs::test::DrawnText> inks;
     {
         zs::test::GdiRecording rec;
-        zs::test::TextInkRecording drawn;
         renderer_.Render();
         lines = rec.Lines();
-        inks = drawn.Texts();
     }
     const std::vector<Drawn> texts = DrawnTexts(lines);
     ASSERT_GE(texts.size(), 10u);
-    // The ink the rendering drew lies inside each rectangle.
-    ASSERT_EQ(inks.size(), texts.size());
-    for (const zs::test::DrawnText& t : inks)
-        EXPECT_TRUE(IsRectEmpty(&t.ink) || Inside(t.ink, t.rect))
-            << "\"" << t.text << "\" ink " << Px(t.ink) << " outside " << Px(t.rect);
     HDC dc = GetDC(window_);
     HFONT font = GpsStatusRenderer::MakeStatusFont(dc);
-    HGDIOBJ old = SelectObject(dc, font);
-    for (const Drawn& t : texts) {
-        if (t.text.empty()) continue;
-        SIZE size{};
-        GetTextExtentPoint32(dc, t.text.c_str(), static_cast<int>(t.text.size()), &size);
-        EXPECT_LE(size.cx, t.rect.right - t.rect.left) << "\"" << t.text << "\" at " << t.rect.left << "," << t.rect.top;
-        // Every rectangle of a text line holds the face's deepest and tallest letters too (in height: the widths
-        // are the texts' own).
-        for (const char* letters : kDeepLetters) {
-            const RECT ink = InkOf(dc, letters, t.rect);
-            EXPECT_TRUE(ink.top >= t.rect.top && ink.bottom <= t.rect.bottom)
-                << "\"" << letters << "\" ink " << Px(ink) << " outside " << Px(t.rect);
+    {
+        zs::test::TextCanvas canvas(font);
+        for (const Drawn& t : texts) {
+            if (t.text.empty()) continue;
+            // The ink the rendering drew lies inside each rectangle: the clipping there cuts none of it.
+            const Ink ink = InkOf(canvas, t.text, t.rect, t.format);
+            EXPECT_TRUE(IsRectEmpty(&ink.unclipped) || Inside(ink.unclipped, t.rect))
+                << "\"" << t.text << "\" ink " << Px(ink.unclipped) << " outside " << Px(t.rect);
+            EXPECT_EQ(Px(ink.clipped), Px(ink.unclipped)) << "\"" << t.text << "\" cut at " << Px(t.rect);
+            SIZE size{};
+            GetTextExtentPoint32(canvas.Dc(), t.text.c_str(), static_cast<int>(t.text.size()), &size);
+            EXPECT_LE(size.cx, t.rect.right - t.rect.left) << "\"" << t.text << "\" at " << t.rect.left << "," << t.rect.top;
+            // Every rectangle of a text line holds the face's deepest and tallest letters too (in height: the
+            // widths are the texts' own).
+            for (const char* letters : kDeepLetters) {
+                const Ink deep = InkOf(canvas, letters, t.rect, t.format | DT_NOCLIP);
+                EXPECT_TRUE(deep.unclipped.top >= t.rect.top && deep.unclipped.bottom <= t.rect.bottom)
+                    << "\"" << letters << "\" ink " << Px(deep.unclipped) << " outside " << Px(t.rect);
+            }
         }
     }
-    SelectObject(dc, old);
     DeleteObject(font);
     ReleaseDC(window_, dc);
     // The values asked for are the ones drawn.
@@ -161,18 +165,20 @@ TEST(StatusInk, ARectangleOneRowShorterThanTheInkCutsIt) {
     ASSERT_NE(nullptr, window);
     HDC dc = GetDC(window);
     HFONT font = GpsStatusRenderer::MakeStatusFont(dc);
-    HGDIOBJ old = SelectObject(dc, font);
-    for (const char* text : {"Acquiring: 3D", "23:58:08", "0.9 "}) {
-        const RECT roomy{150, 100, 240, 160};
-        const RECT ink = InkOf(dc, text, roomy);
-        ASSERT_FALSE(IsRectEmpty(&ink)) << text;
-        const int height = ink.bottom - ink.top;
-        const RECT tight{150, 132, 240, 132 + height}, shorter{150, 132, 240, 132 + height - 1};
-        const RECT inTight = InkOf(dc, text, tight), inShorter = InkOf(dc, text, shorter);
-        EXPECT_TRUE(Inside(inTight, tight)) << text << ": " << Px(inTight) << " outside " << Px(tight);
-        EXPECT_FALSE(Inside(inShorter, shorter)) << text << ": " << Px(inShorter) << " inside " << Px(shorter);
+    {
+        zs::test::TextCanvas canvas(font);
+        for (const char* text : {"Acquiring: 3D", "23:58:08", "0.9 "}) {
+            const RECT roomy{150, 100, 240, 160};
+            const RECT ink = InkOf(canvas, text, roomy, DT_SINGLELINE).unclipped;
+            ASSERT_FALSE(IsRectEmpty(&ink)) << text;
+            const int height = ink.bottom - ink.top;
+            const RECT tight{150, 132, 240, 132 + height}, shorter{150, 132, 240, 132 + height - 1};
+            const Ink inTight = InkOf(canvas, text, tight, DT_SINGLELINE), inShorter = InkOf(canvas, text, shorter, DT_SINGLELINE);
+            EXPECT_TRUE(Inside(inTight.clipped, tight) && Px(inTight.clipped) == Px(inTight.unclipped))
+                << text << ": " << Px(inTight.unclipped) << " in " << Px(tight);
+            EXPECT_LT(inShorter.clipped.bottom - inShorter.clipped.top, height) << text << ": " << Px(inShorter.clipped);
+        }
     }
-    SelectObject(dc, old);
     DeleteObject(font);
     ReleaseDC(window, dc);
     DestroyWindow(window);
