@@ -22,6 +22,17 @@ if [ ${#harnesses[@]} -eq 0 ]; then
 fi
 
 export TZ=UTC LC_ALL=C.UTF-8
+# The harnesses that take files write, replace and remove them on every input: in memory, a replacement's sync
+# costs nothing and the disk is left alone.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  TMPDIR=$(mktemp -d -p /dev/shm zs-fuzz-XXXXXX)
+  export TMPDIR
+  trap 'rm -rf "$TMPDIR"' EXIT
+fi
+# Every input allocates and frees the readers' buffers again: with the default quarantine of 256 MB each of them
+# lands on pages never touched before, and the page faults cost more than the readers. 16 MB still holds a freed
+# buffer for thousands of inputs.
+quarantine=quarantine_size_mb=16
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Memory the toolkit keeps for the life of the process is named in the suite's suppressions, as scripts/test.sh does.
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
@@ -34,7 +45,7 @@ for h in "${harnesses[@]}"; do
   mkdir -p "$work" "$artifacts"
   seeds=("$root/tests/fuzz/corpus/$h")
   max_len=8192
-  asan=
+  asan=$quarantine
   case "$h" in
     exif) seeds+=("$root/tests/photos/corpus" "$root/tests/fixtures/jpeg"); max_len=300000 ;;
     memory_records) max_len=200000 ;;
@@ -42,7 +53,7 @@ for h in "${harnesses[@]}"; do
     # These draw text: the font libraries have no frame pointers, so the quick unwinder stops inside them and
     # the memory the toolkit's font fallback keeps would be reported without the toolkit function that
     # lsan.supp names. The full unwinder finds it (the runs are slower).
-    viewer_status | viewer_status_ppc) asan=fast_unwind_on_malloc=0 ;;
+    viewer_status | viewer_status_ppc) asan=$quarantine:fast_unwind_on_malloc=0 ;;
   esac
   for s in "${seeds[@]}"; do
     find "$s" -maxdepth 1 -type f ! -name '*.md' -exec cp -n {} "$work/" \;

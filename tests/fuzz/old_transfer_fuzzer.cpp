@@ -15,6 +15,14 @@
 
 namespace {
 
+// The transfer runs on the harness's own thread: its polls let the time pass without giving the processor away.
+class HarnessClock : public zs::sys::FastClock {
+public:
+    void SleepMs(uint32_t ms) override { Advance(ms); }
+};
+
+HarnessClock g_clock;
+
 class InputLink : public OldTransferLink {
 public:
     explicit InputLink(std::string_view stream) : m_stream(stream) {}
@@ -25,9 +33,13 @@ public:
     bool EnsurePortOpen() override { return true; }
     void PurgePort() override {}
     DWORD Read(void* buffer, DWORD count) override {
-        // The device answers in pieces of up to 37 bytes, then falls silent. Once a few silence bounds have
-        // passed, the rest of the retries would only repeat them: the transfer is told to stop.
-        if (m_stream.empty() && ++m_silentReads > kSilentReads && m_transfer) m_transfer->RequestStop();
+        // The device answers in pieces of up to 37 bytes, then falls silent: each read of the silence lets a
+        // whole silence bound pass, so that every wait ends at its bound at once. Once a few bounds have passed,
+        // the rest of the retries would only repeat them: the transfer is told to stop.
+        if (m_stream.empty()) {
+            g_clock.Advance(OldBlockTransfer::kSilenceMs);
+            if (++m_silentReads > kSilentReads && m_transfer) m_transfer->RequestStop();
+        }
         const size_t n = std::min<size_t>({count, 37, m_stream.size()});
         std::copy_n(m_stream.data(), n, static_cast<char*>(buffer));
         m_stream.remove_prefix(n);
@@ -37,7 +49,7 @@ public:
     void SetTransfer(OldBlockTransfer* transfer) { m_transfer = transfer; }
 
 private:
-    static constexpr int kSilentReads = 4000;
+    static constexpr int kSilentReads = 4;
     std::string_view m_stream;
     int m_silentReads = 0;
     OldBlockTransfer* m_transfer = nullptr;
@@ -57,8 +69,7 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    static zs::sys::FastClock clock;
-    zs::sys::SetClock(&clock);
+    zs::sys::SetClock(&g_clock);
     QuietView view;
     if (data[0] & 0x80) {
         const size_t length = std::min<size_t>((data[0] & 0x3F) * 16u, size - 1);

@@ -50,8 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     InputLink link(zs::fuzz::AsText(data + 1, size - 1), data[0] % orvex::kReadPiece + 1);
     DirectView view;
     orvex::TNMEAThread reader(link, view);
-    while (!reader.Finished()) std::this_thread::yield();
-    reader.WaitFor();
+    reader.WaitFor();   // the link reports it lost once the input is read
     rx::SortSatsByPrn(reader.State());
     return 0;
 }
