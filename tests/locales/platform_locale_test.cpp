@@ -9,6 +9,7 @@
 #include <ctime>
 #include <string>
 
+#include "platform/win/windows.h"
 #include "platform/win/testing.h"
 #include "tests/support/DesktopLocales.h"
 
@@ -25,6 +26,18 @@ TEST(DesktopLocale, TheProgramsStartReadsAndWritesNumbersWithAPoint) {
     zs::test::ReportValue("strftime", text);
     zs::test::ReportValue("LC_CTYPE", setlocale(LC_CTYPE, nullptr));
     zs::test::ReportValue("toolkit-cancel", zs::test::ToolkitText("QPlatformTheme", "Cancel"));
+    // A file chooser the program gives no title is named by the toolkit, as the rest of the chooser.
+    std::string caption;
+    zs::test::OnNextToolkitWindow([&](const zs::test::ToolkitWindow& w) {
+        caption = w.title;
+        return std::string();
+    });
+    char file[MAX_PATH] = "*.trl";
+    OPENFILENAME ofn{};
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof file;
+    EXPECT_FALSE(GetOpenFileName(&ofn));
+    zs::test::ReportValue("chooser-caption", caption);
 }
 
 TEST(DesktopLocale, NumbersAndTimesAreTheSameOnEveryDesktopAndTextsFollowIt) {
@@ -40,7 +53,9 @@ TEST(DesktopLocale, NumbersAndTimesAreTheSameOnEveryDesktopAndTextsFollowIt) {
         EXPECT_EQ(run.values["strftime"], "01:05 PM") << d.name;
         EXPECT_EQ(run.values["LC_CTYPE"], d.lang) << d.name;
         EXPECT_EQ(run.values["LC_MESSAGES"], d.lang) << d.name;
-        EXPECT_EQ(run.values["toolkit-cancel"], std::string(d.lang) == "de_DE.UTF-8" ? "Abbrechen" : "Cancel") << d.name;
+        const bool german = std::string(d.lang) == "de_DE.UTF-8";
+        EXPECT_EQ(run.values["toolkit-cancel"], german ? "Abbrechen" : "Cancel") << d.name;
+        EXPECT_EQ(run.values["chooser-caption"], german ? "\u00d6ffnen" : "Open") << d.name;
     }
 }
 

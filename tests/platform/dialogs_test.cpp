@@ -292,9 +292,13 @@ TEST_F(Dialogs, TheSaveChooserAsksBeforeReplacingAFileOnlyWhenTheProgramAsks) {
         EXPECT_TRUE(chooserSeen);
         EXPECT_TRUE(secondSeen);
         EXPECT_EQ(c.asked, !question.empty()) << question;
-        if (c.asked) EXPECT_NE(question.find("walk.kml"), std::string::npos) << question;
+        if (c.asked) {
+            EXPECT_NE(question.find("walk.kml"), std::string::npos) << question;
+        }
         EXPECT_EQ(ok != FALSE, *c.chosen != '\0');
-        if (ok) EXPECT_EQ(std::string(file), (folder / c.chosen).string());
+        if (ok) {
+            EXPECT_EQ(std::string(file), (folder / c.chosen).string());
+        }
         EXPECT_EQ("old", [&] {
             std::ifstream in(folder / "walk.kml");
             return std::string(std::istreambuf_iterator<char>(in), {});
