@@ -51,6 +51,7 @@ struct Case {
 const Case kCases[] = {
     {"1hz", "1 Hz, own speed, whole", 38400, 9600, 1000, false, 1.0, 60},
     {"1hz", "1 Hz, own speed, trickled", 38400, 9600, 1000, true, 1.0, 60},
+    {"10hz", "10 Hz, 38400, whole", 38400, 38400, 100, false, 3.0, 0},
     {"10hz", "10 Hz, 38400, trickled", 38400, 38400, 100, true, 1.5, 120},
     {"full", "full 115200 line, trickled", 115200, 115200, 10, true, 10.0, 0},
 };
