@@ -2,8 +2,10 @@
 // how often it has gone to sleep, how many bytes its reads took; and a far end that trickles a line to it one
 // piece at a time, each piece only once the one before has reached the port and the reader sleeps again.
 #pragma once
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -38,6 +40,25 @@ inline uint64_t BytesReadBy(pid_t tid) {
     for (std::string line; std::getline(in, line);)
         if (line.rfind("rchar:", 0) == 0) return std::stoull(line.substr(line.find(':') + 1));
     return 0;
+}
+
+// The threads of this process.
+inline std::vector<pid_t> Threads() {
+    std::vector<pid_t> tids;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        tids.push_back(static_cast<pid_t>(std::stol(task.path().filename().string())));
+    return tids;
+}
+
+// The one thread of this process that is not in `before` (0 unless exactly one was started since).
+inline pid_t ThreadStartedSince(const std::vector<pid_t>& before) {
+    pid_t started = 0;
+    for (pid_t tid : Threads()) {
+        if (std::find(before.begin(), before.end(), tid) != before.end()) continue;
+        if (started != 0) return 0;
+        started = tid;
+    }
+    return started;
 }
 
 // Until `pred` holds; false after a minute (a bound for a broken build only).
