@@ -133,12 +133,13 @@ void DcbFromLine(const zs::serial::tty::LineSettings& s, DCB* d) {
 }
 
 // How long a read waits, as the port's time-outs say on Windows: the total (multiplier times the bytes asked
-// for, plus the constant) bounds the whole read; the interval bounds the quiet between two bytes once the first
-// has come; MAXDWORD as interval with both totals 0 returns at once with what is there.
+// for, plus the constant) bounds the whole read; a read holding bytes returns at its first look after the line has
+// been quiet for the interval since its last byte came; MAXDWORD as interval with both totals 0 returns at once
+// with what is there. Without an interval or a total, a read holding bytes returns after a quiet second.
 struct ReadBounds {
     bool immediate = false;
     uint64_t totalMs = 0;   // 0: none
-    uint64_t gapMs = 0;     // a read holding bytes returns once the line has been quiet this long; 0: never
+    uint64_t gapMs = 0;     // the quiet after the last byte that ends a read holding bytes; 0: none
 };
 
 ReadBounds BoundsOf(const COMMTIMEOUTS& t, DWORD count) {
@@ -156,6 +157,15 @@ ReadBounds BoundsOf(const COMMTIMEOUTS& t, DWORD count) {
 uint64_t LineTimeMs(DWORD bytes, DWORD baud) {
     if (baud == 0) baud = CBR_9600;
     return (static_cast<uint64_t>(bytes) * 10000 + baud - 1) / baud + kLineSliceMs;
+}
+
+// When the last of `bytes` that came while a read slept came in: the line was flowing as the read went to sleep,
+// so they followed the byte before at the line's speed; never later than now. The read does not wake for them,
+// so their arrival is known no closer than that.
+std::chrono::steady_clock::time_point ArrivalOf(DWORD bytes, DWORD baud, std::chrono::steady_clock::time_point before) {
+    if (baud == 0) baud = CBR_9600;
+    const auto lineTime = std::chrono::milliseconds(static_cast<uint64_t>(bytes) * 10000 / baud);
+    return std::min(before + lineTime, std::chrono::steady_clock::now());
 }
 
 uint64_t MsSince(std::chrono::steady_clock::time_point t) {
@@ -260,8 +270,9 @@ BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPED) 
     if (count == 0) return TRUE;
     const ReadBounds bounds = BoundsOf(t, count);
     const auto start = std::chrono::steady_clock::now();
-    auto lastBytes = start;
-    bool flowing = false;   // the last look at the line found new bytes
+    auto lastBytes = start;   // when the last byte came in
+    bool flowing = false;     // the last look at the line found new bytes
+    bool slept = false;       // the read slept since its last look, without waking for the bytes that came
     DWORD got = 0;
     auto* out = static_cast<char*>(buffer);
     for (;;) {
@@ -272,7 +283,8 @@ BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPED) 
         ssize_t n = ::read(fd, out + got, count - got);
         if (n > 0) {
             got += static_cast<DWORD>(n);
-            lastBytes = std::chrono::steady_clock::now();
+            lastBytes = slept ? ArrivalOf(static_cast<DWORD>(n), baud, lastBytes) : std::chrono::steady_clock::now();
+            slept = false;
             flowing = true;
             if (got == count || bounds.immediate) break;
             continue;
@@ -289,6 +301,7 @@ BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPED) 
             return FALSE;
         }
         if (n < 0 && errno == EINTR) continue;
+        slept = false;
         if (bounds.immediate) break;
         const uint64_t spent = MsSince(start);
         if (bounds.totalMs > 0 && spent >= bounds.totalMs) break;
@@ -302,6 +315,7 @@ BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPED) 
         if (got > 0 && flowing) {
             // Bytes are coming: sleep until the rest can be here, then take all that came meanwhile.
             flowing = false;
+            slept = true;
             SleepOnPort(*port, static_cast<int>(std::min(waitMs, LineTimeMs(count - got, baud))));
             continue;   // a close is reported at the top
         }

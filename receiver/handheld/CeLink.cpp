@@ -265,6 +265,9 @@ void CeLink::ReaderThreadProc() {
                 if (m_stop) return;
             }
         }
+        // A read asks for a whole piece with only the total as its bound: holding the start of a burst, the serial
+        // read sleeps until the rest can have come or the total ran out, so the reader does not gather a line itself
+        // (the assembly joins pieces cut anywhere). The viewer reads what waits and rests in a line on its own.
         DWORD got = 0;
         if (!ReadFile(m_port, piece, static_cast<DWORD>(kReadPiece), &got, nullptr)) {
             // A failed read is a device that went or hung up: it fails at once, for ever. The reader ends and

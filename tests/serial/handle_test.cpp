@@ -19,6 +19,7 @@
 #include "platform/serial/comm.h"
 #include "platform/serial/portmap.h"
 #include "tests/support/PrivatePorts.h"
+#include "tests/support/ReaderThread.h"
 
 namespace {
 
@@ -50,18 +51,13 @@ HANDLE OpenPort(const std::string& name) {
 
 // Waits until the thread `tid` sleeps in poll (what a blocked ReadFile does), as the kernel reports it.
 bool WaitUntilInPoll(pid_t tid) {
-    const std::string file = "/proc/self/task/" + std::to_string(tid) + "/syscall";
-    for (int i = 0; i < 1000000; ++i) {   // a bound for a broken build only
-        std::ifstream in(file);
-        long number = -1;
-        in >> number;
+    return zs::test::Until([tid] {
+        const long number = zs::test::SleepingIn(tid);
 #ifdef SYS_poll
         if (number == SYS_poll) return true;
 #endif
-        if (number == SYS_ppoll) return true;
-        std::this_thread::yield();
-    }
-    return false;
+        return number == SYS_ppoll;
+    });
 }
 
 // A read that waits: no total time-out, so only a byte or the close can end it.
@@ -194,19 +190,19 @@ HANDLE OpenRaw(const Pty& pty, DWORD baud, COMMTIMEOUTS t) {
     return h;
 }
 
-// How often the calling thread has gone to sleep and been woken so far.
-uint64_t OwnWakeups() {
-    std::ifstream in("/proc/thread-self/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stoull(line.substr(line.find(':') + 1));
-    return 0;
+// The bytes waiting at the port, not yet taken by a read.
+uint64_t Waiting(HANDLE h) {
+    COMSTAT stat{};
+    DWORD errors = 0;
+    return ClearCommError(h, &errors, &stat) ? stat.cbInQue : 0;
 }
 
 struct ReadResult {
     BOOL ok = FALSE;
     std::string bytes;
     DWORD error = 0;
-    uint64_t wakeups = 0;   // of the reading thread during the read
+    uint64_t wakeups = 0;       // of the reading thread during the read
+    uint64_t sleepsAtEnd = 0;   // how often the reading thread had gone to sleep when the read returned
 };
 
 // One ReadFile of `count` bytes on a thread of its own, which says its id first.
@@ -216,18 +212,19 @@ std::future<ReadResult> ReadOnThread(HANDLE h, DWORD count, std::promise<pid_t>*
         DWORD n = 0;
         ReadResult r;
         if (reading) reading->set_value(gettid());
-        const uint64_t before = OwnWakeups();
+        const uint64_t before = zs::test::SleepsOf(gettid());
         r.ok = ReadFile(h, buffer.data(), count, &n, nullptr);
-        r.wakeups = OwnWakeups() - before;
+        r.sleepsAtEnd = zs::test::SleepsOf(gettid());
+        r.wakeups = r.sleepsAtEnd - before;
         r.error = GetLastError();
         r.bytes.assign(buffer.data(), n);
         return r;
     });
 }
 
-// A sentence that a slow line hands over byte by byte, each byte while the reader sleeps, comes in one read that
-// wakes a few times, not once a byte: holding its first bytes, the read sleeps until the rest can have come at
-// the line's speed instead of waking for each byte the line brings.
+// A sentence that a slow line hands over byte by byte, each byte once the one before has reached the port and the
+// reader sleeps again, comes in one read that wakes a few times, not once a byte: holding its first bytes, the read
+// sleeps until the rest can have come at the line's speed instead of waking for each byte the line brings.
 TEST(SerialRead, ASentenceTrickledByteByByteComesInOneReadThatWakesAFewTimes) {
     Pty pty;
     // Only a count or the total ends the read; the total is a bound for a broken build.
@@ -237,16 +234,50 @@ TEST(SerialRead, ASentenceTrickledByteByByteComesInOneReadThatWakesAFewTimes) {
     std::promise<pid_t> reading;
     auto result = ReadOnThread(h, static_cast<DWORD>(sentence.size()), &reading);
     const pid_t reader = reading.get_future().get();
-    for (char byte : sentence) {
-        ASSERT_TRUE(WaitUntilInPoll(reader));
-        ASSERT_TRUE(pty.Send(std::string(1, byte)));
-    }
+    std::vector<std::string> bytes;
+    for (char byte : sentence) bytes.emplace_back(1, byte);
+    ASSERT_TRUE(zs::test::Trickle(
+        reader, bytes, [&](const std::string& byte) { return pty.Send(byte); }, [&] { return Waiting(h); }));
     ASSERT_EQ(result.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     const ReadResult r = result.get();
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.bytes, sentence);
     EXPECT_LT(r.wakeups, sentence.size() / 2);
     EXPECT_TRUE(CloseHandle(h));
+}
+
+// A read bounded by an interval counts the quiet from the time its last byte came in, not from the wake that took
+// it: a byte that follows the first at the line's speed while the read sleeps for the rest, found when the sleep
+// ends an interval after the first, ends the read at that wake, not an interval later.
+TEST(SerialRead, AnIntervalCountsFromTheLastByteComingInNotFromTheWakeThatTookIt) {
+    constexpr DWORD kInterval = 500;
+    constexpr DWORD kCount = 65536;   // at 115200 baud the rest takes seconds: the read sleeps the whole interval
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Pty pty;
+        HANDLE h = OpenRaw(pty, 115200, COMMTIMEOUTS{kInterval, 0, 0, 0, 0});
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        ASSERT_TRUE(pty.Send("$"));
+        std::promise<pid_t> reading;
+        auto result = ReadOnThread(h, kCount, &reading);
+        const pid_t reader = reading.get_future().get();
+        ASSERT_TRUE(WaitUntilInPoll(reader));   // holding "$", asleep for the rest
+        const uint64_t sleeps = zs::test::SleepsOf(reader);
+        ASSERT_TRUE(pty.Send("G"));
+        ASSERT_TRUE(zs::test::Until([&] {
+            return Waiting(h) > 0 || zs::test::SleepingIn(reader) < 0 || zs::test::SleepsOf(reader) != sleeps;
+        }));
+        const bool cameInTheSleep =
+            Waiting(h) > 0 && zs::test::SleepingIn(reader) >= 0 && zs::test::SleepsOf(reader) == sleeps;
+        ASSERT_EQ(result.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        const ReadResult r = result.get();
+        EXPECT_TRUE(CloseHandle(h));
+        if (!cameInTheSleep) continue;   // the machine held the test past the whole sleep: try again
+        EXPECT_TRUE(r.ok);
+        EXPECT_EQ(r.bytes, "$G");
+        EXPECT_EQ(r.sleepsAtEnd, sleeps) << "the read slept again after the byte came";
+        return;
+    }
+    FAIL() << "the second byte never came while the read slept";
 }
 
 // A read holding fewer bytes than it asked for returns them once the line stays quiet for the interval, or when the

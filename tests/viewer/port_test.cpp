@@ -15,6 +15,7 @@
 #include "platform/serial/comm.h"
 #include "platform/sys/clock.h"
 #include "tests/support/PrivatePorts.h"
+#include "tests/support/ReaderThread.h"
 #include "tools/receiver_sim/ReceiverSim.h"
 #include "viewer/gps/GpsCmdSender.h"
 #include "viewer/gps/GpsSerialPort.h"
@@ -64,6 +65,7 @@ struct Lines {
     std::mutex m;
     std::condition_variable cv;
     std::vector<std::string> lines;
+    std::vector<uint64_t> readerSleeps;   // how often the reader had gone to sleep as each line reached it
     static void Callback(const char* line, int length, void* owner);
     bool WaitFor(size_t n) {
         std::unique_lock<std::mutex> lock(m);
@@ -74,6 +76,7 @@ Lines* g_lines = nullptr;
 void Lines::Callback(const char* line, int length, void*) {
     std::lock_guard<std::mutex> lock(g_lines->m);
     g_lines->lines.emplace_back(line, size_t(length));
+    g_lines->readerSleeps.push_back(zs::test::SleepsOf(gettid()));
     g_lines->cv.notify_all();
 }
 
@@ -110,22 +113,39 @@ TEST_F(GpsPortTest, LongRunWithoutLineEndIsCutAt513Bytes) {
     EXPECT_EQ("$GPGGA*00\r", lines.lines[1]);
 }
 
-// A line that hands a sentence over a few bytes at a time, with pauses in the middle: the sentence reaches the
-// callback once and whole, and a close while the reader rests in the middle of the next one ends it.
+// A line that hands a sentence over byte by byte, each byte once the one before has reached the port and the
+// reader sleeps again: the sentence reaches the callback once and whole, after a few wakes of the reader, not one a
+// byte (in the middle of a line with nothing waiting, the reader rests while the rest arrives instead of waiting
+// on the line for its next byte); and a close while the reader rests in the middle of the next line ends it.
 TEST_F(GpsPortTest, ASentenceTrickledInPiecesReachesTheCallbackOnceAndWhole) {
     GpsSerialPort port;
     port.SetName(pty.Path().c_str());
     port.SetLineCallback(&Lines::Callback);
+    const std::vector<pid_t> before = zs::test::Threads();
     ASSERT_EQ(1, port.Open());
-    for (const char* piece : {"$GP", "GGA,08", "0503.000,2503.1", "234,N*00", "\r", "\n$GPR"}) {
-        pty.Send(piece);
-        Sleep(5);   // pieces apart, as a line delivers them; how far apart does not matter
-    }
+    const pid_t reader = zs::test::ThreadStartedSince(before);
+    ASSERT_NE(0, reader);
+    const std::string sentence = "$GPGGA,080503.000,2503.1234,N*00\r";
+    std::vector<std::string> bytes;
+    for (char byte : sentence + "\n$GPR") bytes.emplace_back(1, byte);
+    ASSERT_TRUE(zs::test::Until([&] { return zs::test::SleepingIn(reader) >= 0; }));
+    const uint64_t sleepsBefore = zs::test::SleepsOf(reader);
+    const auto send = [&](const std::string& byte) {
+        pty.Send(byte);
+        return true;
+    };
+    const auto waiting = [&]() -> uint64_t {
+        COMSTAT stat{};
+        DWORD errors = 0;
+        return ClearCommError(port.GetHandle(), &errors, &stat) ? stat.cbInQue : 0;
+    };
+    ASSERT_TRUE(zs::test::Trickle(reader, bytes, send, waiting));
     ASSERT_TRUE(lines.WaitFor(1));
     port.Close();
     EXPECT_FALSE(port.IsReading());
     ASSERT_EQ(1u, lines.lines.size());
-    EXPECT_EQ("$GPGGA,080503.000,2503.1234,N*00\r", lines.lines[0]);
+    EXPECT_EQ(sentence, lines.lines[0]);
+    EXPECT_LT(lines.readerSleeps[0] - sleepsBefore, sentence.size() / 2);
 }
 
 TEST_F(GpsPortTest, RatesOutsideTheListOpenAt4800) {

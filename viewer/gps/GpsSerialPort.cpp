@@ -89,6 +89,10 @@ bool GpsSerialPort::ReadLoop() {
     // The bytes come from the driver in pieces: all that waits (up to a chunk) in one read. Between lines with
     // nothing waiting, a one-byte read waits for the next line within the time-outs; in the middle of a line the
     // reader rests first. Lines are cut from the piece as they always were.
+    // Why the reader gathers a line itself: like the one-byte reads it grew from, no read asks for bytes that have
+    // not come (one byte when nothing waits), so each returns as soon as it has them and a sentence goes on at its
+    // line end, not an interval later; such a read never sleeps in the serial read for the rest of a line.
+    // OrvexCE asks for whole pieces and leaves the gathering to the read.
     char chunk[kReadChunk];
     DWORD have = 0, next = 0;
     while (!stop_.load()) {
