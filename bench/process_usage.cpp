@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string>
 
+#include "platform/win/winuser.h"
+
 namespace zs::bench {
 namespace {
 
@@ -43,6 +45,11 @@ uint64_t WakeupsOf(pid_t pid) {
     return sum;
 }
 
+void QuitLoop(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    PostQuitMessage(0);
+}
+
 }  // namespace
 
 ProcessSample SampleProcess(pid_t pid) {
@@ -65,6 +72,17 @@ ProcessCost CostBetween(const ProcessSample& from, const ProcessSample& to) {
     if (wall <= 0) return {};
     return {(to.cpuSeconds - from.cpuSeconds) / wall * 100.0,
             static_cast<double>(to.wakeups - from.wakeups) / wall};
+}
+
+ProcessCost CostOfMessageLoop(double seconds) {
+    const ProcessSample from = SampleProcess();
+    SetTimer(nullptr, 0, static_cast<UINT>(seconds * 1000), QuitLoop);
+    MSG msg;
+    while (GetMessage(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+    return CostBetween(from, SampleProcess());
 }
 
 pid_t StartSimulator(const std::vector<std::string>& args, const std::string& mapFile) {

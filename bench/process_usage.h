@@ -27,6 +27,10 @@ struct ProcessCost {
 };
 ProcessCost CostBetween(const ProcessSample& from, const ProcessSample& to);
 
+// Serves this thread's windows through a program's own message loop (GetMessage, TranslateMessage,
+// DispatchMessage, as a program's main does) for `seconds`; what this process cost meanwhile.
+ProcessCost CostOfMessageLoop(double seconds);
+
 // " 0.84 % of a core     52 wake-ups/s"
 std::string CostText(const ProcessCost& cost);
 // "(goal < 1.0 %, < 60/s)"; without a wake-up goal (0) "(goal < 1.0 %)".

@@ -36,7 +36,6 @@
 // file: the two programs' headers each name their own window messages).
 bool MeasureOrvex(int baud, double seconds, zs::bench::ProcessCost* cost);
 void DrainMessages();
-zs::bench::ProcessCost MeasureLoop(double seconds);
 
 namespace {
 
@@ -66,24 +65,7 @@ pid_t StartLine(const std::string& dir, const Case& c, int baud) {
     return zs::bench::StartSimulator(args, map);
 }
 
-void QuitLoop(HWND, UINT, UINT_PTR id, DWORD) {
-    KillTimer(nullptr, id);
-    PostQuitMessage(0);
-}
-
 }  // namespace
-
-// Serves the windows through the program's own loop for `seconds`; what this process cost meanwhile.
-zs::bench::ProcessCost MeasureLoop(double seconds) {
-    const zs::bench::ProcessSample from = zs::bench::SampleProcess();
-    SetTimer(nullptr, 0, static_cast<UINT>(seconds * 1000), QuitLoop);
-    MSG msg;
-    while (GetMessage(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
-    return zs::bench::CostBetween(from, zs::bench::SampleProcess());
-}
 
 void DrainMessages() {
     zs::test::ProcessEvents();
@@ -107,8 +89,8 @@ bool MeasureOrvexCE(int baud, double seconds, zs::bench::ProcessCost* cost) {
             ::SetDlgItemText(theStatusView.m_hWnd, IDC_BAUD, std::to_string(baud).c_str());
             zs::test::Click(::GetDlgItem(theStatusView.m_hWnd, IDC_OPEN));
             if (theLink.IsOpen()) {
-                MeasureLoop(2.0);   // the first fixes
-                *cost = MeasureLoop(seconds);
+                zs::bench::CostOfMessageLoop(2.0);   // the first fixes
+                *cost = zs::bench::CostOfMessageLoop(seconds);
                 opened = true;
                 zs::test::Click(::GetDlgItem(theStatusView.m_hWnd, IDC_CLOSE));
             }

@@ -4,7 +4,6 @@
 #include "bench/process_usage.h"
 #include "receiver/desktop/MainForm.h"
 
-zs::bench::ProcessCost MeasureLoop(double seconds);
 void DrainMessages();
 
 bool MeasureOrvex(int baud, double seconds, zs::bench::ProcessCost* cost) {
@@ -16,8 +15,8 @@ bool MeasureOrvex(int baud, double seconds, zs::bench::ProcessCost* cost) {
         form.CmbBaud->SetText(std::to_string(baud));
         form.BtnOpen->Click();
         if (form.FComHandle.IsOpen()) {
-            MeasureLoop(2.0);   // the first fixes
-            *cost = MeasureLoop(seconds);
+            zs::bench::CostOfMessageLoop(2.0);   // the first fixes
+            *cost = zs::bench::CostOfMessageLoop(seconds);
             opened = true;
             form.BtnClose->Click();
         }

@@ -45,24 +45,6 @@ pid_t StartSim(const std::string& map, const Case& c) {
     return zs::bench::StartSimulator(args, map);
 }
 
-void QuitLoop(HWND, UINT, UINT_PTR id, DWORD) {
-    KillTimer(nullptr, id);
-    PostQuitMessage(0);
-}
-
-// Serves the windows through the program's own loop (as the viewer's main does) for `seconds`; what this process
-// cost meanwhile.
-zs::bench::ProcessCost Measure(double seconds) {
-    const zs::bench::ProcessSample from = zs::bench::SampleProcess();
-    SetTimer(nullptr, 0, static_cast<UINT>(seconds * 1000), QuitLoop);
-    MSG msg;
-    while (GetMessage(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
-    return zs::bench::CostBetween(from, zs::bench::SampleProcess());
-}
-
 #ifdef GPS_HANDHELD
 void ClickTab(HWND viewer, int index) {
     HWND tabs = GetDlgItem(viewer, IDC_TAB_PPC);
@@ -130,9 +112,9 @@ int main(int argc, char** argv) {
                     std::fprintf(stderr, "COM3 did not open\n");
                     status = 1;
                 } else {
-                    Measure(2.0);  // the first fixes and the log filling up
+                    zs::bench::CostOfMessageLoop(2.0);  // the first fixes and the log filling up
                     std::printf("%-12s %-28s %s  %s\n", kPages[page], c.name,
-                                zs::bench::CostText(Measure(seconds)).c_str(),
+                                zs::bench::CostText(zs::bench::CostOfMessageLoop(seconds)).c_str(),
                                 zs::bench::GoalText(c.goalPercent, c.goalWakeups).c_str());
                     std::fflush(stdout);
                 }

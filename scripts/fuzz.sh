@@ -2,8 +2,10 @@
 # fuzz.sh [seconds] [harness...]: builds the fuzz harnesses of tests/fuzz with clang's libFuzzer (and AddressSanitizer
 # and UndefinedBehaviorSanitizer) into build/fuzz, then runs each named harness (every one when none is named) for
 # the given time (default 120 s) from its kept inputs. Run by hand, not by the test suite.
-# Every input that fails is left in build/fuzz/artifacts/<harness>/: fix the fault, then copy the input into
-# tests/fuzz/corpus/<harness>/ so that the suite replays it from then on (fuzz_replay_<harness>).
+# Every input that fails (crash-*, leak-*, timeout-*, oom-*) and every slow one (slow-unit-*) is left in
+# build/fuzz/artifacts/<harness>/: fix the fault, then copy the input into tests/fuzz/corpus/<harness>/ so that the
+# suite replays it from then on (fuzz_replay_<harness>). Each harness runs in build/fuzz/run/<harness>/, so nothing
+# it writes by a relative name lands in the clone.
 set -euo pipefail
 seconds=${1:-120}
 [ $# -gt 0 ] && shift
@@ -42,7 +44,8 @@ for h in "${harnesses[@]}"; do
   [ -x "$program" ] || { echo "no harness named $h" >&2; exit 2; }
   work="$out/work/$h"
   artifacts="$out/artifacts/$h"
-  mkdir -p "$work" "$artifacts"
+  run="$out/run/$h"
+  mkdir -p "$work" "$artifacts" "$run"
   seeds=("$root/tests/fuzz/corpus/$h")
   max_len=8192
   asan=$quarantine
@@ -59,7 +62,8 @@ for h in "${harnesses[@]}"; do
     find "$s" -maxdepth 1 -type f ! -name '*.md' -exec cp -n {} "$work/" \;
   done
   echo "=== $h ($seconds s)"
-  ASAN_OPTIONS=$asan "$program" -max_total_time="$seconds" -max_len="$max_len" -timeout=20 -rss_limit_mb=3072 -print_final_stats=1 \
-    -artifact_prefix="$artifacts/" "$work" || { status=1; echo "=== $h FAILED: see $artifacts" >&2; }
+  (cd "$run" && ASAN_OPTIONS=$asan "$program" -max_total_time="$seconds" -max_len="$max_len" -timeout=20 \
+    -rss_limit_mb=3072 -print_final_stats=1 -artifact_prefix="$artifacts/" "$work") ||
+    { status=1; echo "=== $h FAILED: see $artifacts" >&2; }
 done
 exit $status

@@ -81,17 +81,20 @@ TEST_F(SimProgramTest, RunsAsAProgramAndLeavesTheMapAsItFoundIt) {
 }
 
 // One simulator program, started as a user starts it: from a terminal (a pty of the test's own that is its
-// controlling terminal, on its standard input and output) or with its output on a pipe.
+// controlling terminal, on its standard input and output) or with its output and its error stream on pipes.
 class SimProcess {
 public:
     enum class Output { Pipe, Terminal };
 
-    SimProcess(const char* exe, const std::vector<std::string>& args, Output output) {
+    // `hangUpIgnored`: started with SIGHUP ignored, as nohup starts a program.
+    SimProcess(const char* exe, const std::vector<std::string>& args, Output output, bool hangUpIgnored = false) {
         int pipeEnds[2] = {-1, -1};
+        int errorEnds[2] = {-1, -1};
         std::string terminal;
         if (output == Output::Pipe) {
-            if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return;
+            if (::pipe2(pipeEnds, O_CLOEXEC) != 0 || ::pipe2(errorEnds, O_CLOEXEC) != 0) return;
             m_out = pipeEnds[0];
+            m_err = errorEnds[0];
         } else {
             m_out = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
             if (m_out < 0 || ::grantpt(m_out) != 0 || ::unlockpt(m_out) != 0) return;
@@ -104,8 +107,10 @@ public:
         argv.push_back(nullptr);
         m_pid = ::fork();
         if (m_pid == 0) {
+            if (hangUpIgnored) ::signal(SIGHUP, SIG_IGN);
             if (output == Output::Pipe) {
                 ::dup2(pipeEnds[1], 1);
+                ::dup2(errorEnds[1], 2);
             } else {
                 // A session of its own whose controlling terminal is the pty, as a shell in a terminal window.
                 ::setsid();
@@ -118,6 +123,7 @@ public:
             ::_exit(127);
         }
         if (pipeEnds[1] >= 0) ::close(pipeEnds[1]);
+        if (errorEnds[1] >= 0) ::close(errorEnds[1]);
         m_exit = static_cast<int>(::syscall(SYS_pidfd_open, m_pid, 0));
     }
     ~SimProcess() {
@@ -126,12 +132,17 @@ public:
             ::waitpid(m_pid, nullptr, 0);
         }
         CloseOutput();
+        if (m_err >= 0) ::close(m_err);
         if (m_exit >= 0) ::close(m_exit);
     }
     SimProcess(const SimProcess&) = delete;
     SimProcess& operator=(const SimProcess&) = delete;
 
     pid_t Pid() const { return m_pid; }
+    // Sends `signal` while the process is ours to signal (never once it has been reaped: pid -1 is everyone).
+    void Signal(int signal) {
+        if (m_pid > 0) ::kill(m_pid, signal);
+    }
     // The first line it prints ("COMn <port>" once its port is in the map), waiting at most `ms`.
     std::string FirstLine(int ms) {
         std::string line;
@@ -143,6 +154,17 @@ public:
             if (c == '\r' || c == '\n') return line;
             line += c;
         }
+    }
+    // What it wrote on its error stream (on a pipe) until it closed it, waiting at most `ms` for more.
+    std::string ErrorText(int ms) {
+        std::string text;
+        char buffer[512];
+        for (pollfd p{m_err, POLLIN, 0}; m_err >= 0 && ::poll(&p, 1, ms) == 1;) {
+            const ssize_t n = ::read(m_err, buffer, sizeof buffer);
+            if (n <= 0) break;
+            text.append(buffer, static_cast<size_t>(n));
+        }
+        return text;
     }
     // Closing a terminal's far end is what closing its window does: the kernel hangs it up.
     void CloseOutput() {
@@ -162,6 +184,7 @@ public:
 private:
     pid_t m_pid = -1;
     int m_out = -1;
+    int m_err = -1;
     int m_exit = -1;   // readable once the process has ended
 };
 
@@ -170,19 +193,20 @@ std::string ReadFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+struct Simulator {
+    const char* name;
+    const char* exe;
+};
+const Simulator kSimulators[] = {
+    {"logger-sim", LOGGER_SIM_EXE},
+    {"old-logger-sim", OLD_LOGGER_SIM_EXE},
+    {"receiver-sim", RECEIVER_SIM_EXE},
+    {"siggen-sim", SIGGEN_SIM_EXE},
+};
+
 // Every way a simulator is told to end takes its line out of the map and ends it with status 0: Ctrl+C, kill,
 // a hang-up signal and a closed terminal, for each of the four simulators. The user's lines stay as written.
 TEST_F(SimProgramTest, EveryEndingSignalTakesItsLineOutOfTheMap) {
-    struct Simulator {
-        const char* name;
-        const char* exe;
-    };
-    const Simulator simulators[] = {
-        {"logger-sim", LOGGER_SIM_EXE},
-        {"old-logger-sim", OLD_LOGGER_SIM_EXE},
-        {"receiver-sim", RECEIVER_SIM_EXE},
-        {"siggen-sim", SIGGEN_SIM_EXE},
-    };
     struct Ending {
         const char* name;
         SimProcess::Output output;
@@ -196,7 +220,7 @@ TEST_F(SimProgramTest, EveryEndingSignalTakesItsLineOutOfTheMap) {
     };
     constexpr int kBoundMs = 30000;   // a start and a stop take milliseconds; the bound is for a loaded machine
     const std::string userText = "# my ports\nCOM20 /dev/ttyACM9 usb Bench receiver\n";
-    for (const auto& sim : simulators) {
+    for (const auto& sim : kSimulators) {
         for (const auto& ending : endings) {
             SCOPED_TRACE(std::string(sim.name) + ", " + ending.name);
             std::ofstream(m_map, std::ios::binary | std::ios::trunc) << userText;
@@ -207,7 +231,7 @@ TEST_F(SimProgramTest, EveryEndingSignalTakesItsLineOutOfTheMap) {
             const std::string pty = said.substr(5);
             EXPECT_EQ(ReadFile(m_map), userText + "COM7 " + pty + " usb CP210x USB to UART Bridge Controller\n");
             if (ending.signal)
-                ::kill(process.Pid(), ending.signal);
+                process.Signal(ending.signal);
             else
                 process.CloseOutput();
             const int status = process.ExitWithin(kBoundMs);
@@ -240,9 +264,112 @@ TEST_F(SimProgramTest, ASimulatorWaitsWhileAProgramHoldsTheMapLock) {
     ASSERT_EQ(said.rfind("COM7 /dev/pts/", 0), 0u) << said;
     EXPECT_EQ(ReadFile(m_map), userText + "COM3 /dev/serial/by-id/usb-new-if00-port0\n" + said +
                                    " usb CP210x USB to UART Bridge Controller\n");
-    ::kill(process.Pid(), SIGTERM);
+    process.Signal(SIGTERM);
     EXPECT_NE(process.ExitWithin(30000), -1);
     EXPECT_EQ(ReadFile(m_map), userText + "COM3 /dev/serial/by-id/usb-new-if00-port0\n");
+}
+
+// A COM name the user's map already gives to a device stays the user's: a simulator asked for it does not start,
+// says why on its error stream, and once it has ended the map is as it was, byte for byte. Every simulator, for the
+// map's plain, quoted and bare ways of writing the line.
+TEST_F(SimProgramTest, ASimulatorAskedForATakenComNameLeavesTheUsersLine) {
+    constexpr int kBoundMs = 30000;
+    struct Taken {
+        const char* name;
+        std::string line;
+        std::string path;   // as the message names it
+    };
+    const Taken lines[] = {
+        {"a plain line", "COM7 /dev/ttyACM9 usb Bench receiver", "/dev/ttyACM9"},
+        {"a quoted path", "COM7 \"/dev/serial/by-id/usb-My Bench #2-if00\" usb", "/dev/serial/by-id/usb-My Bench #2-if00"},
+        {"a bare line", "COM7 /dev/ttyS4", "/dev/ttyS4"},
+    };
+    for (const auto& sim : kSimulators) {
+        for (const auto& taken : lines) {
+            SCOPED_TRACE(std::string(sim.name) + ", " + taken.name);
+            const std::string userText = "# my ports\n" + taken.line + "\nCOM20 /dev/ttyACM8 usb Other receiver\n";
+            std::ofstream(m_map, std::ios::binary | std::ios::trunc) << userText;
+            SimProcess process(sim.exe, {"--map", m_map, "--com", "7"}, SimProcess::Output::Pipe);
+            ASSERT_GT(process.Pid(), 0);
+            const std::string said = process.FirstLine(kBoundMs);
+            EXPECT_EQ(said, "<end>");
+            if (said.rfind("COM7 ", 0) == 0) process.Signal(SIGTERM);   // it started after all: end it to see the map
+            const int status = process.ExitWithin(kBoundMs);
+            ASSERT_NE(status, -1) << "still running";
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+            EXPECT_EQ(process.ErrorText(kBoundMs), std::string(sim.name) + ": COM7 already names " + taken.path +
+                                                       " in the port map " + m_map + " (\"" + taken.line +
+                                                       "\"): choose another number with --com, or take that line out\n");
+            EXPECT_EQ(ReadFile(m_map), userText);
+        }
+    }
+}
+
+// logger-sim's answer on `com` to a command, or empty.
+std::string LoggerAnswerOn(const char* com) {
+    LoggerPort port;
+    port.m_portName = com;
+    g_PortOpen = port.OpenPort();
+    if (g_PortOpen != 1) return "";
+    LoggerSender sender(&port);
+    const char* reply = sender.AllocReplyBuffer() ? sender.SendZarvoCommand(5, "") : nullptr;
+    const std::string answer = reply ? reply : "";
+    port.ClosePort();
+    g_PortOpen = 0;
+    return answer;
+}
+
+// Whether a hang-up signal waits for process `pid` to take it (the kernel's shared pending set).
+bool HangUpPending(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("ShdPnd:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGHUP - 1)) & 1;
+    return false;
+}
+
+// A simulator started under nohup (its hang-up ignored) keeps running and serving through a hang-up, with its line in
+// the map, until it is told to end another way; started plainly, the same hang-up ends it as before. Each simulator
+// is stopped while the hang-up is sent: one it would end on then waits where the kernel shows it, one it ignores
+// is dropped as it comes, so neither can slip past the test while it looks.
+TEST_F(SimProgramTest, AHangUpIgnoredAtItsStartStaysIgnored) {
+    constexpr int kBoundMs = 30000;
+    const std::string userText = "# my ports\nCOM20 /dev/ttyACM9 usb Bench receiver\n";
+    for (const auto& sim : kSimulators) {
+        for (const bool underNohup : {true, false}) {
+            SCOPED_TRACE(std::string(sim.name) + (underNohup ? ", under nohup" : ", started plainly"));
+            std::ofstream(m_map, std::ios::binary | std::ios::trunc) << userText;
+            SimProcess process(sim.exe, {"--map", m_map, "--com", "7", "--no-pacing"}, SimProcess::Output::Pipe,
+                               underNohup);
+            ASSERT_GT(process.Pid(), 0);
+            const std::string said = process.FirstLine(kBoundMs);
+            ASSERT_EQ(said.rfind("COM7 /dev/pts/", 0), 0u) << said;
+            const std::string withItsLine =
+                userText + "COM7 " + said.substr(5) + " usb CP210x USB to UART Bridge Controller\n";
+
+            process.Signal(SIGSTOP);
+            int stopped = 0;
+            ASSERT_EQ(::waitpid(process.Pid(), &stopped, WUNTRACED), process.Pid());
+            ASSERT_TRUE(WIFSTOPPED(stopped));
+            process.Signal(SIGHUP);
+            EXPECT_EQ(HangUpPending(process.Pid()), !underNohup);
+            process.Signal(SIGCONT);
+
+            int status = -1;
+            if (underNohup) {
+                if (std::string(sim.name) == "logger-sim") {
+                    EXPECT_EQ(LoggerAnswerOn("COM7").rfind("$ZARVO001,5,", 0), 0u);
+                }
+                EXPECT_EQ(ReadFile(m_map), withItsLine);
+                status = process.ExitWithin(0);
+                EXPECT_EQ(status, -1) << "it ended";
+                process.Signal(SIGTERM);
+            }
+            if (status == -1) status = process.ExitWithin(kBoundMs);
+            ASSERT_NE(status, -1) << "still running";
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            EXPECT_EQ(ReadFile(m_map), userText);
+        }
+    }
 }
 
 }  // namespace

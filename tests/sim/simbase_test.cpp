@@ -258,8 +258,8 @@ std::string ReadFile(const std::string& path) {
 TEST(SimPort, ItsMapLineIsTheOneNamingItsPtyExactly) {
     zs::test::PrivatePorts ports("zs-simexact");
     constexpr int kPtys = 5000;
-    const std::string header = "# COM7 is the bench receiver, /dev/pts/ are simulators\n";
-    const std::string benchLine = "COM7 /dev/ttyACM9 usb Bench receiver\n";   // COM7 is the simulator's name now
+    const std::string header = "# COM6 is the bench receiver, /dev/pts/ are simulators\n";
+    const std::string benchLine = "COM6 /dev/ttyACM9 usb Bench receiver\n";
     std::vector<std::string> ptyLines;
     for (int n = 0; n < kPtys; ++n)
         ptyLines.push_back("COM" + std::to_string(20 + n % 200) + " /dev/pts/" + std::to_string(n) + " usb\n");
@@ -275,7 +275,7 @@ TEST(SimPort, ItsMapLineIsTheOneNamingItsPtyExactly) {
     ASSERT_EQ(pty.rfind("/dev/pts/", 0), 0u) << pty;
     const int own = std::stoi(pty.substr(9));
     ASSERT_LT(own, kPtys / 10) << "the map names too few ptys for this one's extensions";
-    std::string others = header;
+    std::string others = header + benchLine;
     for (int n = 0; n < kPtys; ++n)
         if (n != own) others += ptyLines[static_cast<size_t>(n)];
     EXPECT_EQ(ReadFile(ports.MapFile()), others + "COM7 " + pty + " uart Communications Port\n");

@@ -248,7 +248,7 @@ bool DeviceSim::OpenPty(std::string* error) {
         unlink(m_port.linkPath.c_str());
         if (symlink(m_portPath.c_str(), m_port.linkPath.c_str()) != 0) return fail("cannot link " + m_port.linkPath);
     }
-    if (!m_port.mapFile.empty() && !WriteMap(true)) return fail("cannot write the port map " + m_port.mapFile + ": " + m_mapError);
+    if (!m_port.mapFile.empty() && !WriteMap(true)) return fail(m_mapError);
     return true;
 }
 
@@ -289,7 +289,8 @@ void DeviceSim::Stop() {
 }
 
 // The simulator's own line is the one naming its pty, compared whole: the simulator on /dev/pts/1 leaves
-// /dev/pts/10 to whoever has it. Entering itself, it also takes its COM name from any line that had it.
+// /dev/pts/10 to whoever has it. A COM name another line gives to a device stays with it: the simulator does
+// not start then, rather than take the user's line away.
 bool DeviceSim::WriteMap(bool add) {
     zs::serial::PortMapLock lock(m_port.mapFile);
     std::string text;
@@ -298,7 +299,12 @@ bool DeviceSim::WriteMap(bool add) {
         for (std::string line; std::getline(in, line);) {
             zs::serial::PortMapEntry e;
             const bool declares = zs::serial::ParsePortMapLine(line, &e);
-            const bool mine = declares && (e.path == m_portPath || (add && e.number == m_port.comNumber));
+            const bool mine = declares && e.path == m_portPath;
+            if (add && declares && !mine && e.number == m_port.comNumber) {
+                m_mapError = ComName() + " already names " + e.path + " in the port map " + m_port.mapFile + " (\"" +
+                             line + "\"): choose another number with --com, or take that line out";
+                return false;
+            }
             if (!mine) text += line + "\n";
         }
     }
@@ -311,7 +317,7 @@ bool DeviceSim::WriteMap(bool add) {
         text += zs::serial::PortMapLine(e) + "\n";
     }
     if (const int err = zs::sys::ReplaceFileContents(m_port.mapFile, text)) {
-        m_mapError = std::strerror(err);
+        m_mapError = "cannot write the port map " + m_port.mapFile + ": " + std::strerror(err);
         return false;
     }
     m_inMap = add;

@@ -4,7 +4,8 @@
 // the network, of a TCP connection on 127.0.0.1). It gives:
 //   - the port: a pty whose near end it keeps open (so the program may open and close it freely), left at
 //     9600 baud cooked as a fresh terminal; optionally a symlink to it and an entry "COMn <pty> usb|uart ..."
-//     in a port map (as a CP210x bridge, or a plain port), removed again by Stop().
+//     in a port map (as a CP210x bridge, or a plain port), removed again by Stop(). It does not start on a COM
+//     name another line of the map already gives to a device.
 //   - the line the program set (speed, bits, parity, stop bits, raw or cooked), read from the far end before
 //     each piece of input is handled: CurrentLine(), LinesSeen().
 //   - output: Queue() pieces with a due time; they go out in order, no faster than the line speed the program
@@ -163,7 +164,7 @@ private:
     void HandleInput(const char* p, size_t n);
     bool FlushOutput();
     bool WriteMap(bool add);
-    std::string m_mapError;   // why the last map rewrite failed
+    std::string m_mapError;   // why the last map rewrite failed, or why its COM name is not free
     bool m_inMap = false;     // its line is in the map
     bool OpenPty(std::string* error);
     bool OpenTcp(std::string* error);

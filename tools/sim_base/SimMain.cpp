@@ -11,11 +11,14 @@ namespace zs::sim {
 namespace {
 
 // Every way a simulator is told to end: Ctrl+C, kill, a closed terminal. Each one leaves through Stop(), which
-// takes the simulator's line out of the port map.
+// takes the simulator's line out of the port map. A hang-up ignored when it started (under nohup) stays ignored:
+// held back here it would be kept for the wait below, ignored or not.
 sigset_t EndingSignals() {
     sigset_t set;
     sigemptyset(&set);
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, s);
+    for (int s : {SIGINT, SIGTERM}) sigaddset(&set, s);
+    struct sigaction hangUp {};
+    if (sigaction(SIGHUP, nullptr, &hangUp) != 0 || hangUp.sa_handler != SIG_IGN) sigaddset(&set, SIGHUP);
     return set;
 }
 
