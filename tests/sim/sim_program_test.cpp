@@ -172,17 +172,21 @@ public:
         m_out = -1;
     }
     // Waits at most `ms` for the process to end; its wait status, or -1 while it still runs.
+    // Once reaped, it answers the status it ended with: a wait on pid -1 would reap any child.
     int ExitWithin(int ms) {
+        if (m_pid <= 0) return m_status;
         pollfd p{m_exit, POLLIN, 0};
         if (m_exit < 0 || ::poll(&p, 1, ms) != 1) return -1;
         int status = 0;
         if (::waitpid(m_pid, &status, 0) != m_pid) return -1;
         m_pid = -1;
+        m_status = status;
         return status;
     }
 
 private:
     pid_t m_pid = -1;
+    int m_status = -1;   // the wait status once reaped
     int m_out = -1;
     int m_err = -1;
     int m_exit = -1;   // readable once the process has ended
