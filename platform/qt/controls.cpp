@@ -517,6 +517,8 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 class StaticWidget : public QLabel {
 public:
     using QLabel::QLabel;
+    // SS_SUNKEN: the frame keeps the text one pixel in; the edge itself is drawn as Windows draws it, not by the style.
+    bool sunken = false;
     // The room inside the control's frame, where Windows draws and clips its text.
     QRect TextRoom() const {
         const int frame = frameWidth();
@@ -561,6 +563,10 @@ protected:
                 FillCtlBackground(&p, AskCtlColor(&p, h, parent, WM_CTLCOLORSTATIC), rect());
             }
             QLabel::paintEvent(e);
+            if (sunken) {
+                QPainter p(this);
+                DrawThinEdge(&p, rect(), false);
+            }
             return;
         }
         QPainter p(this);
@@ -570,7 +576,8 @@ protected:
             c = AskCtlColor(&p, h, parent, WM_CTLCOLORSTATIC);
             FillCtlBackground(&p, c, rect());
         }
-        drawFrame(&p);
+        if (sunken) DrawThinEdge(&p, rect(), false);
+        else drawFrame(&p);
         const QRect cr = contentsRect();
         const QString shown = Shown(text());
         // Lines are laid out already: what does not fit runs on and is clipped at the frame.
@@ -628,7 +635,10 @@ QWidget* CreateStatic(zs::win::Window& w, QWidget* parent) {
         l->setFrameShape(type == SS_ETCHEDHORZ ? QFrame::HLine : type == SS_ETCHEDVERT ? QFrame::VLine : QFrame::Box);
         l->setFrameShadow(type >= SS_ETCHEDHORZ ? QFrame::Sunken : QFrame::Plain);
     }
-    if (w.style & SS_SUNKEN) l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    if (w.style & SS_SUNKEN) {
+        l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        l->sunken = true;
+    }
     return l;
 }
 

@@ -559,3 +559,40 @@ TEST(StaticWrap, APathEllipsisShowsThePathsStartAndEndOnOneLine) {
     DestroyWindow(parent);
     SetThreadLocale(before);
 }
+
+namespace {
+
+// A static with SS_SUNKEN shows a one-pixel half-sunken edge, as Windows draws it: the shadow along its top and left,
+// the highlight along its bottom and right, whatever it holds and in every language; its text lies inside the edge.
+TEST(StaticWrap, ASunkenStaticShowsItsEdgeAroundItsText) {
+    const LCID before = GetThreadLocale();
+    HWND parent = StaticParent();
+    const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW), light = GetSysColor(COLOR_BTNHIGHLIGHT);
+    const struct {
+        LANGID lang;
+        const char* text;
+    } cases[] = {{0x0409, ""}, {0x0409, "/home/user/Documents/GPS/Tracks"}, {0x0407, "Konvertierung erfolgreich! gqy"},
+                 {0x0404, "轉換成功!"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.text + "\" lang " + std::to_string(c.lang));
+        SetThreadLocale(MAKELCID(c.lang, SORT_DEFAULT));
+        const int width = 173, height = 21;   // 115 x 14 units of the folder lines
+        HWND s = StaticOf(parent, c.text, SS_LEFT | SS_SUNKEN, width, height);
+        const zs::test::Pixels px = zs::test::Grab(s);
+        DestroyWindow(s);
+        ASSERT_EQ(px.width, width);
+        int wrong = 0;
+        for (int x = 0; x < width - 1; ++x) wrong += px.At(x, 0) != shadow;
+        for (int y = 0; y < height - 1; ++y) wrong += px.At(0, y) != shadow;
+        for (int x = 0; x < width; ++x) wrong += px.At(x, height - 1) != light;
+        for (int y = 0; y < height; ++y) wrong += px.At(width - 1, y) != light;
+        EXPECT_EQ(wrong, 0) << "top-left " << std::hex << px.At(1, 0) << ", bottom-right " << px.At(1, height - 1);
+        const RECT room{1, 1, width - 1, height - 1};
+        const RECT ink = zs::test::InkBox(px, room, zs::test::Background(px, room));
+        EXPECT_EQ(IsRectEmpty(&ink), *c.text == 0) << Px(ink);
+    }
+    DestroyWindow(parent);
+    SetThreadLocale(before);
+}
+
+}  // namespace
