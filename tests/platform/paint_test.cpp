@@ -8,6 +8,7 @@
 #include "platform/win/objectname.h"
 #include "platform/win/testing.h"
 #include "platform/win/windows.h"
+#include "tests/support/DrawnLines.h"
 #include "tests/support/TextInk.h"
 
 namespace {
@@ -567,7 +568,6 @@ namespace {
 TEST(StaticWrap, ASunkenStaticShowsItsEdgeAroundItsText) {
     const LCID before = GetThreadLocale();
     HWND parent = StaticParent();
-    const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW), light = GetSysColor(COLOR_BTNHIGHLIGHT);
     const struct {
         LANGID lang;
         const char* text;
@@ -581,12 +581,8 @@ TEST(StaticWrap, ASunkenStaticShowsItsEdgeAroundItsText) {
         const zs::test::Pixels px = zs::test::Grab(s);
         DestroyWindow(s);
         ASSERT_EQ(px.width, width);
-        int wrong = 0;
-        for (int x = 0; x < width - 1; ++x) wrong += px.At(x, 0) != shadow;
-        for (int y = 0; y < height - 1; ++y) wrong += px.At(0, y) != shadow;
-        for (int x = 0; x < width; ++x) wrong += px.At(x, height - 1) != light;
-        for (int y = 0; y < height; ++y) wrong += px.At(width - 1, y) != light;
-        EXPECT_EQ(wrong, 0) << "top-left " << std::hex << px.At(1, 0) << ", bottom-right " << px.At(1, height - 1);
+        EXPECT_EQ(zs::test::OffSunkenEdge(px), 0) << "top-left " << std::hex << px.At(1, 0) << ", bottom-right "
+                                                   << px.At(1, height - 1);
         const RECT room{1, 1, width - 1, height - 1};
         const RECT ink = zs::test::InkBox(px, room, zs::test::Background(px, room));
         EXPECT_EQ(IsRectEmpty(&ink), *c.text == 0) << Px(ink);
