@@ -1148,8 +1148,8 @@ public:
         for (int i = 0; i < count(); ++i) Measure(item(i));
     }
     // Without LBS_NOINTEGRALHEIGHT the box shows whole lines only, as on Windows: it is the height the program gave
-    // it less what a line cut at the bottom would take (its border and a shown horizontal bar kept); a box lower
-    // than two lines keeps its height. Done again when the line or the room for lines changes.
+    // it less what a line cut at the bottom would take (its border and a shown horizontal bar kept); a box with room
+    // for one line or less keeps its height. Done again when the line or the room for lines changes.
     int askedHeight = -1;
     void FitWholeLines() {
         HWND h = WindowOf(this);
