@@ -517,6 +517,8 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 class StaticWidget : public QLabel {
 public:
     using QLabel::QLabel;
+    // SS_SUNKEN: the frame keeps the text one pixel in; the edge itself is drawn as Windows draws it, not by the style.
+    bool sunken = false;
     // The room inside the control's frame, where Windows draws and clips its text.
     QRect TextRoom() const {
         const int frame = frameWidth();
@@ -561,6 +563,10 @@ protected:
                 FillCtlBackground(&p, AskCtlColor(&p, h, parent, WM_CTLCOLORSTATIC), rect());
             }
             QLabel::paintEvent(e);
+            if (sunken) {
+                QPainter p(this);
+                DrawThinEdge(&p, rect(), false);
+            }
             return;
         }
         QPainter p(this);
@@ -570,7 +576,8 @@ protected:
             c = AskCtlColor(&p, h, parent, WM_CTLCOLORSTATIC);
             FillCtlBackground(&p, c, rect());
         }
-        drawFrame(&p);
+        if (sunken) DrawThinEdge(&p, rect(), false);
+        else drawFrame(&p);
         const QRect cr = contentsRect();
         const QString shown = Shown(text());
         // Lines are laid out already: what does not fit runs on and is clipped at the frame.
@@ -628,7 +635,10 @@ QWidget* CreateStatic(zs::win::Window& w, QWidget* parent) {
         l->setFrameShape(type == SS_ETCHEDHORZ ? QFrame::HLine : type == SS_ETCHEDVERT ? QFrame::VLine : QFrame::Box);
         l->setFrameShadow(type >= SS_ETCHEDHORZ ? QFrame::Sunken : QFrame::Plain);
     }
-    if (w.style & SS_SUNKEN) l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    if (w.style & SS_SUNKEN) {
+        l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        l->sunken = true;
+    }
     return l;
 }
 
@@ -1137,6 +1147,25 @@ public:
     void ApplyExtent() {
         for (int i = 0; i < count(); ++i) Measure(item(i));
     }
+    // Without LBS_NOINTEGRALHEIGHT the box shows whole lines only, as on Windows: it is the height the program gave
+    // it less what a line cut at the bottom would take (its border and a shown horizontal bar kept); a box with room
+    // for one line or less keeps its height. Done again when the line or the room for lines changes.
+    int askedHeight = -1;
+    void FitWholeLines() {
+        HWND h = WindowOf(this);
+        if (fitting_ || !h || askedHeight < 0 || (StyleOf(h) & (LBS_NOINTEGRALHEIGHT | LBS_OWNERDRAWVARIABLE))) return;
+        const QScrollBar* bar = horizontalScrollBar();
+        const int around = 2 * frameWidth() + (bar->isVisibleTo(this) ? bar->sizeHint().height() : 0);
+        const int line = LineOfFace(), room = askedHeight - around;
+        const int shown = line > 0 && room > line ? around + room - room % line : askedHeight;
+        RECT now;
+        GetClientRect(h, &now);
+        if (shown == now.bottom) return;
+        fitting_ = true;
+        SetWindowPos(h, nullptr, 0, 0, now.right, shown, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        fitting_ = false;
+    }
+    bool Fitting() const { return fitting_; }
     // Each item is measured once, when it comes (or the font or extent changes), not at every relayout of the
     // list: with an extent the horizontal range is what the program set, not what the items measure, and each
     // line is as tall as the faces that draw it; without one the item keeps the size the list gives it.
@@ -1175,6 +1204,16 @@ public:
         *size = QSize(PlainWidth(QFontMetricsF(font()), text) + plainExtra_, plainHeight_);
         return true;
     }
+    // The height of a line in the list's own face, as Measure sizes it.
+    int LineOfFace() {
+        const QString sample = QStringLiteral("Ag");
+        if (extent > 0) return LineHeight(font(), sample) + 1;
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        option.features |= QStyleOptionViewItem::HasDisplay;
+        option.text = sample;
+        return style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height();
+    }
     void LearnPlainSize(QListWidgetItem* it) {
         if ((plainKnown_ && plainFont_ == font()) || !IsPlain(it->text()) || !it->sizeHint().isValid()) return;
         QFontMetricsF fm(font());
@@ -1187,7 +1226,22 @@ public:
         plainKnown_ = true;
     }
 
+protected:
+    // The room for lines changes as the toolkit shows or hides the horizontal bar, while it lays the box out: the
+    // height follows once that is done.
+    bool viewportEvent(QEvent* e) override {
+        if (e->type() == QEvent::Resize && !fitQueued_ && askedHeight >= 0) {
+            fitQueued_ = true;
+            QMetaObject::invokeMethod(this, [this] {
+                fitQueued_ = false;
+                FitWholeLines();
+            }, Qt::QueuedConnection);
+        }
+        return StillScrollBarsView::viewportEvent(e);
+    }
+
 private:
+    bool fitting_ = false, fitQueued_ = false;
     bool plainKnown_ = false;
     QFont plainFont_;  // the face the two below were learnt in
     int plainExtra_ = 0, plainHeight_ = 0;
@@ -1357,6 +1411,7 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case LB_SETHORIZONTALEXTENT:
         l->extent = static_cast<int>(wParam);
         l->ApplyExtent();
+        l->FitWholeLines();
         return 0;
     case LB_GETHORIZONTALEXTENT: return l->extent;
     case LB_SETTOPINDEX: {
@@ -1385,7 +1440,16 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SETFONT:
         l->setFont(FontOf(reinterpret_cast<HFONT>(wParam)));
         l->ApplyExtent();
+        l->FitWholeLines();
         return DefWindowProc(hwnd, msg, wParam, lParam);
+    case WM_CREATE:
+    case WM_SIZE: {
+        RECT r;
+        GetClientRect(hwnd, &r);
+        if (!l->Fitting()) l->askedHeight = r.bottom;
+        l->FitWholeLines();
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    }
     }
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }

@@ -1058,17 +1058,27 @@ BOOL DrawState(HDC dc, HBRUSH, void*, LPARAM data, WPARAM, int x, int y, int, in
     return TRUE;
 }
 
+namespace zs::qt {
+
+void DrawThinEdge(QPainter* p, const QRect& r, bool raised) {
+    const QColor light = SysColor(COLOR_BTNHIGHLIGHT), dark = SysColor(COLOR_BTNSHADOW);
+    p->save();
+    p->setPen(raised ? light : dark);
+    p->drawLine(r.left(), r.top(), r.right(), r.top());
+    p->drawLine(r.left(), r.top(), r.left(), r.bottom());
+    p->setPen(raised ? dark : light);
+    p->drawLine(r.right(), r.top(), r.right(), r.bottom());
+    p->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+    p->restore();
+}
+
+}  // namespace zs::qt
+
 BOOL DrawEdge(HDC dc, LPRECT rect, UINT edge, UINT) {
     QPainter* p = PainterOf(dc);
     if (!p || !rect) return FALSE;
-    bool raised = edge == EDGE_RAISED;
-    QColor light = SysColor(COLOR_BTNHIGHLIGHT), dark = SysColor(COLOR_BTNSHADOW);
-    p->setPen(raised ? light : dark);
-    p->drawLine(rect->left, rect->top, rect->right - 1, rect->top);
-    p->drawLine(rect->left, rect->top, rect->left, rect->bottom - 1);
-    p->setPen(raised ? dark : light);
-    p->drawLine(rect->right - 1, rect->top, rect->right - 1, rect->bottom - 1);
-    p->drawLine(rect->left, rect->bottom - 1, rect->right - 1, rect->bottom - 1);
+    zs::qt::DrawThinEdge(p, QRect(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1)),
+                         edge == EDGE_RAISED);
     return TRUE;
 }
 

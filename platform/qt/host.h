@@ -9,6 +9,7 @@
 class QAbstractButton;
 class QAbstractScrollArea;
 class QDialog;
+class QPainter;
 
 namespace zs::qt {
 
@@ -50,6 +51,10 @@ int LineHeight(const QFont& font, const QString& text);
 void LineExtent(const QFont& font, const QString& text, int* ascent, int* descent);
 QColor ColorOf(COLORREF c);
 COLORREF RefOf(const QColor& c);
+// The one-pixel edge Windows draws just inside `r` in the system's colours: sunken (a static's SS_SUNKEN, DrawEdge's
+// outer sunken border) has the shadow along the top and left and the highlight along the bottom and right; raised
+// the other way round.
+void DrawThinEdge(QPainter* painter, const QRect& r, bool raised);
 
 // Sends WM_COMMAND with a notification code to the control's parent.
 void NotifyParent(HWND control, int code);

@@ -5,7 +5,9 @@
 #include <ctime>
 
 #include "platform/sys/timezone.h"
+#include "tests/support/DrawnLines.h"
 #include "tests/support/FullDisk.h"
+#include "tests/support/TextInk.h"
 
 namespace pages_test {
 namespace {
@@ -118,6 +120,12 @@ TEST_F(ConvertPageTest, ConvertsIntoAllFourFormatsBesideTheSource) {
     EXPECT_EQ(ReadFile(m_dir + "/t.gpx"), ReadFile(golden + "/track.gpx"));
     EXPECT_EQ(dialogs.Requests().size(), 1u);   // the file chooser only: no message
     EXPECT_EQ(zs::sys::GetExportZone(), 8);
+    // The status shows in its field: the sunken edge around, the words inside it.
+    const zs::test::Pixels field = zs::test::Grab(C(IDC_STATUS));
+    EXPECT_EQ(zs::test::OffSunkenEdge(field), 0);
+    const RECT room{1, 1, field.width - 1, field.height - 1};
+    const RECT ink = zs::test::InkBox(field, room, zs::test::Background(field, room));
+    EXPECT_FALSE(IsRectEmpty(&ink));
 }
 
 TEST_F(ConvertPageTest, OnlyNmeaWritesExactlyOneFile) {

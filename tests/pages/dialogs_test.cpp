@@ -3,6 +3,7 @@
 
 #include "logger/pages/TransformDlg.h"
 #include "logger/pages/FileStatusDlg.h"
+#include "tests/support/DrawnLines.h"
 #include "tests/support/TextInk.h"
 
 namespace pages_test {
@@ -42,7 +43,7 @@ TEST_F(TransformDlgTest, OkWithoutAFolderAsksAndStaysOpen) {
     EXPECT_EQ(options.m_textHandle, 0);
 }
 
-// A chosen folder longer than its box shows on one line inside the box (its sunken frame around), with its start
+// A chosen folder longer than its box shows on one line inside the box (its sunken edge around), with its start
 // and its end: a folder that differs only in its first or only in its last letter shows different pixels. In the
 // utility's languages, whose faces differ.
 TEST_F(TransformDlgTest, ALongFolderShowsItsStartAndItsEndOnOneLineInsideItsBox) {
@@ -63,6 +64,8 @@ TEST_F(TransformDlgTest, ALongFolderShowsItsStartAndItsEndOnOneLineInsideItsBox)
                 return zs::test::Grab(X(IDC_FOLDER));
             };
             const zs::test::Pixels whole = shown(folder);
+            EXPECT_EQ(zs::test::OffSunkenEdge(whole), 0) << "the box's sunken edge is not drawn around it";
+            EXPECT_EQ(zs::test::OffSunkenEdge(zs::test::Grab(X(IDC_PHOTO_FOLDER))), 0);
             const RECT room{1, 1, whole.width - 1, whole.height - 1};   // inside the sunken frame
             const RECT ink = zs::test::InkBox(whole, room, zs::test::Background(whole, room));
             EXPECT_FALSE(IsRectEmpty(&ink));

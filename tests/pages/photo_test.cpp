@@ -11,6 +11,7 @@
 #include "logger/tracks/TrackRecord.h"
 #include "platform/sys/timezone.h"
 #include "tests/photos/PhotoTestSupport.h"
+#include "tests/support/DrawnLines.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/SmallDisk.h"
 
@@ -381,6 +382,52 @@ TEST_F(PhotoPageTest, FailuresAreToldAndChangeNothing) {
         EXPECT_FALSE(std::filesystem::exists(m_dir + "/missing"));
     }
 }
+
+
+// The page made in one of the utility's languages, whose faces differ.
+class PhotoPageLanguageTest : public PhotoPageTest, public testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        const char* before = getenv("LANG");
+        m_lang = before ? before : "";
+        setenv("LANG", GetParam(), 1);
+        SetThreadLocale(MAKELCID(GetSystemDefaultLangID(), SORT_DEFAULT));
+        PhotoPageTest::SetUp();
+    }
+    void TearDown() override {
+        PhotoPageTest::TearDown();
+        if (m_lang.empty()) unsetenv("LANG");
+        else setenv("LANG", m_lang.c_str(), 1);
+        SetThreadLocale(MAKELCID(GetSystemDefaultLangID(), SORT_DEFAULT));
+    }
+    std::string m_lang;
+};
+
+// The results list shows whole lines only: below its last line comes its horizontal bar (the lines are wider than
+// the list), no part of a line.
+TEST_P(PhotoPageLanguageTest, TheResultsShowWholeLinesOnly) {
+    const std::string folder = m_dir + "/photos";
+    std::filesystem::create_directories(folder);
+    WriteTrack(m_dir + "/t.trl", {T0, T0 + 60});
+    for (const char* name : {"a", "b", "c", "d"}) WriteFile(folder + "/" + name + ".jpg", "not a photo");
+    ShowPage();
+    zs::win::ScriptedDialogs dialogs;
+    Choose(dialogs, m_dir + "/t.trl", folder);
+    dialogs.AnswerPath(m_dir + "/out.kml");
+    zs::test::Click(P(IDC_CONVERT));
+    zs::test::ProcessEvents();
+    ASSERT_GE(SendMessage(P(IDC_RESULTS), LB_GETCOUNT, 0, 0), 8);
+    const zs::test::LinesSeen seen = zs::test::SeeLines(P(IDC_RESULTS));
+    ASSERT_GT(seen.line, 0);
+    EXPECT_GE(seen.room / seen.line, 2) << "room " << seen.room << ", line " << seen.line;
+    EXPECT_TRUE(seen.Whole()) << "room " << seen.room << ", line " << seen.line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, PhotoPageLanguageTest,
+                         testing::Values("en_US.UTF-8", "de_DE.UTF-8", "zh_CN.UTF-8", "zh_TW.UTF-8"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param).substr(0, 5);
+                         });
 
 }  // namespace
 }  // namespace pages_test

@@ -8,6 +8,7 @@
 #include <vector>
 #include "platform/win/testing.h"
 #include "platform/win/windows.h"
+#include "tests/support/DrawnLines.h"
 
 namespace {
 
@@ -573,3 +574,65 @@ TEST_F(Controls, AHiddenListShowsTheTopLineItWasToldWhenShown) {
 }
 
 }  // namespace
+
+namespace {
+
+int HeightOf(HWND hwnd) {
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    return r.bottom - r.top;
+}
+
+}  // namespace
+
+// A list box without LBS_NOINTEGRALHEIGHT shows whole lines only, as Windows sizes it: below its last line come its
+// border or its horizontal bar, no part of a line, in each language's face; made from a template (the photo page's
+// list, with and without a horizontal extent that shows the bar) or by a program (the viewer's port scan and log
+// lists). One with the style keeps the height it was given.
+TEST(ListHeight, AListShowsWholeLinesUnlessToldNotTo) {
+    const LCID before = GetThreadLocale();
+    const struct {
+        LANGID lang;
+        const char* line;
+    } languages[] = {{0x0409, "Photo Parsed Pass:IMG_0001.jpg"},
+                     {0x0407, "Foto geprüft Ok:Übersicht.jpg"},
+                     {0x0404, "相片解析 通過:IMG_0001.jpg"}};
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.line);
+        SetThreadLocale(MAKELCID(language.lang, SORT_DEFAULT));
+        HWND dlg = CreateDialogParam(nullptr, MAKEINTRESOURCE(340), nullptr, RecordingProc, 0);
+        ASSERT_NE(dlg, nullptr);
+        ShowWindow(dlg, SW_SHOW);
+        RECT given{15, 7, 262, 46}, givenAsIs{15, 60, 262, 99};
+        MapDialogRect(dlg, &given);
+        MapDialogRect(dlg, &givenAsIs);
+        struct Case {
+            std::string name;
+            HWND list;
+            int extent;
+        };
+        const DWORD viewerStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY;
+        const Case cases[] = {
+            {"template", GetDlgItem(dlg, 341), 0},
+            {"template with a wide extent", GetDlgItem(dlg, 341), 2 * (given.right - given.left)},
+            {"scan list", CreateWindowEx(0, "listbox", "", viewerStyle, 10, 15, 230, 205, dlg, nullptr, nullptr, nullptr), 0},
+            {"handheld log", CreateWindowEx(0, "listbox", "", viewerStyle | WS_HSCROLL, 10, 165, 220, 75, dlg,
+                                            nullptr, nullptr, nullptr), 0},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SendMessage(c.list, LB_RESETCONTENT, 0, 0);
+            SendMessage(c.list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(c.extent), 0);
+            for (int i = 0; i < 20; ++i) SendMessage(c.list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(language.line));
+            zs::test::ProcessEvents();
+            const zs::test::LinesSeen seen = zs::test::SeeLines(c.list);
+            ASSERT_GT(seen.line, 0);
+            EXPECT_GE(seen.room / seen.line, 2) << "room " << seen.room << ", line " << seen.line;
+            EXPECT_TRUE(seen.Whole()) << "room " << seen.room << ", line " << seen.line;
+        }
+        EXPECT_EQ(HeightOf(GetDlgItem(dlg, 342)), givenAsIs.bottom - givenAsIs.top);
+        EXPECT_LE(HeightOf(GetDlgItem(dlg, 341)), given.bottom - given.top);
+        DestroyWindow(dlg);
+    }
+    SetThreadLocale(before);
+}

@@ -8,6 +8,7 @@
 #include "platform/win/objectname.h"
 #include "platform/win/testing.h"
 #include "platform/win/windows.h"
+#include "tests/support/DrawnLines.h"
 #include "tests/support/TextInk.h"
 
 namespace {
@@ -559,3 +560,35 @@ TEST(StaticWrap, APathEllipsisShowsThePathsStartAndEndOnOneLine) {
     DestroyWindow(parent);
     SetThreadLocale(before);
 }
+
+namespace {
+
+// A static with SS_SUNKEN shows a one-pixel half-sunken edge, as Windows draws it: the shadow along its top and left,
+// the highlight along its bottom and right, whatever it holds and in every language; its text lies inside the edge.
+TEST(StaticWrap, ASunkenStaticShowsItsEdgeAroundItsText) {
+    const LCID before = GetThreadLocale();
+    HWND parent = StaticParent();
+    const struct {
+        LANGID lang;
+        const char* text;
+    } cases[] = {{0x0409, ""}, {0x0409, "/home/user/Documents/GPS/Tracks"}, {0x0407, "Konvertierung erfolgreich! gqy"},
+                 {0x0404, "轉換成功!"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.text + "\" lang " + std::to_string(c.lang));
+        SetThreadLocale(MAKELCID(c.lang, SORT_DEFAULT));
+        const int width = 173, height = 21;   // 115 x 14 units of the folder lines
+        HWND s = StaticOf(parent, c.text, SS_LEFT | SS_SUNKEN, width, height);
+        const zs::test::Pixels px = zs::test::Grab(s);
+        DestroyWindow(s);
+        ASSERT_EQ(px.width, width);
+        EXPECT_EQ(zs::test::OffSunkenEdge(px), 0) << "top-left " << std::hex << px.At(1, 0) << ", bottom-right "
+                                                   << px.At(1, height - 1);
+        const RECT room{1, 1, width - 1, height - 1};
+        const RECT ink = zs::test::InkBox(px, room, zs::test::Background(px, room));
+        EXPECT_EQ(IsRectEmpty(&ink), *c.text == 0) << Px(ink);
+    }
+    DestroyWindow(parent);
+    SetThreadLocale(before);
+}
+
+}  // namespace

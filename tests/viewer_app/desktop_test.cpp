@@ -299,7 +299,10 @@ TEST_F(ViewerWindowTest, ScanDialogHoldsListProgressLineAndOk) {
         const RECT ok = ChildRect(GetDlgItem(scan, IDOK));
         const RECT progress{10, 220, 240, 240};
         EXPECT_EQ(230, list.right - list.left);
-        EXPECT_EQ(205, list.bottom - list.top);
+        // As tall as asked less what a line cut at its bottom would take: it shows whole lines only.
+        const int line = zs::test::TextLineHeight(GetDlgItem(scan, IDC_SCAN_LIST), "Scan COM1...Found GPS!");
+        EXPECT_LE(list.bottom - list.top, 205);
+        EXPECT_LE(205 - (list.bottom - list.top), line);
         for (const RECT& r : {list, ok, progress}) EXPECT_TRUE(Inside(client, r)) << Show(r) << " in " << Show(client);
         EXPECT_FALSE(Overlap(ok, list)) << Show(ok);
         EXPECT_FALSE(Overlap(ok, progress)) << Show(ok);
