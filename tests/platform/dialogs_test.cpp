@@ -196,6 +196,21 @@ TEST_F(Dialogs, TopLevelDialogsArePlacedAsTheirTemplateSays) {
     DestroyWindow(placed);
 }
 
+// Opens the system's file chooser as a program does: over `owner`, in `folder`, with `initial` in its name box and
+// every file listed. Returns the path chosen, "" when none was.
+std::string ChooseFile(HWND owner, bool save, const char* initial, const char* defExt, const std::string& folder) {
+    char file[4096] = {};
+    std::snprintf(file, sizeof file, "%s", initial);
+    OPENFILENAME ofn{};
+    ofn.hwndOwner = owner;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof file;
+    ofn.lpstrFilter = "Files\0*.*\0";
+    ofn.lpstrDefExt = defExt;
+    ofn.lpstrInitialDir = folder.c_str();
+    return (save ? GetSaveFileName(&ofn) : GetOpenFileName(&ofn)) ? file : "";
+}
+
 // The system's file chooser as a user meets it: the program's initial name shows in the name box, and a name typed
 // without an extension gets the program's default one (a typed extension is kept).
 TEST_F(Dialogs, FileChoosersShowTheInitialNameAndAddTheDefaultExtension) {
@@ -224,20 +239,10 @@ TEST_F(Dialogs, FileChoosersShowTheInitialNameAndAddTheDefaultExtension) {
             EXPECT_EQ(w.transientOwner, dlg);
             return std::string(c.typed);
         });
-        char file[4096] = {};
-        std::snprintf(file, sizeof file, "%s", c.initial);
-        std::string dir = folder.string();
-        OPENFILENAME ofn{};
-        ofn.hwndOwner = dlg;
-        ofn.lpstrFile = file;
-        ofn.nMaxFile = sizeof file;
-        ofn.lpstrFilter = "Files\0*.*\0";
-        ofn.lpstrDefExt = c.defExt;
-        ofn.lpstrInitialDir = dir.c_str();
-        BOOL ok = c.save ? GetSaveFileName(&ofn) : GetOpenFileName(&ofn);
-        ASSERT_TRUE(ok) << c.typed;
+        const std::string chosen = ChooseFile(dlg, c.save, c.initial, c.defExt, folder.string());
+        ASSERT_FALSE(chosen.empty()) << c.typed;
         EXPECT_EQ(shownName, c.initial) << c.typed;
-        EXPECT_EQ(std::string(file), (folder / c.chosen).string()) << c.typed;
+        EXPECT_EQ(chosen, (folder / c.chosen).string()) << c.typed;
     }
     fs::remove_all(folder);
 }
@@ -298,27 +303,14 @@ TEST_F(Dialogs, AWildcardNameInAFileChooserFiltersItsListAndIsNeverChosen) {
             });
             return std::string(c.typed);
         });
-        char file[4096] = {};
-        std::snprintf(file, sizeof file, "%s", c.initial);
-        std::string dir = folder.string();
-        OPENFILENAME ofn{};
-        ofn.hwndOwner = dlg;
-        ofn.lpstrFile = file;
-        ofn.nMaxFile = sizeof file;
-        ofn.lpstrFilter = "Files\0*.*\0";
-        ofn.lpstrDefExt = c.save ? "kml" : "bin";
-        ofn.lpstrInitialDir = dir.c_str();
-        BOOL ok = c.save ? GetSaveFileName(&ofn) : GetOpenFileName(&ofn);
+        const std::string chosen = ChooseFile(dlg, c.save, c.initial, c.save ? "kml" : "bin", folder.string());
         // The chooser ended at once: the look for a second window sees the system menu opened now instead.
         if (nameThen.empty()) SendMessage(dlg, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(dlg), MAKELPARAM(20, 20));
         EXPECT_EQ(shownFirst, c.shownFirst);
         EXPECT_TRUE(stayed) << "the chooser ended on " << c.typed;
         EXPECT_EQ(nameThen, c.nameThen);
         EXPECT_EQ(shownThen, c.shownThen);
-        EXPECT_TRUE(ok);
-        if (ok) {
-            EXPECT_EQ(std::string(file), (folder / c.chosen).string());
-        }
+        EXPECT_EQ(chosen, (folder / c.chosen).string());
     }
     fs::remove_all(folder);
 }
