@@ -11,13 +11,17 @@
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QWheelEvent>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLabel>
 #include <QBoxLayout>
 #include <QDialogButtonBox>
+#include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -827,6 +831,69 @@ static QString QtFilter(const std::string& filter) {
     return out.join(";;");
 }
 
+// A name holding * or ? in its last part is a filter, never a file's name (as in the system's chooser).
+static bool IsWildcardName(const QString& path) {
+    const QString last = path.mid(path.lastIndexOf('/') + 1);
+    return last.contains('*') || last.contains('?');
+}
+
+// The file chooser as the system's behaves with a wildcard name ("*.kml", "sub/*.t?t", "*.trl;*.txt"): Enter, Save or
+// Open on it shows the matching files of its folder and keeps the chooser up until a real name is typed or picked.
+class FileChooser : public QFileDialog {
+public:
+    FileChooser(QWidget* parent, const QString& caption, const QString& folder) : QFileDialog(parent, caption, folder) {
+        // Open is pressed on a wildcard name too (the toolkit enables it only for a file that exists).
+        if (QLineEdit* name = NameBox()) {
+            connect(name, &QLineEdit::textChanged, this, [this](const QString& text) {
+                if (IsWildcardName(text.trimmed())) EnableOk();
+            });
+        }
+    }
+
+    // The list shows the files `typed` matches, in its folder when it names one; the name box keeps the pattern.
+    void ShowMatching(const QString& typed) {
+        const int slash = typed.lastIndexOf('/');
+        if (slash >= 0) {
+            const QString folder = typed.left(slash + 1);
+            QFileInfo place(QDir::isAbsolutePath(folder) ? folder : directory().filePath(folder));
+            if (place.isDir()) setDirectory(place.absoluteFilePath());
+        }
+        const QString pattern = typed.mid(slash + 1);
+        QStringList patterns;
+        for (const QString& p : pattern.split(';', Qt::SkipEmptyParts))
+            if (!p.trimmed().isEmpty()) patterns << p.trimmed();
+        // The list's own filter: the file type box keeps the program's choices, and picking one of them replaces it.
+        if (auto* files = findChild<QFileSystemModel*>()) files->setNameFilters(patterns);
+        if (QLineEdit* name = NameBox()) {
+            name->setText(pattern);
+            name->selectAll();
+        }
+        EnableOk();
+    }
+
+protected:
+    void accept() override {
+        QLineEdit* name = NameBox();
+        const QString typed = name ? name->text().trimmed() : QString();
+        if (IsWildcardName(typed)) {
+            ShowMatching(typed);
+            return;
+        }
+        // Nor is a file of such a name chosen any other way (another program may have made one).
+        for (const QString& f : selectedFiles())
+            if (IsWildcardName(f)) return;
+        QFileDialog::accept();
+    }
+
+private:
+    QLineEdit* NameBox() const { return findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
+    void EnableOk() {
+        if (auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox")))
+            if (QPushButton* ok = buttons->button(acceptMode() == AcceptSave ? QDialogButtonBox::Save : QDialogButtonBox::Open))
+                ok->setEnabled(true);
+    }
+};
+
 static QMessageBox::Icon BoxIcon(UINT type) {
     switch (type & MB_ICONMASK) {
     case MB_ICONHAND: return QMessageBox::Critical;
@@ -947,7 +1014,7 @@ DialogAnswer HostRunDialog(const DialogRequest& r, HWND owner) {
     case DialogRequest::kOpenFile:
     case DialogRequest::kSaveFile: {
         const bool save = r.kind == DialogRequest::kSaveFile;
-        QFileDialog chooser(parent, Q(r.caption), Q(r.initialDir));
+        FileChooser chooser(parent, Q(r.caption), Q(r.initialDir));
         chooser.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         chooser.setFileMode(save ? QFileDialog::AnyFile : r.multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
         // A chooser that was not asked to confirm a replacement asks nothing (the program may append to the file).
@@ -956,21 +1023,23 @@ DialogAnswer HostRunDialog(const DialogRequest& r, HWND owner) {
         if (!filters.isEmpty()) chooser.setNameFilters(filters.split(QStringLiteral(";;")));
         // A name typed without an extension gets the program's default one, as the system's chooser does.
         if (!r.defExt.empty()) chooser.setDefaultSuffix(Q(r.defExt));
-        // The program's initial name ("*.bin", "track.kml") shows in the name box.
+        // The program's initial name ("*.bin", "track.kml") shows in the name box; a wildcard one filters the list.
         if (!r.text.empty()) chooser.selectFile(Q(r.text));
+        if (IsWildcardName(Q(r.text))) chooser.ShowMatching(Q(r.text));
         if (chooser.exec() == QDialog::Accepted)
             for (const QString& f : chooser.selectedFiles()) a.paths.push_back(U(f));
         if (!r.multiSelect && a.paths.size() > 1) a.paths.resize(1);
         break;
     }
     case DialogRequest::kFolder: {
-        // The chooser's own title speaks the interface language ("Browse For Folder" where no translation is loaded).
-        QString caption = Q(r.caption);
-        if (r.caption == "Browse For Folder") {
-            QString own = QCoreApplication::translate("QFileDialog", "Find Directory");
-            if (own != QLatin1String("Find Directory")) caption = own;
+        // Without a title of the program's the chooser is named as the file choosers are, in the interface language:
+        // the toolkit's own name where a translation is loaded, the system's "Browse For Folder" in English.
+        QString caption = Q(r.text.empty() ? r.caption : r.text);
+        if (caption.isEmpty()) {
+            const QString own = QCoreApplication::translate("QFileDialog", "Find Directory");
+            caption = own == QLatin1String("Find Directory") ? QStringLiteral("Browse For Folder") : own;
         }
-        QString f = QFileDialog::getExistingDirectory(parent, r.text.empty() ? caption : Q(r.text));
+        QString f = QFileDialog::getExistingDirectory(parent, caption);
         if (!f.isEmpty()) a.paths.push_back(U(f));
         break;
     }
@@ -1589,6 +1658,17 @@ bool PressMessageBoxButton() {
     if (!b) return false;
     b->click();
     return true;
+}
+
+std::vector<std::string> ShownChooserFiles() {
+    std::vector<std::string> names;
+    auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    auto* list = chooser ? chooser->findChild<QListView*>(QStringLiteral("listView")) : nullptr;
+    if (!list || !list->model()) return names;
+    const QModelIndex folder = list->rootIndex();
+    for (int row = 0; row < list->model()->rowCount(folder); ++row)
+        names.push_back(U(list->model()->index(row, 0, folder).data().toString()));
+    return names;
 }
 
 void OnNextToolkitWindow(std::function<std::string(const ToolkitWindow&)> look) {

@@ -509,7 +509,7 @@ LPITEMIDLIST SHBrowseForFolder(BROWSEINFO* info) {
     DialogRequest r;
     r.kind = DialogRequest::kFolder;
     r.text = info && info->lpszTitle ? info->lpszTitle : "";
-    r.caption = "Browse For Folder";
+    // As for the file choosers, no caption: the chooser is named in the desktop's language.
     DialogAnswer a = RunDialog(r, info ? info->hwndOwner : nullptr);
     if (a.result != IDOK || a.paths.empty()) return nullptr;
     const std::string& p = a.paths.front();

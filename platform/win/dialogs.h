@@ -12,7 +12,7 @@ struct DialogRequest {
     enum Kind { kMessageBox, kOpenFile, kSaveFile, kFolder };
     Kind kind = kMessageBox;
     std::string text;       // message text; for file dialogs the initial file name; for folders the title
-    std::string caption;    // file choosers: empty for the chooser's own title
+    std::string caption;    // choosers: empty for the chooser's own title
     UINT type = 0;          // MB_* flags (buttons and icon) of a message box
     std::string filter;     // file dialogs: the filter pairs joined with '|' ("Track Files (*.trl)|*.trl")
     std::string initialDir;

@@ -195,6 +195,9 @@ struct ToolkitWindow {
 // Runs `look` on the next such window as soon as it is shown. A file chooser then gets the returned text typed into
 // its name box and accepted (an empty text cancels it); any other window is closed.
 void OnNextToolkitWindow(std::function<std::string(const ToolkitWindow&)> look);
+// The names the open file chooser's list shows now, in its order: its folders and the files its filter lets through
+// (none while no chooser is open). The chooser reads its folder in the background: wait for what is expected.
+std::vector<std::string> ShownChooserFiles();
 
 // Records every drawing call of every device context while it lives, with exact coordinates, colours and texts,
 // so that tests need no fonts or pixels. One line per call (colours #RRGGBB; a pen wider than 1 adds ":width"):

@@ -2,6 +2,7 @@
 // top-level dialogs appear.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -195,6 +196,21 @@ TEST_F(Dialogs, TopLevelDialogsArePlacedAsTheirTemplateSays) {
     DestroyWindow(placed);
 }
 
+// Opens the system's file chooser as a program does: over `owner`, in `folder`, with `initial` in its name box and
+// every file listed. Returns the path chosen, "" when none was.
+std::string ChooseFile(HWND owner, bool save, const char* initial, const char* defExt, const std::string& folder) {
+    char file[4096] = {};
+    std::snprintf(file, sizeof file, "%s", initial);
+    OPENFILENAME ofn{};
+    ofn.hwndOwner = owner;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof file;
+    ofn.lpstrFilter = "Files\0*.*\0";
+    ofn.lpstrDefExt = defExt;
+    ofn.lpstrInitialDir = folder.c_str();
+    return (save ? GetSaveFileName(&ofn) : GetOpenFileName(&ofn)) ? file : "";
+}
+
 // The system's file chooser as a user meets it: the program's initial name shows in the name box, and a name typed
 // without an extension gets the program's default one (a typed extension is kept).
 TEST_F(Dialogs, FileChoosersShowTheInitialNameAndAddTheDefaultExtension) {
@@ -223,20 +239,78 @@ TEST_F(Dialogs, FileChoosersShowTheInitialNameAndAddTheDefaultExtension) {
             EXPECT_EQ(w.transientOwner, dlg);
             return std::string(c.typed);
         });
-        char file[4096] = {};
-        std::snprintf(file, sizeof file, "%s", c.initial);
-        std::string dir = folder.string();
-        OPENFILENAME ofn{};
-        ofn.hwndOwner = dlg;
-        ofn.lpstrFile = file;
-        ofn.nMaxFile = sizeof file;
-        ofn.lpstrFilter = "Files\0*.*\0";
-        ofn.lpstrDefExt = c.defExt;
-        ofn.lpstrInitialDir = dir.c_str();
-        BOOL ok = c.save ? GetSaveFileName(&ofn) : GetOpenFileName(&ofn);
-        ASSERT_TRUE(ok) << c.typed;
+        const std::string chosen = ChooseFile(dlg, c.save, c.initial, c.defExt, folder.string());
+        ASSERT_FALSE(chosen.empty()) << c.typed;
         EXPECT_EQ(shownName, c.initial) << c.typed;
-        EXPECT_EQ(std::string(file), (folder / c.chosen).string()) << c.typed;
+        EXPECT_EQ(chosen, (folder / c.chosen).string()) << c.typed;
+    }
+    fs::remove_all(folder);
+}
+
+// A name holding * or ? is a filter, as in the system's chooser: given by the program, the list shows only what it
+// matches; typed (or the given one accepted as it is) and Save or Open pressed, the chooser stays up, shows what the
+// name matches (in the folder it names, if any) and keeps the pattern in its name box, and the real name typed next
+// is the one chosen.
+TEST_F(Dialogs, AWildcardNameInAFileChooserFiltersItsListAndIsNeverChosen) {
+    namespace fs = std::filesystem;
+    using Names = std::vector<std::string>;
+    fs::path folder = fs::temp_directory_path() / ("wildcards-" + std::to_string(getpid()));
+    fs::create_directories(folder / "sub");
+    for (const char* name : {"firmware.bin", "notes.txt", "track.trl", "sub/deep.trl"}) std::ofstream(folder / name) << "x";
+    struct Case {
+        bool save;
+        const char* initial;
+        const char* typed;     // pressed as it is: a wildcard name
+        Names shownFirst;      // the list when the chooser opens
+        const char* nameThen;  // the name box once the typed name was pressed
+        Names shownThen;
+        const char* real;      // typed next
+        const char* chosen;    // the name the program receives
+    } cases[] = {
+        {false, "*.bin", "*.bin", {"firmware.bin", "sub"}, "*.bin", {"firmware.bin", "sub"}, "firmware", "firmware.bin"},
+        {true, "*.kml", "*.t?t", {"sub"}, "*.t?t", {"notes.txt", "sub"}, "walk", "walk.kml"},
+        {true, "", "sub/*.trl", {"firmware.bin", "notes.txt", "sub", "track.trl"}, "*.trl", {"deep.trl"}, "walk", "sub/walk.kml"},
+        {false, "*.bin", "*.bin;*.trl", {"firmware.bin", "sub"}, "*.bin;*.trl", {"firmware.bin", "sub", "track.trl"},
+         "track.trl", "track.trl"},
+    };
+    // What the list shows once the chooser has read its folder (sorted: the order is the toolkit's). The folder's
+    // names come in one by one, so a name that is not expected is there for good.
+    auto shownAs = [](const Names& expected) {
+        Names shown;
+        zs::test::WaitUntil([&] {
+            shown = zs::test::ShownChooserFiles();
+            std::sort(shown.begin(), shown.end());
+            return shown == expected || std::any_of(shown.begin(), shown.end(), [&](const std::string& name) {
+                       return std::find(expected.begin(), expected.end(), name) == expected.end();
+                   });
+        });
+        return shown;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.save ? "save " : "open ") + c.initial + ", typed " + c.typed);
+        Names shownFirst, shownThen;
+        std::string nameThen;
+        bool stayed = false;
+        zs::test::OnNextToolkitWindow([&](const zs::test::ToolkitWindow&) {
+            shownFirst = shownAs(c.shownFirst);
+            // The chooser still up after the typed name was pressed, as the next toolkit window.
+            zs::test::OnNextToolkitWindow([&](const zs::test::ToolkitWindow& w) {
+                stayed = !w.name.empty();
+                if (!stayed) return std::string();
+                nameThen = w.name;
+                shownThen = shownAs(c.shownThen);
+                return std::string(c.real);
+            });
+            return std::string(c.typed);
+        });
+        const std::string chosen = ChooseFile(dlg, c.save, c.initial, c.save ? "kml" : "bin", folder.string());
+        // The chooser ended at once: the look for a second window sees the system menu opened now instead.
+        if (nameThen.empty()) SendMessage(dlg, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(dlg), MAKELPARAM(20, 20));
+        EXPECT_EQ(shownFirst, c.shownFirst);
+        EXPECT_TRUE(stayed) << "the chooser ended on " << c.typed;
+        EXPECT_EQ(nameThen, c.nameThen);
+        EXPECT_EQ(shownThen, c.shownThen);
+        EXPECT_EQ(chosen, (folder / c.chosen).string());
     }
     fs::remove_all(folder);
 }

@@ -15,19 +15,11 @@
 #include "platform/win/testing.h"
 #include "platform/win/windows.h"
 #include "tests/platform/helper_process.h"
+#include "tests/support/WindowManagerQueries.h"
 
 namespace {
 
-std::string Shell(const std::string& command) {
-    std::string out;
-    FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
+using zs::test::wm::Shell;
 
 // Waits until `done` holds, at most 30 s (a loaded machine maps and restores windows slowly).
 // The GUI thread serves its own windows meanwhile.

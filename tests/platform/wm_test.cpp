@@ -13,60 +13,16 @@
 #include "platform/win/dialogs.h"
 #include "platform/win/testing.h"
 #include "platform/win/windows.h"
+#include "tests/support/WindowManagerQueries.h"
 
 namespace {
 
-std::string Shell(const std::string& command) {
-    std::string out;
-    FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-std::string Hex(unsigned long long id) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "0x%llx", id);
-    return buf;
-}
-
-std::string Property(unsigned long long window, const std::string& name) {
-    return Shell("xprop -id " + std::to_string(window) + " " + name);
-}
-
-// The window manager's stacking order, bottom to top, as the ids of the client windows.
-std::vector<std::string> Stacking() {
-    std::string line = Shell("xprop -root _NET_CLIENT_LIST_STACKING");
-    std::vector<std::string> ids;
-    size_t at = line.find('#');
-    if (at == std::string::npos) return ids;
-    std::stringstream in(line.substr(at + 1));
-    std::string id;
-    while (std::getline(in, id, ',')) {
-        id.erase(0, id.find_first_not_of(' '));
-        id.erase(id.find_last_not_of(" \n") + 1);
-        if (!id.empty()) ids.push_back(id);
-    }
-    return ids;
-}
+using namespace zs::test::wm;
 
 int StackIndex(const std::vector<std::string>& stack, unsigned long long window) {
     for (size_t i = 0; i < stack.size(); ++i)
         if (std::stoull(stack[i], nullptr, 16) == window) return static_cast<int>(i);
     return -1;
-}
-
-// The window manager works in its own process: what it does with a new window arrives some time later. Each wait has
-// a bound far beyond what a loaded machine needs.
-bool WaitFor(const std::function<bool()>& pred, int tries = 600) {
-    for (int i = 0; i < tries; ++i) {
-        if (pred()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return pred();
 }
 
 // _MOTIF_WM_HINTS reads "flags, functions, decorations, input mode, status"; field 1 holds the functions offered,
@@ -84,8 +40,6 @@ unsigned long MotifField(const std::string& reply, int index) {
     }
     return std::stoul(rest, nullptr, 0);
 }
-
-bool Managed(unsigned long long window) { return Property(window, "WM_STATE").find("Normal") != std::string::npos; }
 
 LRESULT OwnerProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
 
@@ -171,18 +125,6 @@ TEST(WindowManager, AModalDialogIsTransientForItsOwnerAndStaysAboveItWhenTheOwne
     ASSERT_GE(seen.dialogIndex, 0);
     EXPECT_GT(seen.dialogIndex, seen.ownerIndex) << "the dialog went below its owner";
     DestroyWindow(owner);
-}
-
-// The window the window manager has made active (_NET_ACTIVE_WINDOW), 0 for none.
-unsigned long long ActiveWindow() {
-    std::string line = Shell("xprop -root _NET_ACTIVE_WINDOW");
-    auto at = line.find('#');
-    if (at == std::string::npos) return 0;
-    try {
-        return std::stoull(line.substr(at + 1), nullptr, 16);
-    } catch (...) {
-        return 0;
-    }
 }
 
 // Where a user clicks the owner that a modal window has disabled: its body's corner (away from the window centred on
@@ -363,23 +305,6 @@ HWND MakeMenuOwner() {
     ShowWindow(owner, SW_SHOW);
     UpdateWindow(owner);
     return owner;
-}
-
-// Waits until the window manager's focus has come to `window` and stayed there a while (at most `tries` looks).
-bool SettlesOn(unsigned long long window, int tries = 100) {
-    for (int i = 0; i < tries; ++i) {
-        unsigned long long before = ActiveWindow();
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        if (before == window && ActiveWindow() == window) return true;
-    }
-    return false;
-}
-
-// The client window the window manager lists whose title holds `title`, 0 for none.
-unsigned long long ClientTitled(const std::string& title) {
-    for (auto& id : Stacking())
-        if (Property(std::stoull(id, nullptr, 16), "WM_NAME").find(title) != std::string::npos) return std::stoull(id, nullptr, 16);
-    return 0;
 }
 
 // A click on "File" in the owner's menu bar, where the user clicks it.
