@@ -842,6 +842,8 @@ static bool IsWildcardName(const QString& path) {
 class FileChooser : public QFileDialog {
 public:
     FileChooser(QWidget* parent, const QString& caption, const QString& folder) : QFileDialog(parent, caption, folder) {
+        // Always this chooser: a desktop's own (a platform theme's) would bypass the name handling below.
+        setOption(QFileDialog::DontUseNativeDialog, true);
         // Open is pressed on a wildcard name too (the toolkit enables it only for a file that exists).
         if (QLineEdit* name = NameBox()) {
             connect(name, &QLineEdit::textChanged, this, [this](const QString& text) {
