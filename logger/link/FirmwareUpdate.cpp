@@ -7,7 +7,7 @@
 #include <unistd.h>
 #include "logger/link/AppSettings.h"
 #include "logger/link/LoggerPort.h"
-#include "logger/tracks/WriteFailure.h"
+#include "logger/tracks/FileErrorTexts.h"
 #include "platform/mfc/CString.h"
 #include "platform/serial/comm.h"
 #include "platform/sys/clock.h"

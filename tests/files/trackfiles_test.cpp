@@ -16,7 +16,7 @@
 #include <vector>
 #include "logger/tracks/TrackFiles.h"
 #include "logger/tracks/TrackWriters.h"
-#include "logger/tracks/WriteFailure.h"
+#include "logger/tracks/FileErrorTexts.h"
 #include "platform/sys/timezone.h"
 #include "tests/files/TestSupport.h"
 #include "platform/win/winnls.h"

@@ -1,5 +1,7 @@
-// What the utility tells when a file of its own cannot be written: the status list's lines for the
-// download's files and the reason (disk full, read-only, permission) the message boxes add.
+// What every part of the utility tells when one of the user's files cannot be written (the download's track
+// files and KMLs, the conversions, the photo KML and GPS copies, the firmware update's temporary image and
+// registry copy): the status list's lines and the reason (disk full, read-only, permission) the message boxes
+// add. Kept in the lowest of the utility's libraries so that all of them reach it.
 #pragma once
 #include <string>
 #include "platform/win/windef.h"

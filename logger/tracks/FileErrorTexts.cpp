@@ -1,4 +1,4 @@
-#include "logger/tracks/WriteFailure.h"
+#include "logger/tracks/FileErrorTexts.h"
 
 #include <cerrno>
 #include "platform/mfc/CString.h"
