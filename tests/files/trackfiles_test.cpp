@@ -427,7 +427,9 @@ TEST_F(TrackFilesTest, AConversionKilledPartWayThenRunAgainLeavesOnlyWholeFiles)
 
 // What the user reads after a real failed write, in every language of the string tables: a download's track file
 // and its KML conversion into a folder on a read-only disk (a tmpfs remounted read-only), onto a disk filled to the last byte (a small
-// tmpfs) and into a folder this user may not write to (as root, written by the user nobody in a child process).
+// tmpfs) and into a folder this user may not write to (as root, written by the user nobody in a child process); and
+// the NMEA conversion of a track file whose output name is longer than the disk takes, while one of the most it
+// takes (255 bytes) is written.
 TEST_F(TrackFilesTest, AFailedWriteTellsTheUserWhyInTheirLanguage) {
     const struct {
         LANGID language;
@@ -436,16 +438,18 @@ TEST_F(TrackFilesTest, AFailedWriteTellsTheUserWhyInTheirLanguage) {
         const char* readOnly;
         const char* full;
         const char* denied;
+        const char* tooLong;
     } languages[] = {
         {MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), "Cannot create file", "Cannot write file",
-         "The media is write protected.", "There is not enough space on the disk.", "Access is denied."},
+         "The media is write protected.", "There is not enough space on the disk.", "Access is denied.",
+         "The filename or extension is too long."},
         {MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), "Datei kann nicht erstellt werden", "Datei kann nicht geschrieben werden",
          "Der Datenträger ist schreibgeschützt.", "Auf dem Datenträger ist nicht genügend Speicherplatz vorhanden.",
-         "Zugriff verweigert."},
+         "Zugriff verweigert.", "Der Dateiname oder die Erweiterung ist zu lang."},
         {MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_TRADITIONAL), "無法建立檔案", "無法寫入檔案", "媒體有防寫保護。",
-         "磁碟空間不足。", "存取被拒。"},
+         "磁碟空間不足。", "存取被拒。", "檔案名稱或副檔名太長。"},
         {MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED), "无法创建文件", "无法写入文件", "介质受写入保护。",
-         "磁盘空间不足。", "拒绝访问。"},
+         "磁盘空间不足。", "拒绝访问。", "文件名或扩展名太长。"},
     };
     const std::vector<TrackRecord> records = {Point(1206000000)};
     const std::string name = "/bob_T-580_Start_20080320-080000_Finish_20080320-080000.trl";
@@ -466,6 +470,13 @@ TEST_F(TrackFilesTest, AFailedWriteTellsTheUserWhyInTheirLanguage) {
 
     const std::string source = m_dir / "t.trl";
     zs::test::WriteFile(source, Bytes(records));
+    // Track files whose NMEA outputs ("NMEA.txt" for ".trl") are named with 255 and 256 bytes.
+    const std::string longNames = m_dir / "long";
+    std::filesystem::create_directory(longNames);
+    const std::string fits = longNames + "/" + std::string(247, 'f') + ".trl";
+    const std::string tooLong = longNames + "/" + std::string(248, 'l') + ".trl";
+    zs::test::WriteFile(fits, Bytes(records));
+    zs::test::WriteFile(tooLong, Bytes(records));
     // The download's list for one folder: the line of its track file, then the line of a KML conversion into it.
     auto tell = [&](const std::string& folder) {
         Write(records, {}, 0, false, "bob", folder);
@@ -492,6 +503,12 @@ TEST_F(TrackFilesTest, AFailedWriteTellsTheUserWhyInTheirLanguage) {
         std::vector<std::string> lines = m_status.lines;
         std::istringstream told(child.stderrText);
         for (std::string line; std::getline(told, line);) lines.push_back(line);
+        for (const std::string& track : {fits, tooLong}) {
+            ConversionFailure failure;
+            const std::string output = ConversionOutputPath(track, TrackFormat::Nmea);
+            if (!ConvertTrackFile(track, output, TrackFormat::Nmea, zs::sys::FileMode::Text, &failure))
+                lines.push_back(FileFailureLine(failure.created, output, failure.error));
+        }
         EXPECT_EQ(lines, (std::vector<std::string>{
                              std::string(l.cannotCreate) + " " + readOnly.Dir() + name + ": " + l.readOnly,
                              std::string(l.cannotCreate) + " " + readOnly.Dir() + "/t.kml: " + l.readOnly,
@@ -499,6 +516,8 @@ TEST_F(TrackFilesTest, AFailedWriteTellsTheUserWhyInTheirLanguage) {
                              std::string(l.cannotWrite) + " " + full.Dir() + "/t.kml: " + l.full,
                              std::string(l.cannotCreate) + " " + denied + name + ": " + l.denied,
                              std::string(l.cannotCreate) + " " + denied + "/t.kml: " + l.denied,
+                             std::string(l.cannotCreate) + " " + ConversionOutputPath(tooLong, TrackFormat::Nmea) +
+                                 ": " + l.tooLong,
                          }));
     }
     SetThreadLocale(before);
@@ -506,6 +525,10 @@ TEST_F(TrackFilesTest, AFailedWriteTellsTheUserWhyInTheirLanguage) {
     EXPECT_EQ(zs::test::ListTree(readOnly.Dir()).size(), 0u);
     EXPECT_EQ(zs::test::ListTree(full.Dir()), std::vector<std::string>{"filler"});
     EXPECT_EQ(zs::test::ListTree(denied).size(), 0u);
+    const std::string written = ConversionOutputPath(fits, TrackFormat::Nmea);
+    EXPECT_EQ(written.size() - longNames.size() - 1, 255u);
+    EXPECT_FALSE(ReadFile(written).empty());
+    EXPECT_EQ(zs::test::ListTree(longNames).size(), 3u);
 }
 
 TEST_F(TrackFilesTest, ManyTracksAndLongPathsAreNotLimited) {
