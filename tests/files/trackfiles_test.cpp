@@ -22,6 +22,7 @@
 #include "platform/win/winnls.h"
 #include "tests/support/ChildStderr.h"
 #include "tests/support/FullDisk.h"
+#include "tests/support/KilledChild.h"
 #include "tests/support/SmallDisk.h"
 
 namespace {
@@ -338,10 +339,8 @@ public:
     StallingDisk(int told, bool unnamed) : m_told(told), m_unnamed(unnamed) { zs::sys::SetFileWrites(this); }
     ~StallingDisk() override { zs::sys::SetFileWrites(nullptr); }
     ssize_t Write(int fd, const void* data, size_t size) override {
-        const ssize_t n = ::write(fd, data, size / 2 + 1);
-        [[maybe_unused]] const ssize_t told = ::write(m_told, "w", 1);
-        for (;;) ::pause();
-        return n;
+        [[maybe_unused]] const ssize_t n = ::write(fd, data, size / 2 + 1);
+        zs::test::TellAndWait(m_told);
     }
     int OpenUnnamed(const std::string& folder, unsigned mode) override {
         if (m_unnamed) return FileWrites::OpenUnnamed(folder, mode);
@@ -394,25 +393,14 @@ TEST_F(TrackFilesTest, AConversionKilledPartWayThenRunAgainLeavesOnlyWholeFiles)
         std::filesystem::create_directory(folder);
         const std::string source = folder + "/t.trl", output = folder + "/t.kml";
         zs::test::WriteFile(source, bytes);
-        int told[2];
-        ASSERT_EQ(::pipe2(told, O_CLOEXEC), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(told[0]);
-            StallingDisk disk(told[1], c.unnamed);
-            ConvertTrackFile(source, output, TrackFormat::Kml, zs::sys::FileMode::Text);
-            ::_exit(0);
-        }
-        ::close(told[1]);
-        char w = 0;
-        const ssize_t got = ::read(told[0], &w, 1);
-        ::close(told[0]);
-        ::kill(child, c.signal);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ASSERT_EQ(got, 1) << "the conversion ended before it wrote";
-        EXPECT_TRUE(WIFSIGNALED(status));
+        const zs::test::KilledChild killed = zs::test::KillWhenTold(
+            [&](int told) {
+                StallingDisk disk(told, c.unnamed);
+                ConvertTrackFile(source, output, TrackFormat::Kml, zs::sys::FileMode::Text);
+            },
+            c.signal);
+        ASSERT_TRUE(killed.reached) << "the conversion ended before it wrote";
+        EXPECT_TRUE(WIFSIGNALED(killed.status));
         // Named files are what the next write beside them clears away; unnamed ones never appear.
         EXPECT_EQ(zs::test::ListTree(folder).size(), c.unnamed ? 1u : 2u);
         {

@@ -17,6 +17,7 @@
 #include <vector>
 #include "platform/sys/outputfile.h"
 #include "tests/support/FullDisk.h"
+#include "tests/support/KilledChild.h"
 #include "tests/support/SmallDisk.h"
 
 namespace {
@@ -283,7 +284,7 @@ TEST_F(OutputFileTest, WithoutUnnamedFilesOnlyTheTemporariesOfEndedWritersAreRem
 }
 
 // The disk of a writer killed at the worst moment: its new file is whole and named beside the old one, and the
-// rename is still to come. It tells the test through `told` and waits there for the signal.
+// rename is still to come.
 class StopBeforeRename : public zs::sys::FileWrites {
 public:
     StopBeforeRename(int told, bool unnamed) : m_told(told), m_unnamed(unnamed) { zs::sys::SetFileWrites(this); }
@@ -293,10 +294,7 @@ public:
         errno = EOPNOTSUPP;
         return -1;
     }
-    int Rename(const std::string&, const std::string&) override {
-        [[maybe_unused]] const ssize_t told = ::write(m_told, "r", 1);
-        for (;;) ::pause();
-    }
+    int Rename(const std::string&, const std::string&) override { zs::test::TellAndWait(m_told); }
 
 private:
     int m_told;
@@ -324,25 +322,14 @@ TEST_F(OutputFileTest, AWriterKilledBeforeItsRenameLeavesNothingPastTheNextWrite
         fs::create_directory(folder);
         const std::string target = (folder / c.name).string();
         std::ofstream(target, std::ios::binary) << "old";
-        int told[2];
-        ASSERT_EQ(::pipe2(told, O_CLOEXEC), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(told[0]);
-            StopBeforeRename disk(told[1], c.unnamed);
-            zs::sys::ReplaceFileContents(target, "killed");
-            ::_exit(0);
-        }
-        ::close(told[1]);
-        char r = 0;
-        const ssize_t got = ::read(told[0], &r, 1);
-        ::close(told[0]);
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ASSERT_EQ(got, 1) << "the writer ended before its rename";
-        ASSERT_TRUE(WIFSIGNALED(status));
+        const zs::test::KilledChild killed = zs::test::KillWhenTold(
+            [&](int told) {
+                StopBeforeRename disk(told, c.unnamed);
+                zs::sys::ReplaceFileContents(target, "killed");
+            },
+            SIGKILL);
+        ASSERT_TRUE(killed.reached) << "the writer ended before its rename";
+        ASSERT_TRUE(WIFSIGNALED(killed.status));
         ASSERT_EQ(Names(folder).size(), 2u);
         EXPECT_EQ(Read(target), "old");
         std::optional<NoUnnamedFiles> fat;
