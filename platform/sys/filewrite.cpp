@@ -7,6 +7,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,18 +92,83 @@ pid_t TemporaryOwner(const std::string& entry, const std::string& name, size_t l
     return static_cast<pid_t>(std::stol(middle.substr(0, dash)));
 }
 
-// The named temporaries of `name` whose writers no longer run: what a killed write left behind.
-void RemoveStaleTemporaries(const std::string& folder, const std::string& name) {
+// What this process last read of a folder: its temporaries of every name, and the folder's modification time
+// then (or after this process's own changes since). Every write sweeps its name's dead temporaries, and a folder
+// of thousands of the user's files is read again only once something else has changed it.
+struct SeenFolder {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    timespec mtime{};
+    std::vector<std::string> temporaries;
+};
+
+std::mutex g_seenLock;
+std::map<std::string, SeenFolder> g_seen;
+
+bool Unchanged(const SeenFolder& seen, const struct stat& now) {
+    return seen.dev == now.st_dev && seen.ino == now.st_ino && seen.mtime.tv_sec == now.st_mtim.tv_sec &&
+           seen.mtime.tv_nsec == now.st_mtim.tv_nsec;
+}
+
+// The entries of `folder` that may be anyone's temporaries.
+std::vector<std::string> ListTemporaries(const std::string& folder) {
+    std::vector<std::string> found;
     DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return;
-    const size_t limit = NameLimit(folder);
-    std::vector<std::string> stale;
+    if (!dir) return found;
+    const size_t endLength = sizeof kTemporaryEnd - 1;
     while (const dirent* e = ::readdir(dir)) {
-        const pid_t owner = TemporaryOwner(e->d_name, name, limit);
-        if (owner > 0 && owner != ::getpid() && ::kill(owner, 0) != 0 && errno == ESRCH) stale.push_back(e->d_name);
+        if (e->d_name[0] != '.') continue;
+        const std::string entry = e->d_name;
+        if (entry.size() > endLength && entry.compare(entry.size() - endLength, endLength, kTemporaryEnd) == 0)
+            found.push_back(entry);
     }
     ::closedir(dir);
-    for (const std::string& entry : stale) ::unlink((folder + "/" + entry).c_str());
+    return found;
+}
+
+// Around a change this process makes in a folder (a file of its own named, renamed or removed): a folder read
+// whole before it is known whole after it. A change of another process meanwhile makes it read again.
+class OwnChange {
+public:
+    explicit OwnChange(const std::string& folder) : m_folder(folder), m_known(::stat(folder.c_str(), &m_before) == 0) {}
+    ~OwnChange() {
+        const int err = errno;
+        std::lock_guard<std::mutex> lock(g_seenLock);
+        const auto seen = g_seen.find(m_folder);
+        struct stat after {};
+        if (m_known && seen != g_seen.end() && Unchanged(seen->second, m_before) && ::stat(m_folder.c_str(), &after) == 0)
+            seen->second.mtime = after.st_mtim;
+        errno = err;
+    }
+    OwnChange(const OwnChange&) = delete;
+    OwnChange& operator=(const OwnChange&) = delete;
+
+private:
+    std::string m_folder;
+    struct stat m_before {};
+    bool m_known;
+};
+
+// The named temporaries of `name` whose writers no longer run: what a killed write left behind.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& name) {
+    std::lock_guard<std::mutex> lock(g_seenLock);
+    struct stat now {};
+    if (::stat(folder.c_str(), &now) != 0) return;
+    SeenFolder& seen = g_seen[folder];
+    if (!Unchanged(seen, now)) seen = SeenFolder{now.st_dev, now.st_ino, now.st_mtim, ListTemporaries(folder)};
+    const size_t limit = NameLimit(folder);
+    bool removed = false;
+    for (auto entry = seen.temporaries.begin(); entry != seen.temporaries.end();) {
+        const pid_t owner = TemporaryOwner(*entry, name, limit);
+        if (owner > 0 && owner != ::getpid() && ::kill(owner, 0) != 0 && errno == ESRCH) {
+            ::unlink((folder + "/" + *entry).c_str());
+            entry = seen.temporaries.erase(entry);
+            removed = true;
+        } else {
+            ++entry;
+        }
+    }
+    if (removed && ::stat(folder.c_str(), &now) == 0) seen.mtime = now.st_mtim;
 }
 
 bool ProcFdUsable(int fd) { return ::access(("/proc/self/fd/" + std::to_string(fd)).c_str(), F_OK) == 0; }
@@ -236,6 +304,7 @@ int ReplacementFile::Begin(const std::string& path, unsigned newFileMode) {
     }
     m_unnamed = m_fd >= 0;
     if (!m_unnamed) {
+        OwnChange named(folder);
         for (int attempt = 0; attempt < 100; ++attempt) {
             m_temporary = TemporaryName(folder, NameOf(m_target));
             m_fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
@@ -258,6 +327,8 @@ int ReplacementFile::Commit() {
     // What replaces a file reaches the disk before the rename, so that a crash leaves the old file or the new one,
     // never an empty one. A file with nothing before it has nothing to lose and is not made to wait.
     if (m_replacing && CurrentFileWrites().Sync(m_fd) != 0) err = errno ? errno : EIO;
+    std::optional<OwnChange> naming;   // the temporary's name given, renamed over the path or removed
+    if (!m_inPlace) naming.emplace(FolderOf(m_target));
     if (err == 0 && m_unnamed) err = LinkUnnamed();
     if (::close(m_fd) != 0 && err == 0) err = errno;
     m_fd = -1;

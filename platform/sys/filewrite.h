@@ -46,8 +46,10 @@ int CopyFileBytes(int in, off_t offset, size_t length, int out);
 // ".<name>.<pid>-<n>.tmp" and renames that over `path` at once: a writer killed or crashed while writing leaves
 // nothing. Elsewhere (FAT cards, no /proc) the new file has that name from the start. A writer killed while its
 // file has that name leaves it behind, and the next Begin of `path` removes the ones of processes that no longer
-// run: a killed writer leaves nothing past the next write of its name. A name too long to fit whole in a
-// temporary's is cut in the temporary's, so any name the disk takes can be written.
+// run: a killed writer leaves nothing past the next write of its name (a process reads a folder again only once
+// another has changed it, which it can miss within the file system's timestamp tick of its own last change there,
+// and then leaves the removal to a later write). A name too long to fit whole in a temporary's is cut in the
+// temporary's, so any name the disk takes can be written.
 class ReplacementFile {
 public:
     ReplacementFile() = default;
