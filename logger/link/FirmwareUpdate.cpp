@@ -7,7 +7,7 @@
 #include <unistd.h>
 #include "logger/link/AppSettings.h"
 #include "logger/link/LoggerPort.h"
-#include "logger/tracks/WriteFailure.h"
+#include "logger/tracks/FileErrorTexts.h"
 #include "platform/mfc/CString.h"
 #include "platform/serial/comm.h"
 #include "platform/sys/clock.h"
@@ -17,6 +17,7 @@
 namespace {
 
 constexpr UINT kIdsAppTitle = 300;
+constexpr UINT kIdsStatusCaption = 404;      // "Download and Update Status", the status line before any update
 constexpr UINT kIdsInitDownload = 405;       // "Initialize Download..."
 constexpr UINT kIdsInitAgent = 406;          // "Initialize Download Agent(DA)..."
 constexpr UINT kIdsDownloadAgent = 407;      // "Download Download Agent(DA)..."
@@ -119,23 +120,19 @@ bool FirmwareUpdate::LoadFlashLibrary() {
 bool FirmwareUpdate::OnDownload() {
     if (m_flashing) return false;
     Join();
-    if (m_imagePath.empty()) {
-        Message(kIdsSelectFile);
-        return false;
-    }
+    if (m_imagePath.empty()) return Refuse(kIdsSelectFile);
     switch (CheckFirmwareImage()) {
     case ImageCheck::Good: break;
-    case ImageCheck::CannotOpen: Message(kIdsCannotOpenImage); return false;
-    case ImageCheck::CannotWriteTemporary: Message(kIdsCannotWriteTemporary); return false;
-    case ImageCheck::IsTemporary: Message(kIdsImageIsTemporary); return false;
+    case ImageCheck::CannotOpen: return Refuse(kIdsCannotOpenImage);
+    case ImageCheck::CannotWriteTemporary: return Refuse(kIdsCannotWriteTemporary);
+    case ImageCheck::IsTemporary: return Refuse(kIdsImageIsTemporary);
     case ImageCheck::TooLarge:
     case ImageCheck::TooSmall:
-    case ImageCheck::Mismatch: Message(kIdsWrongContent); return false;
+    case ImageCheck::Mismatch: return Refuse(kIdsWrongContent);
     }
     if (!LoadFlashLibrary()) {
         unlink(m_tempPath.c_str());
-        Message(kIdsNoLibrary);
-        return false;
+        return Refuse(kIdsNoLibrary);
     }
     m_view->LockInterface();
     m_flashing = 1;
@@ -147,6 +144,18 @@ bool FirmwareUpdate::OnDownload() {
     if (m_portNumber >= kLongPortFrom) m_portName = kLongPortPrefix + m_portName;
     m_thread = std::thread([this] { FlashThreadBody(); });
     return true;
+}
+
+void FirmwareUpdate::ClearResult() {
+    Status(kIdsStatusCaption);
+    ShowProgress(0);
+}
+
+// An earlier run's result and full bar belong to that run: a refused one shows neither beside its message.
+bool FirmwareUpdate::Refuse(UINT message) {
+    ClearResult();
+    Message(message);
+    return false;
 }
 
 int FirmwareUpdate::ParsePortNumber(const std::string& name) {

@@ -71,6 +71,8 @@ public:
     // "Download" (user-interface thread): checks, locks the interface, prepares the library and starts
     // the flash thread; false when the update did not start (a message told why).
     bool OnDownload();
+    // The status line and the bar as they were before any update (a new image, a refused run).
+    void ClearResult();
     bool IsUpdateRunning() const { return m_flashing != 0; }
     // Waits for the flash thread (it ends by itself; every wait in it is bounded).
     void Join();
@@ -117,6 +119,7 @@ private:
     void Status(UINT id);
     std::string Text(UINT id) const;
     void Message(UINT id);
+    bool Refuse(UINT message);
     static int ParsePortNumber(const std::string& name);
 
     FirmwareView* m_view;

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <set>
 #include "logger/tracks/TrackWriters.h"
-#include "logger/tracks/WriteFailure.h"
+#include "logger/tracks/FileErrorTexts.h"
 #include "logger/link/AppSettings.h"
 #include "logger/link/DataReply.h"
 #include "logger/link/LoggerProtocol.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "logger/tracks/TrackWriters.h"
-#include "logger/tracks/WriteFailure.h"
+#include "logger/tracks/FileErrorTexts.h"
 #include "logger/link/AppSettings.h"
 #include "logger/res/resource.h"
 #include "platform/mfc/afxdlgs.h"

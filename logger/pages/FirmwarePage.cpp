@@ -13,7 +13,6 @@ namespace {
 constexpr char kDefaultExt[] = "Zarvo T-580 Firmware";
 constexpr char kFileName[] = "*.bin";
 constexpr char kFilter[] = "Zarvo T-580 Firmware (*.bin)|*.bin|";
-constexpr UINT kIdsStatusCaption = 404;   // "Download and Update Status", the status line before any update
 
 // The utility's own folder: its module path up to the last separator.
 std::string ModuleFolder() {
@@ -73,8 +72,7 @@ void CFirmwarePage::OnBrowse() {
     SetDlgItemText(IDC_FW_FILE, dlg.GetPathName());
     m_update.SetProgramFolder(ModuleFolder());
     // An earlier update's result and full bar belong to the earlier image, not to this one.
-    SetDlgItemText(IDC_FW_STATUS, LoadText(kIdsStatusCaption));
-    SetProgress(0);
+    m_update.ClearResult();
 }
 
 void CFirmwarePage::OnDownload() { m_update.OnDownload(); }

@@ -6,7 +6,7 @@
 #include "logger/link/AppSettings.h"
 #include "logger/pages/PhotoSettingDlg.h"
 #include "logger/res/resource.h"
-#include "logger/tracks/WriteFailure.h"
+#include "logger/tracks/FileErrorTexts.h"
 #include "platform/mfc/afxdlgs.h"
 #include "platform/sys/filewrite.h"
 #include "platform/sys/timezone.h"

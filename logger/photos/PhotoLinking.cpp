@@ -6,7 +6,7 @@
 #include "logger/photos/GpsTagWriter.h"
 #include "logger/photos/PhotoKml.h"
 #include "logger/photos/PhotoTime.h"
-#include "logger/tracks/WriteFailure.h"
+#include "logger/tracks/FileErrorTexts.h"
 #include "platform/mfc/CString.h"
 #include "platform/mfc/afxfile.h"
 #include "platform/sys/filewrite.h"

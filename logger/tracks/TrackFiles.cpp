@@ -1,5 +1,5 @@
 #include "logger/tracks/TrackFiles.h"
-#include "logger/tracks/WriteFailure.h"
+#include "logger/tracks/FileErrorTexts.h"
 
 #include <cstring>
 #include <set>

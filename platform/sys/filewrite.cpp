@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,41 +48,127 @@ void SyncFolder(const std::string& folder) {
     ::close(fd);
 }
 
-std::string TemporaryPrefix(const std::string& name) { return "." + name + "."; }
 constexpr char kTemporaryEnd[] = ".tmp";
 
-std::string TemporaryName(const std::string& folder, const std::string& name) {
-    return folder + "/" + TemporaryPrefix(name) + std::to_string(::getpid()) + "-" +
-           std::to_string(g_temporaryCounter++) + kTemporaryEnd;
+// The longest name the folder's file system takes (NAME_MAX where it does not say).
+size_t NameLimit(const std::string& folder) {
+    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<size_t>(limit) : NAME_MAX;
 }
 
-// The writer's process id of a temporary of `name` (".<name>.<pid>-<n>.tmp"); 0 for any other entry.
-pid_t TemporaryOwner(const std::string& entry, const std::string& name) {
-    const std::string prefix = TemporaryPrefix(name);
+// ".<name>.<pid>-<n>.tmp". A name too long to fit whole is cut (at a character's start) so that the temporary
+// takes no more than the file system's limit: a name the disk takes never fails for its temporary's sake.
+std::string TemporaryEntry(const std::string& name, const std::string& ending, size_t limit) {
+    const size_t fixed = 1 + 1 + ending.size();   // the leading dot and the dot before the ending
+    if (fixed + name.size() <= limit) return "." + name + "." + ending;
+    size_t keep = limit > fixed ? limit - fixed : 0;
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+    return "." + name.substr(0, keep) + "." + ending;
+}
+
+std::string TemporaryName(const std::string& folder, const std::string& name) {
+    const std::string ending =
+        std::to_string(::getpid()) + "-" + std::to_string(g_temporaryCounter++) + kTemporaryEnd;
+    return folder + "/" + TemporaryEntry(name, ending, NameLimit(folder));
+}
+
+// The writer's process id of a temporary of `name` (".<name>.<pid>-<n>.tmp", the name cut where it did not fit
+// whole); 0 for any other entry.
+pid_t TemporaryOwner(const std::string& entry, const std::string& name, size_t limit) {
     const size_t endLength = sizeof kTemporaryEnd - 1;
-    if (entry.size() <= prefix.size() + endLength || entry.compare(0, prefix.size(), prefix) != 0 ||
+    if (entry.size() <= endLength + 2 || entry[0] != '.' ||
         entry.compare(entry.size() - endLength, endLength, kTemporaryEnd) != 0)
         return 0;
-    const std::string middle = entry.substr(prefix.size(), entry.size() - prefix.size() - endLength);
+    const size_t dot = entry.rfind('.', entry.size() - endLength - 1);
+    if (dot == 0 || dot == std::string::npos) return 0;
+    const std::string middle = entry.substr(dot + 1, entry.size() - endLength - dot - 1);
     const size_t dash = middle.find('-');
     if (dash == 0 || dash == std::string::npos || dash + 1 == middle.size() ||
         middle.find_first_not_of("0123456789-") != std::string::npos || middle.find('-', dash + 1) != std::string::npos ||
         dash > 9)
         return 0;
+    const std::string ending = entry.substr(dot + 1);
+    if (entry != TemporaryEntry(name, ending, limit)) return 0;
     return static_cast<pid_t>(std::stol(middle.substr(0, dash)));
 }
 
-// The named temporaries of `name` whose writers no longer run: what a killed write left behind.
-void RemoveStaleTemporaries(const std::string& folder, const std::string& name) {
+// What this process last read of a folder: its temporaries of every name, and the folder's modification time
+// then (or after this process's own changes since). Every write sweeps its name's dead temporaries, and a folder
+// of thousands of the user's files is read again only once something else has changed it.
+struct SeenFolder {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    timespec mtime{};
+    std::vector<std::string> temporaries;
+};
+
+std::mutex g_seenLock;
+std::map<std::string, SeenFolder> g_seen;
+
+bool Unchanged(const SeenFolder& seen, const struct stat& now) {
+    return seen.dev == now.st_dev && seen.ino == now.st_ino && seen.mtime.tv_sec == now.st_mtim.tv_sec &&
+           seen.mtime.tv_nsec == now.st_mtim.tv_nsec;
+}
+
+// The entries of `folder` that may be anyone's temporaries.
+std::vector<std::string> ListTemporaries(const std::string& folder) {
+    std::vector<std::string> found;
     DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return;
-    std::vector<std::string> stale;
+    if (!dir) return found;
+    const size_t endLength = sizeof kTemporaryEnd - 1;
     while (const dirent* e = ::readdir(dir)) {
-        const pid_t owner = TemporaryOwner(e->d_name, name);
-        if (owner > 0 && owner != ::getpid() && ::kill(owner, 0) != 0 && errno == ESRCH) stale.push_back(e->d_name);
+        if (e->d_name[0] != '.') continue;
+        const std::string entry = e->d_name;
+        if (entry.size() > endLength && entry.compare(entry.size() - endLength, endLength, kTemporaryEnd) == 0)
+            found.push_back(entry);
     }
     ::closedir(dir);
-    for (const std::string& entry : stale) ::unlink((folder + "/" + entry).c_str());
+    return found;
+}
+
+// Around a change this process makes in a folder (a file of its own named, renamed or removed): a folder read
+// whole before it is known whole after it. A change of another process meanwhile makes it read again.
+class OwnChange {
+public:
+    explicit OwnChange(const std::string& folder) : m_folder(folder), m_known(::stat(folder.c_str(), &m_before) == 0) {}
+    ~OwnChange() {
+        const int err = errno;
+        std::lock_guard<std::mutex> lock(g_seenLock);
+        const auto seen = g_seen.find(m_folder);
+        struct stat after {};
+        if (m_known && seen != g_seen.end() && Unchanged(seen->second, m_before) && ::stat(m_folder.c_str(), &after) == 0)
+            seen->second.mtime = after.st_mtim;
+        errno = err;
+    }
+    OwnChange(const OwnChange&) = delete;
+    OwnChange& operator=(const OwnChange&) = delete;
+
+private:
+    std::string m_folder;
+    struct stat m_before {};
+    bool m_known;
+};
+
+// The named temporaries of `name` whose writers no longer run: what a killed write left behind.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& name) {
+    std::lock_guard<std::mutex> lock(g_seenLock);
+    struct stat now {};
+    if (::stat(folder.c_str(), &now) != 0) return;
+    SeenFolder& seen = g_seen[folder];
+    if (!Unchanged(seen, now)) seen = SeenFolder{now.st_dev, now.st_ino, now.st_mtim, ListTemporaries(folder)};
+    const size_t limit = NameLimit(folder);
+    bool removed = false;
+    for (auto entry = seen.temporaries.begin(); entry != seen.temporaries.end();) {
+        const pid_t owner = TemporaryOwner(*entry, name, limit);
+        if (owner > 0 && owner != ::getpid() && ::kill(owner, 0) != 0 && errno == ESRCH) {
+            ::unlink((folder + "/" + *entry).c_str());
+            entry = seen.temporaries.erase(entry);
+            removed = true;
+        } else {
+            ++entry;
+        }
+    }
+    if (removed && ::stat(folder.c_str(), &now) == 0) seen.mtime = now.st_mtim;
 }
 
 bool ProcFdUsable(int fd) { return ::access(("/proc/self/fd/" + std::to_string(fd)).c_str(), F_OK) == 0; }
@@ -90,6 +180,7 @@ int FileWrites::Sync(int fd) { return ::fsync(fd); }
 int FileWrites::OpenUnnamed(const std::string& folder, unsigned mode) {
     return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(mode));
 }
+int FileWrites::Rename(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()); }
 
 FileWrites& CurrentFileWrites() {
     FileWrites* w = g_writes.load();
@@ -155,6 +246,7 @@ unsigned long Win32ErrorOfFileErrno(int err) {
     case EROFS: return ERROR_WRITE_PROTECT;
     case ENOENT: return ERROR_FILE_NOT_FOUND;
     case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
     default: return ERROR_ACCESS_DENIED;
     }
 }
@@ -166,6 +258,7 @@ int ErrnoOfWin32FileError(unsigned long error) {
     case ERROR_WRITE_PROTECT: return EROFS;
     case ERROR_FILE_NOT_FOUND: return ENOENT;
     case ERROR_PATH_NOT_FOUND: return ENOTDIR;
+    case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
     case ERROR_ACCESS_DENIED: return EACCES;
     default: return EIO;
     }
@@ -177,6 +270,8 @@ int ReplacementFile::Begin(const std::string& path, unsigned newFileMode) {
     struct stat link {};
     struct stat st {};
     const bool exists = ::lstat(path.c_str(), &link) == 0;
+    // A name longer than the disk takes is told as such before anything is written.
+    if (!exists && errno == ENAMETOOLONG) return ENAMETOOLONG;
     const bool resolves = exists && ::stat(path.c_str(), &st) == 0;
     if (exists && (!resolves || !S_ISREG(st.st_mode))) {
         // A device, a pipe or a dangling link: written in place, as it always was.
@@ -200,6 +295,8 @@ int ReplacementFile::Begin(const std::string& path, unsigned newFileMode) {
     }
     const std::string folder = FolderOf(m_target);
     const mode_t createMode = exists ? 0600 : static_cast<mode_t>(newFileMode);
+    // Even an unnamed file is named for the instant before its rename: a writer killed then left that name.
+    RemoveStaleTemporaries(folder, NameOf(m_target));
     m_fd = CurrentFileWrites().OpenUnnamed(folder, createMode);
     if (m_fd >= 0 && !ProcFdUsable(m_fd)) {
         ::close(m_fd);   // no way to give it a name later
@@ -207,7 +304,7 @@ int ReplacementFile::Begin(const std::string& path, unsigned newFileMode) {
     }
     m_unnamed = m_fd >= 0;
     if (!m_unnamed) {
-        RemoveStaleTemporaries(folder, NameOf(m_target));
+        OwnChange named(folder);
         for (int attempt = 0; attempt < 100; ++attempt) {
             m_temporary = TemporaryName(folder, NameOf(m_target));
             m_fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
@@ -230,6 +327,8 @@ int ReplacementFile::Commit() {
     // What replaces a file reaches the disk before the rename, so that a crash leaves the old file or the new one,
     // never an empty one. A file with nothing before it has nothing to lose and is not made to wait.
     if (m_replacing && CurrentFileWrites().Sync(m_fd) != 0) err = errno ? errno : EIO;
+    std::optional<OwnChange> naming;   // the temporary's name given, renamed over the path or removed
+    if (!m_inPlace) naming.emplace(FolderOf(m_target));
     if (err == 0 && m_unnamed) err = LinkUnnamed();
     if (::close(m_fd) != 0 && err == 0) err = errno;
     m_fd = -1;
@@ -237,7 +336,7 @@ int ReplacementFile::Commit() {
         m_inPlace = false;
         return err;
     }
-    if (err == 0 && ::rename(m_temporary.c_str(), m_target.c_str()) != 0) err = errno;
+    if (err == 0 && CurrentFileWrites().Rename(m_temporary, m_target) != 0) err = errno ? errno : EIO;
     if (err != 0) {
         if (!m_temporary.empty()) ::unlink(m_temporary.c_str());
     } else if (m_replacing) {

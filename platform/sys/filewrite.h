@@ -3,9 +3,9 @@
 // read-only, a file system without unnamed files). The same seam as the clock: installed for the whole process,
 // owned by the caller. What passes: every write of WriteAllBytes, CopyFileBytes and ReplacementFile, and so of
 // OutputFile and CFile (conversions, downloads, the KMLs, logs), the GPS copies of photos, the registry, the port
-// map and the firmware page's temporary image. What does not: serial ports, and the files of the running programs'
-// own book-keeping that are not the user's (the handheld tool's NMEA log through stdio, the window list of
-// platform/win/foreign.cpp).
+// map and the firmware page's temporary image. What does not: serial ports; the files OrvexCE appends through
+// stdio as the handheld's C runtime did (the user's NMEA log, its trace log.txt), whose failed writes that
+// program never reports; and the running programs' own book-keeping (the window list of platform/win/foreign.cpp).
 // ReplacementFile is the one way a file is replaced: written unseen, synced, put over the old one whole.
 #pragma once
 #include <cstddef>
@@ -24,6 +24,8 @@ public:
     // As open(2) of `folder` with O_TMPFILE: a file with no name yet, open for writing; -1 with errno set where
     // the file system has no such files (EOPNOTSUPP, EISDIR on older kernels).
     virtual int OpenUnnamed(const std::string& folder, unsigned mode);
+    // As rename(2): how a replacement is put in place.
+    virtual int Rename(const std::string& from, const std::string& to);
 };
 
 FileWrites& CurrentFileWrites();
@@ -41,9 +43,13 @@ int CopyFileBytes(int in, off_t offset, size_t length, int out);
 // the old file stays as it was. The new file takes the old one's permissions (a new one 0666 less the umask).
 // A path naming a link to a file replaces the file the link names; a device or pipe is written in place.
 // Where the file system allows, the new file has no name until Commit links it in as
-// ".<name>.<pid>-<n>.tmp" and renames that over `path` at once: a writer killed or crashed part-way leaves
-// nothing. Elsewhere (FAT cards, no /proc) the new file has that name from the start, and Begin first removes
-// the ones of `path` left by processes that no longer run.
+// ".<name>.<pid>-<n>.tmp" and renames that over `path` at once: a writer killed or crashed while writing leaves
+// nothing. Elsewhere (FAT cards, no /proc) the new file has that name from the start. A writer killed while its
+// file has that name leaves it behind, and the next Begin of `path` removes the ones of processes that no longer
+// run: a killed writer leaves nothing past the next write of its name (a process reads a folder again only once
+// another has changed it, which it can miss within the file system's timestamp tick of its own last change there,
+// and then leaves the removal to a later write). A name too long to fit whole in a temporary's is cut in the
+// temporary's, so any name the disk takes can be written.
 class ReplacementFile {
 public:
     ReplacementFile() = default;
@@ -51,7 +57,8 @@ public:
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-    // 0 when the new file is open, else the errno (the old file not writable, the folder full or read-only).
+    // 0 when the new file is open, else the errno (the old file not writable, the folder full or read-only, a
+    // name too long for the disk: ENAMETOOLONG).
     // A file that is new takes `newFileMode` less the umask.
     int Begin(const std::string& path, unsigned newFileMode = 0666);
     int Fd() const { return m_fd; }

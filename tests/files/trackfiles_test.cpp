@@ -16,12 +16,13 @@
 #include <vector>
 #include "logger/tracks/TrackFiles.h"
 #include "logger/tracks/TrackWriters.h"
-#include "logger/tracks/WriteFailure.h"
+#include "logger/tracks/FileErrorTexts.h"
 #include "platform/sys/timezone.h"
 #include "tests/files/TestSupport.h"
 #include "platform/win/winnls.h"
 #include "tests/support/ChildStderr.h"
 #include "tests/support/FullDisk.h"
+#include "tests/support/KilledChild.h"
 #include "tests/support/SmallDisk.h"
 
 namespace {
@@ -338,10 +339,8 @@ public:
     StallingDisk(int told, bool unnamed) : m_told(told), m_unnamed(unnamed) { zs::sys::SetFileWrites(this); }
     ~StallingDisk() override { zs::sys::SetFileWrites(nullptr); }
     ssize_t Write(int fd, const void* data, size_t size) override {
-        const ssize_t n = ::write(fd, data, size / 2 + 1);
-        [[maybe_unused]] const ssize_t told = ::write(m_told, "w", 1);
-        for (;;) ::pause();
-        return n;
+        [[maybe_unused]] const ssize_t n = ::write(fd, data, size / 2 + 1);
+        zs::test::TellAndWait(m_told);
     }
     int OpenUnnamed(const std::string& folder, unsigned mode) override {
         if (m_unnamed) return FileWrites::OpenUnnamed(folder, mode);
@@ -394,25 +393,14 @@ TEST_F(TrackFilesTest, AConversionKilledPartWayThenRunAgainLeavesOnlyWholeFiles)
         std::filesystem::create_directory(folder);
         const std::string source = folder + "/t.trl", output = folder + "/t.kml";
         zs::test::WriteFile(source, bytes);
-        int told[2];
-        ASSERT_EQ(::pipe2(told, O_CLOEXEC), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(told[0]);
-            StallingDisk disk(told[1], c.unnamed);
-            ConvertTrackFile(source, output, TrackFormat::Kml, zs::sys::FileMode::Text);
-            ::_exit(0);
-        }
-        ::close(told[1]);
-        char w = 0;
-        const ssize_t got = ::read(told[0], &w, 1);
-        ::close(told[0]);
-        ::kill(child, c.signal);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ASSERT_EQ(got, 1) << "the conversion ended before it wrote";
-        EXPECT_TRUE(WIFSIGNALED(status));
+        const zs::test::KilledChild killed = zs::test::KillWhenTold(
+            [&](int told) {
+                StallingDisk disk(told, c.unnamed);
+                ConvertTrackFile(source, output, TrackFormat::Kml, zs::sys::FileMode::Text);
+            },
+            c.signal);
+        ASSERT_TRUE(killed.reached) << "the conversion ended before it wrote";
+        EXPECT_TRUE(WIFSIGNALED(killed.status));
         // Named files are what the next write beside them clears away; unnamed ones never appear.
         EXPECT_EQ(zs::test::ListTree(folder).size(), c.unnamed ? 1u : 2u);
         {
@@ -427,7 +415,9 @@ TEST_F(TrackFilesTest, AConversionKilledPartWayThenRunAgainLeavesOnlyWholeFiles)
 
 // What the user reads after a real failed write, in every language of the string tables: a download's track file
 // and its KML conversion into a folder on a read-only disk (a tmpfs remounted read-only), onto a disk filled to the last byte (a small
-// tmpfs) and into a folder this user may not write to (as root, written by the user nobody in a child process).
+// tmpfs) and into a folder this user may not write to (as root, written by the user nobody in a child process); and
+// the NMEA conversion of a track file whose output name is longer than the disk takes, while one of the most it
+// takes (255 bytes) is written.
 TEST_F(TrackFilesTest, AFailedWriteTellsTheUserWhyInTheirLanguage) {
     const struct {
         LANGID language;
@@ -436,16 +426,18 @@ TEST_F(TrackFilesTest, AFailedWriteTellsTheUserWhyInTheirLanguage) {
         const char* readOnly;
         const char* full;
         const char* denied;
+        const char* tooLong;
     } languages[] = {
         {MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), "Cannot create file", "Cannot write file",
-         "The media is write protected.", "There is not enough space on the disk.", "Access is denied."},
+         "The media is write protected.", "There is not enough space on the disk.", "Access is denied.",
+         "The filename or extension is too long."},
         {MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), "Datei kann nicht erstellt werden", "Datei kann nicht geschrieben werden",
          "Der Datenträger ist schreibgeschützt.", "Auf dem Datenträger ist nicht genügend Speicherplatz vorhanden.",
-         "Zugriff verweigert."},
+         "Zugriff verweigert.", "Der Dateiname oder die Erweiterung ist zu lang."},
         {MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_TRADITIONAL), "無法建立檔案", "無法寫入檔案", "媒體有防寫保護。",
-         "磁碟空間不足。", "存取被拒。"},
+         "磁碟空間不足。", "存取被拒。", "檔案名稱或副檔名太長。"},
         {MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED), "无法创建文件", "无法写入文件", "介质受写入保护。",
-         "磁盘空间不足。", "拒绝访问。"},
+         "磁盘空间不足。", "拒绝访问。", "文件名或扩展名太长。"},
     };
     const std::vector<TrackRecord> records = {Point(1206000000)};
     const std::string name = "/bob_T-580_Start_20080320-080000_Finish_20080320-080000.trl";
@@ -466,6 +458,13 @@ TEST_F(TrackFilesTest, AFailedWriteTellsTheUserWhyInTheirLanguage) {
 
     const std::string source = m_dir / "t.trl";
     zs::test::WriteFile(source, Bytes(records));
+    // Track files whose NMEA outputs ("NMEA.txt" for ".trl") are named with 255 and 256 bytes.
+    const std::string longNames = m_dir / "long";
+    std::filesystem::create_directory(longNames);
+    const std::string fits = longNames + "/" + std::string(247, 'f') + ".trl";
+    const std::string tooLong = longNames + "/" + std::string(248, 'l') + ".trl";
+    zs::test::WriteFile(fits, Bytes(records));
+    zs::test::WriteFile(tooLong, Bytes(records));
     // The download's list for one folder: the line of its track file, then the line of a KML conversion into it.
     auto tell = [&](const std::string& folder) {
         Write(records, {}, 0, false, "bob", folder);
@@ -492,6 +491,12 @@ TEST_F(TrackFilesTest, AFailedWriteTellsTheUserWhyInTheirLanguage) {
         std::vector<std::string> lines = m_status.lines;
         std::istringstream told(child.stderrText);
         for (std::string line; std::getline(told, line);) lines.push_back(line);
+        for (const std::string& track : {fits, tooLong}) {
+            ConversionFailure failure;
+            const std::string output = ConversionOutputPath(track, TrackFormat::Nmea);
+            if (!ConvertTrackFile(track, output, TrackFormat::Nmea, zs::sys::FileMode::Text, &failure))
+                lines.push_back(FileFailureLine(failure.created, output, failure.error));
+        }
         EXPECT_EQ(lines, (std::vector<std::string>{
                              std::string(l.cannotCreate) + " " + readOnly.Dir() + name + ": " + l.readOnly,
                              std::string(l.cannotCreate) + " " + readOnly.Dir() + "/t.kml: " + l.readOnly,
@@ -499,6 +504,8 @@ TEST_F(TrackFilesTest, AFailedWriteTellsTheUserWhyInTheirLanguage) {
                              std::string(l.cannotWrite) + " " + full.Dir() + "/t.kml: " + l.full,
                              std::string(l.cannotCreate) + " " + denied + name + ": " + l.denied,
                              std::string(l.cannotCreate) + " " + denied + "/t.kml: " + l.denied,
+                             std::string(l.cannotCreate) + " " + ConversionOutputPath(tooLong, TrackFormat::Nmea) +
+                                 ": " + l.tooLong,
                          }));
     }
     SetThreadLocale(before);
@@ -506,6 +513,10 @@ TEST_F(TrackFilesTest, AFailedWriteTellsTheUserWhyInTheirLanguage) {
     EXPECT_EQ(zs::test::ListTree(readOnly.Dir()).size(), 0u);
     EXPECT_EQ(zs::test::ListTree(full.Dir()), std::vector<std::string>{"filler"});
     EXPECT_EQ(zs::test::ListTree(denied).size(), 0u);
+    const std::string written = ConversionOutputPath(fits, TrackFormat::Nmea);
+    EXPECT_EQ(written.size() - longNames.size() - 1, 255u);
+    EXPECT_FALSE(ReadFile(written).empty());
+    EXPECT_EQ(zs::test::ListTree(longNames).size(), 3u);
 }
 
 TEST_F(TrackFilesTest, ManyTracksAndLongPathsAreNotLimited) {

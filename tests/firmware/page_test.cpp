@@ -9,6 +9,7 @@
 #include "platform/win/dialogs.h"
 #include "platform/win/testing.h"
 #include "tests/firmware/UpdateHarness.h"
+#include "tests/support/SmallDisk.h"
 
 using namespace fwtest;
 
@@ -232,4 +233,56 @@ TEST_F(FirmwarePageTest, ANewImageClearsTheEarlierResult) {
     zs::test::Click(Control(IDC_FW_BROWSE));
     zs::test::ProcessEvents();
     EXPECT_EQ(Text(IDC_FW_FILE), m_images + "/bad.bin");
+}
+
+// After an update that went well, a run refused before it starts (the image's content changed since, or its folder
+// turned read-only so that the temporary image cannot be written) shows its message with the status line, the bar
+// and its percentage as they were before any update, as a newly chosen image does: never the earlier success.
+TEST_F(FirmwarePageTest, ARefusedRunAfterASuccessClearsTheEarlierResult) {
+    zs::test::SmallDisk card(m_images + "/card", 256 * 1024);
+    if (!card.Ready()) GTEST_SKIP() << card.Why();
+    auto& sim = StartSim();
+    m_clocks.Use<PacedClock>(sim);
+    // What the user sees of the result: the status line, the bar and its percentage, as painted.
+    const int shown[] = {IDC_FW_STATUS, IDC_FW_PROGRESS, IDC_FW_PERCENT};
+    auto paint = [&] {
+        for (int i = 0; i < 3; ++i) zs::test::ProcessEvents();
+        std::vector<std::vector<COLORREF>> pixels;
+        for (int id : shown) pixels.push_back(zs::test::GrabShown(Control(id)).data);
+        return pixels;
+    };
+    const auto beforeAnyUpdate = paint();
+    const std::string image = card.Path("fw.bin");
+    const struct {
+        const char* what;
+        std::function<void()> refuse;
+        std::string message;
+    } cases[] = {
+        {"the image changed", [&] { WriteBytes(image, ImageOf("987654321") + "x"); },
+         "The firmware file content is wrong, please select correct firmware file and then download again."},
+        {"its folder turned read-only", [&] { ASSERT_TRUE(card.ReadOnly()); },
+         "The temporary firmware file cannot be written beside the firmware file, please select a firmware file in a "
+         "writable folder."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(image, kGoodImage);
+        Browse(image);
+        zs::test::Click(Control(IDC_FW_DOWNLOAD));
+        ASSERT_TRUE(WaitForEnd());
+        ASSERT_EQ(Text(IDC_FW_STATUS), "Download and Update Successfully");
+        ASSERT_EQ(SendMessage(Control(IDC_FW_PROGRESS), PBM_GETPOS, 0, 0), 100);
+        ASSERT_FALSE(paint() == beforeAnyUpdate) << "the success is drawn as the page before any update";
+        c.refuse();
+        zs::test::Click(Control(IDC_FW_DOWNLOAD));
+        zs::test::ProcessEvents();
+        ASSERT_FALSE(page->IsUpdateRunning());
+        EXPECT_EQ(m_dialogs.Requests().back().text, c.message);
+        EXPECT_EQ(Text(IDC_FW_FILE), image);
+        EXPECT_EQ(Text(IDC_FW_STATUS), "Download and Update Status");
+        EXPECT_EQ(Text(IDC_FW_PERCENT), "0%");
+        EXPECT_EQ(SendMessage(Control(IDC_FW_PROGRESS), PBM_GETPOS, 0, 0), 0);
+        EXPECT_TRUE(paint() == beforeAnyUpdate) << "the status line, bar or percentage differs from before any update";
+    }
+    EXPECT_EQ(sim.ImagesVerified(), 2);
 }

@@ -6,13 +6,18 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <iostream>
+#include <optional>
 #include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 #include "platform/sys/outputfile.h"
 #include "tests/support/FullDisk.h"
+#include "tests/support/KilledChild.h"
 #include "tests/support/SmallDisk.h"
 
 namespace {
@@ -238,17 +243,27 @@ TEST_F(OutputFileTest, OnARealFullFilesystemTheOldFileStays) {
     EXPECT_EQ(Names(mountPoint), (std::vector<std::string>{"filler", "trip.kml"}));
 }
 
+// A file system without unnamed files (a FAT card), where a new file has its temporary name from the start.
+struct NoUnnamedFiles : zs::sys::FileWrites {
+    NoUnnamedFiles() { zs::sys::SetFileWrites(this); }
+    ~NoUnnamedFiles() override { zs::sys::SetFileWrites(nullptr); }
+    int OpenUnnamed(const std::string&, unsigned) override {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+};
+
+bool HasUnnamedFiles(const fs::path& dir) {
+    const int probe = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (probe < 0) return false;
+    ::close(probe);
+    return true;
+}
+
 // Where the file system has no unnamed files, a replacement first removes the temporaries of its name that killed
 // writers left, and only those: a running writer's, its own process's and other names' stay.
 TEST_F(OutputFileTest, WithoutUnnamedFilesOnlyTheTemporariesOfEndedWritersAreRemoved) {
-    struct NoUnnamedFiles : zs::sys::FileWrites {
-        NoUnnamedFiles() { zs::sys::SetFileWrites(this); }
-        ~NoUnnamedFiles() override { zs::sys::SetFileWrites(nullptr); }
-        int OpenUnnamed(const std::string&, unsigned) override {
-            errno = EOPNOTSUPP;
-            return -1;
-        }
-    } fat;
+    NoUnnamedFiles fat;
     const pid_t ended = ::fork();
     ASSERT_GE(ended, 0);
     if (ended == 0) ::_exit(0);
@@ -266,6 +281,95 @@ TEST_F(OutputFileTest, WithoutUnnamedFilesOnlyTheTemporariesOfEndedWritersAreRem
                                          ".other." + dead + "-0.tmp", ".ports." + dead + ".tmp"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Names(m_dir), expected);
+}
+
+// The disk of a writer killed at the worst moment: its new file is whole and named beside the old one, and the
+// rename is still to come.
+class StopBeforeRename : public zs::sys::FileWrites {
+public:
+    StopBeforeRename(int told, bool unnamed) : m_told(told), m_unnamed(unnamed) { zs::sys::SetFileWrites(this); }
+    ~StopBeforeRename() override { zs::sys::SetFileWrites(nullptr); }
+    int OpenUnnamed(const std::string& folder, unsigned mode) override {
+        if (m_unnamed) return FileWrites::OpenUnnamed(folder, mode);
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    int Rename(const std::string&, const std::string&) override { zs::test::TellAndWait(m_told); }
+
+private:
+    int m_told;
+    bool m_unnamed;
+};
+
+// A writer killed between naming its new file and renaming it over the old one leaves that name behind, with
+// unnamed files or without, for a short name and for the longest one the disk takes. The next write of the same
+// name puts the new file in place and leaves nothing of the killed one.
+TEST_F(OutputFileTest, AWriterKilledBeforeItsRenameLeavesNothingPastTheNextWrite) {
+    const std::string longest(255 - 4, 'n');
+    const struct {
+        bool unnamed;
+        std::string name;
+    } cases[] = {{true, "ports"}, {false, "ports"}, {true, longest + ".kml"}, {false, longest + ".kml"}};
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.unnamed ? "unnamed files, " : "named files, ") + std::to_string(c.name.size()) +
+                     "-byte name");
+        if (c.unnamed && !HasUnnamedFiles(m_dir)) {
+            std::cout << "[ SKIPPED  ] this file system has no unnamed files\n";
+            continue;
+        }
+        const fs::path folder = m_dir / std::to_string(round++);
+        fs::create_directory(folder);
+        const std::string target = (folder / c.name).string();
+        std::ofstream(target, std::ios::binary) << "old";
+        const zs::test::KilledChild killed = zs::test::KillWhenTold(
+            [&](int told) {
+                StopBeforeRename disk(told, c.unnamed);
+                zs::sys::ReplaceFileContents(target, "killed");
+            },
+            SIGKILL);
+        ASSERT_TRUE(killed.reached) << "the writer ended before its rename";
+        ASSERT_TRUE(WIFSIGNALED(killed.status));
+        ASSERT_EQ(Names(folder).size(), 2u);
+        EXPECT_EQ(Read(target), "old");
+        std::optional<NoUnnamedFiles> fat;
+        if (!c.unnamed) fat.emplace();
+        EXPECT_EQ(zs::sys::ReplaceFileContents(target, "new"), 0);
+        EXPECT_EQ(Read(target), "new");
+        EXPECT_EQ(Names(folder), std::vector<std::string>{c.name});
+    }
+}
+
+// A name of up to 255 bytes, the most the disk takes, is written, new or over an older file, with unnamed files
+// or without; a longer one fails as too long before anything is written.
+TEST_F(OutputFileTest, EveryNameTheDiskTakesIsWrittenAndALongerOneIsTooLong) {
+    const std::string stem(255 - 4, 'x');
+    std::string chinese;   // 85 characters of 3 bytes: a temporary's name is cut at a character's start
+    for (int i = 0; i < 85; ++i) chinese += "\xE4\xB8\xAD";
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed files" : "named files");
+        if (unnamed && !HasUnnamedFiles(m_dir)) continue;
+        std::optional<NoUnnamedFiles> fat;
+        if (!unnamed) fat.emplace();
+        const fs::path folder = m_dir / (unnamed ? "unnamed" : "named");
+        fs::create_directory(folder);
+        for (const std::string& name : {stem + ".kml", chinese, std::string(200, 'z')}) {
+            const std::string path = (folder / name).string();
+            EXPECT_EQ(zs::sys::ReplaceFileContents(path, "first"), 0) << name.size();
+            EXPECT_EQ(zs::sys::ReplaceFileContents(path, "second"), 0) << name.size();
+            EXPECT_EQ(Read(path), "second");
+            OutputFile out;
+            ASSERT_TRUE(out.Open(path, FileMode::Text)) << name.size();
+            out.Write("third\n");
+            EXPECT_TRUE(out.Close());
+            EXPECT_EQ(Read(path), "third\r\n");
+        }
+        OutputFile out;
+        EXPECT_FALSE(out.Open((folder / (stem + ".gpx1")).string(), FileMode::Text));
+        EXPECT_EQ(out.ErrorCode(), ENAMETOOLONG);
+        EXPECT_EQ(zs::sys::ReplaceFileContents((folder / (stem + ".kml1")).string(), "x"), ENAMETOOLONG);
+        EXPECT_EQ(Names(folder).size(), 3u);
+    }
 }
 
 TEST_F(OutputFileTest, AWholeFileReplacementFailsWithItsReasonAndKeepsTheOldFile) {

@@ -1,4 +1,4 @@
-#include "logger/tracks/WriteFailure.h"
+#include "logger/tracks/FileErrorTexts.h"
 
 #include <cerrno>
 #include "platform/mfc/CString.h"
@@ -19,6 +19,7 @@ std::string FileErrorReason(int err) {
     case ENOSPC: case EDQUOT: case EFBIG: return LoadedText(kIdsDiskFull);
     case EROFS: return LoadedText(kIdsWriteProtected);
     case EACCES: case EPERM: return LoadedText(kIdsAccessDenied);
+    case ENAMETOOLONG: return LoadedText(kIdsNameTooLong);
     default: return {};   // a missing folder, a name that is a folder...: the message with the path says enough
     }
 }
