@@ -138,7 +138,7 @@ const Elsewhere kElsewhere[] = {
     {{103, 104, 105, 106, 107, 109, 380, 381, 390, 391, 392, 412, 415, 416, 421, 430, 431, 432, 435, 445, 446, 447,
       451, 452},
      "message boxes"},
-    {{462, 463, 464}, "reasons of a failed write: message boxes and list lines of the file status"},
+    {{462, 463, 464, 465}, "reasons of a failed write: message boxes and list lines of the file status"},
 };
 
 // Texts the program shows in English whatever the language (they have no string of their own).
