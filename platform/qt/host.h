@@ -113,6 +113,8 @@ protected:
     void GiveKeyboardBack();
     QPointer<QWidget> keyboardBefore;   // where the keyboard was when F10 gave it to the bar
     void resizeEvent(QResizeEvent*) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
 };

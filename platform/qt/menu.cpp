@@ -148,6 +148,18 @@ void MenuFrame::GiveKeyboardBack() {
 
 void MenuFrame::resizeEvent(QResizeEvent*) { bar->setGeometry(0, 0, width(), kMenuBarHeight); }
 
+// A key typed while nothing in the window has the keyboard goes to the window itself, as on Windows to the active
+// window (F10 then reaches its menu bar).
+void MenuFrame::keyPressEvent(QKeyEvent* e) {
+    if (client && client->isEnabled()) QApplication::sendEvent(client, e);
+    else QWidget::keyPressEvent(e);
+}
+
+void MenuFrame::keyReleaseEvent(QKeyEvent* e) {
+    if (client && client->isEnabled()) QApplication::sendEvent(client, e);
+    else QWidget::keyReleaseEvent(e);
+}
+
 void MenuFrame::closeEvent(QCloseEvent* e) {
     e->ignore();
     if (client) CloseByWindowManager(WindowOf(client));
