@@ -152,10 +152,7 @@ void CloseDeviceScreen() {
         zs::win::TraceClose("no active window on the device screen: nothing closed");
         return;
     }
-    char title[256] = "";
-    GetWindowText(h, title, sizeof title);
-    zs::win::TraceClose(std::string("closing the active window \"") + title + "\"");
-    SendMessage(h, WM_SYSCOMMAND, SC_CLOSE, 0);
+    CloseByWindowManager(h);
 }
 
 void SetDeviceMessageBoxClose(QDialog* box, QAbstractButton* button) {
@@ -165,12 +162,12 @@ void SetDeviceMessageBoxClose(QDialog* box, QAbstractButton* button) {
 bool DeviceMessageBoxClosed(const QDialog* box) { return box->property(kClosePending).toBool(); }
 
 bool TakesInputOnDevice(HWND hwnd) {
-    // A window of the shell that cannot be active (a menu bar) is a part of its owner: it takes input only while its
-    // owner does, so a modal dialog over the owner shuts the owner's bar as well.
+    // A window of the shell that cannot be active (a menu bar) is a part of its owner, as the desktop's bar is a part
+    // of its window (MenuBarTakesInput): here the bar is a window of its own, so it is disabled with its owner.
     if (!(GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE)) return true;
     HWND owner = nullptr;
     zs::win::WithWindow(hwnd, [&](zs::win::Window& w) { owner = (w.style & WS_CHILD) ? nullptr : w.owner; });
-    return !owner || IsWindowEnabled(owner);
+    return MenuBarTakesInput(owner);
 }
 
 void DeviceWindowEnabled(HWND hwnd) {

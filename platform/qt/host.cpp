@@ -46,6 +46,7 @@
 #include "platform/win/app.h"
 #include "platform/win/dialogs.h"
 #include "platform/win/objectname.h"
+#include "platform/win/screen.h"
 #include "platform/win/foreign.h"
 #include "platform/win/testing.h"
 #include "platform/sys/profile.h"
@@ -264,9 +265,10 @@ protected:
         HandlerScope s;
         HWND h = WindowOf(this);
         int vk = VirtualKey(e->key());
-        // With Alt held the keys are system keys, as on Windows.
         bool alt = (e->modifiers() & Qt::AltModifier) != 0;
-        if (vk) SendMessage(h, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, static_cast<WPARAM>(vk), alt ? (1 | (1 << 29)) : 1);
+        if (vk)
+            SendMessage(h, IsSystemKey(vk, e->modifiers()) ? WM_SYSKEYDOWN : WM_KEYDOWN, static_cast<WPARAM>(vk),
+                        alt ? (1 | (1 << 29)) : 1);
         if (!IsWindow(h)) return;
         QByteArray text = e->text().toUtf8();
         if (text.size() == 1 && static_cast<unsigned char>(text[0]) >= 0x20)
@@ -277,8 +279,7 @@ protected:
     void keyReleaseEvent(QKeyEvent* e) override {
         HandlerScope s;
         int vk = VirtualKey(e->key());
-        bool alt = (e->modifiers() & Qt::AltModifier) != 0;
-        if (vk) SendMessage(WindowOf(this), alt ? WM_SYSKEYUP : WM_KEYUP, static_cast<WPARAM>(vk), 1);
+        if (vk) SendMessage(WindowOf(this), IsSystemKey(vk, e->modifiers()) ? WM_SYSKEYUP : WM_KEYUP, static_cast<WPARAM>(vk), 1);
     }
     void contextMenuEvent(QContextMenuEvent* e) override {
         HandlerScope s;
@@ -287,12 +288,8 @@ protected:
                     PointParam(e->globalPos()));
     }
     void closeEvent(QCloseEvent* e) override {
-        // The title bar's close button is the system menu's Close command; the program decides.
         e->ignore();
-        // A window disabled by a modal dialog is not the user's to close, as on Windows.
-        if (!IsWindowEnabled(WindowOf(this))) return;
-        HandlerScope s;
-        SendMessage(WindowOf(this), WM_SYSCOMMAND, SC_CLOSE, 0);
+        CloseByWindowManager(WindowOf(this));
     }
     void changeEvent(QEvent* e) override {
         if (e->type() == QEvent::WindowStateChange) {
@@ -371,6 +368,22 @@ public:
 }  // namespace
 
 int VirtualKeyOf(int qtKey) { return VirtualKey(qtKey); }
+
+bool IsSystemKey(int vk, Qt::KeyboardModifiers modifiers) { return (modifiers & Qt::AltModifier) || vk == VK_F10; }
+
+bool MenuBarTakesInput(HWND window) { return !window || IsWindowEnabled(window); }
+
+void CloseByWindowManager(HWND hwnd) {
+    char title[256] = "";
+    GetWindowText(hwnd, title, sizeof title);
+    if (!IsWindowEnabled(hwnd)) {
+        zs::win::TraceClose(std::string("the window manager's close of the disabled window \"") + title + "\": nothing done");
+        return;
+    }
+    zs::win::TraceClose(std::string("the window manager closes \"") + title + "\"");
+    HandlerScope s;
+    SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
 int LoopLevel() { return QThread::currentThread()->loopLevel(); }
 
 HandlerScope::HandlerScope() { ++g_handlerDepth; }

@@ -1,6 +1,7 @@
 // Inside the Qt backend: the widget side of a window and helpers shared by the backend's files.
 #pragma once
 #include <QFont>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <string>
@@ -111,15 +112,32 @@ public:
     class QMenuBar* bar = nullptr;
     QWidget* client = nullptr;
     bool eventFilter(QObject* o, QEvent* e) override;
+    // F10: the bar takes the keyboard with its first menu highlighted; F10 again or Escape gives the keyboard back.
+    void SelectBar();
 protected:
+    void GiveKeyboardBack();
+    QPointer<QWidget> keyboardBefore;   // where the keyboard was when F10 gave it to the bar
     void resizeEvent(QResizeEvent*) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
 };
 extern const int kMenuBarHeight;
 MenuFrame* MenuFrameOf(const QWidget* w);   // the frame a window's widget sits in, or nullptr
+// A menu bar is a part of the window it serves: it takes input only while that window does, so a modal window over
+// the window shuts its bar as well, as on Windows. The desktop's bar sits in its window's frame and keeps its look
+// (Windows does not grey a disabled window's bar): MenuFrame filters its input (menu.cpp). The handheld shell's bar
+// is a window of its own on the device's screen, disabled with its owner (TakesInputOnDevice, device.cpp).
+bool MenuBarTakesInput(HWND window);
+// The window manager's close of a top-level window (its title bar's close button, Alt+F4) is the system menu's
+// Close command, which the program decides on; a disabled window takes none, as a window under a modal one on
+// Windows takes no click on its title bar.
+void CloseByWindowManager(HWND hwnd);
 void InstallKeyFilter(class QApplication* app);
 int VirtualKeyOf(int qtKey);
+// With Alt held the keys are system keys (WM_SYSKEYDOWN, WM_SYSKEYUP), and F10 is one by itself, as on Windows.
+bool IsSystemKey(int vk, Qt::KeyboardModifiers modifiers);
 int LoopLevel();
 
 // The handheld profile's stand-in for the device screen (nullptr on the desktop profile), created on demand.

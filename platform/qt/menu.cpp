@@ -8,8 +8,10 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QThread>
@@ -40,6 +42,28 @@ public:
         }
         return s;
     }
+    // The menu the keyboard is on (after F10) shows highlighted as an open one does: the toolkit's own look marks
+    // only an open menu, and the user must see where the keyboard is.
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (element == CE_MenuBarItem && item && widget && widget->hasFocus() && (item->state & State_Selected)) {
+            QStyleOptionMenuItem selected(*item);
+            selected.state |= State_Sunken;
+            QProxyStyle::drawControl(element, &selected, painter, widget);
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    // The keyboard reaches the bar as on Windows (F10 selects it, then Down or Enter opens a menu and Escape leaves
+    // it), only while its window takes input.
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* data) const override {
+        if (hint == SH_MenuBar_AltKeyNavigation) {
+            const MenuFrame* frame = MenuFrameOf(widget);
+            return frame && frame->client && MenuBarTakesInput(WindowOf(frame->client));
+        }
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
 };
 }  // namespace
 
@@ -52,13 +76,26 @@ MenuFrame::MenuFrame() : QWidget(nullptr) {
     bar->setStyle(style);
     bar->setGeometry(0, 0, width(), kMenuBarHeight);
     bar->installEventFilter(this);
+    // A command chosen from a menu that F10 reached gives the keyboard back as Escape does.
+    connect(bar, &QMenuBar::triggered, this, [this] {
+        if (keyboardBefore) GiveKeyboardBack();
+    });
 }
 
-// The bar is a part of its window: while a modal dialog (or the program) has disabled the window, the bar takes no
-// click and no key, and its Alt shortcuts open nothing, as on Windows. It looks as it did: Windows does not grey a
-// disabled window's menu bar.
+// While a modal dialog (or the program) has disabled the window, the bar takes no click and no key, and its Alt
+// shortcuts open nothing (MenuBarTakesInput, host.h). It looks as it did: Windows does not grey a disabled window's
+// menu bar, so the bar is not disabled but kept from its input here.
 bool MenuFrame::eventFilter(QObject* o, QEvent* e) {
-    if (o != bar || !client || IsWindowEnabled(WindowOf(client))) return false;
+    if (o != bar || !client) return false;
+    if (MenuBarTakesInput(WindowOf(client))) {
+        // Escape on the bar that F10 selected gives the keyboard back (the toolkit would leave it on the bar).
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape && keyboardBefore &&
+            bar->hasFocus() && !QApplication::activePopupWidget()) {
+            GiveKeyboardBack();
+            return true;
+        }
+        return false;
+    }
     switch (e->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
@@ -76,13 +113,56 @@ bool MenuFrame::eventFilter(QObject* o, QEvent* e) {
     }
 }
 
+void MenuFrame::SelectBar() {
+    if (!bar->isVisible()) return;
+    if (bar->hasFocus() && keyboardBefore) {
+        GiveKeyboardBack();
+        return;
+    }
+    QAction* first = nullptr;
+    for (QAction* a : bar->actions())
+        if (!a->isSeparator() && a->isVisible() && !bar->actionGeometry(a).isEmpty()) {
+            first = a;
+            break;
+        }
+    if (!first) return;
+    QWidget* focus = QApplication::focusWidget();
+    keyboardBefore = focus && isAncestorOf(focus) && focus != bar ? focus : client;
+    // The first menu is highlighted as the pointer resting on it highlights it; the bar then opens it for Down or
+    // Enter and moves along it for Left and Right.
+    const QPoint at = bar->actionGeometry(first).center();
+    QMouseEvent rest(QEvent::MouseMove, QPointF(at), QPointF(bar->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(bar, &rest);
+    bar->setFocus(Qt::MenuBarFocusReason);
+    bar->update();
+}
+
+// The keyboard goes back where it was before F10; the bar drops its highlight as it loses the keyboard.
+void MenuFrame::GiveKeyboardBack() {
+    QPointer<QWidget> back = keyboardBefore;
+    keyboardBefore = nullptr;
+    if (back && back->isEnabled() && back->isVisible()) back->setFocus(Qt::MenuBarFocusReason);
+    else if (bar->hasFocus()) bar->clearFocus();
+}
+
 void MenuFrame::resizeEvent(QResizeEvent*) { bar->setGeometry(0, 0, width(), kMenuBarHeight); }
 
+// A key typed while nothing in the window has the keyboard goes to the window itself, as on Windows to the active
+// window (F10 then reaches its menu bar).
+void MenuFrame::keyPressEvent(QKeyEvent* e) {
+    if (client && client->isEnabled()) QApplication::sendEvent(client, e);
+    else QWidget::keyPressEvent(e);
+}
+
+void MenuFrame::keyReleaseEvent(QKeyEvent* e) {
+    if (client && client->isEnabled()) QApplication::sendEvent(client, e);
+    else QWidget::keyReleaseEvent(e);
+}
+
 void MenuFrame::closeEvent(QCloseEvent* e) {
-    // The title bar's close button is the system menu's Close command; the program decides.
     e->ignore();
-    HandlerScope s;
-    if (client) SendMessage(WindowOf(client), WM_SYSCOMMAND, SC_CLOSE, 0);
+    if (client) CloseByWindowManager(WindowOf(client));
 }
 
 // The frame is what the window manager minimises: the window in it is minimised with it (IsIconic).
@@ -193,7 +273,7 @@ public:
         int vk = VirtualKeyOf(k->key());
         bool alt = (k->modifiers() & Qt::AltModifier) != 0;
         bool up = e->type() == QEvent::KeyRelease;
-        UINT msg = alt ? (up ? WM_SYSKEYUP : WM_SYSKEYDOWN) : (up ? WM_KEYUP : WM_KEYDOWN);
+        UINT msg = IsSystemKey(vk, k->modifiers()) ? (up ? WM_SYSKEYUP : WM_SYSKEYDOWN) : (up ? WM_KEYUP : WM_KEYDOWN);
         uint32_t token = ++g_nextKey;
         if (!token) token = ++g_nextKey;
         QueuedKey q;
@@ -254,6 +334,14 @@ void SyncMenuBar(HWND hwnd) {
         }
         zs::win::WithWindow(hwnd, [&](zs::win::Window& win) { win.menuHeight = menu ? kMenuBarHeight : 0; });
         SyncGeometryHere(hwnd);
+        return 0;
+    });
+}
+
+void SelectMenuBar(HWND hwnd) {
+    zs::win::RunOnOwnerThread(hwnd, [hwnd]() -> LRESULT {
+        MenuFrame* frame = MenuFrameOf(WidgetOf(hwnd));
+        if (frame && MenuBarTakesInput(hwnd)) frame->SelectBar();
         return 0;
     });
 }

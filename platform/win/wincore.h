@@ -166,6 +166,8 @@ void SyncObjectName(HWND hwnd);
 void SetRedraw(HWND hwnd, bool on);
 void BringToFront(HWND hwnd);           // raises and activates a top-level window
 void SyncMenuBar(HWND hwnd);                // builds (or removes) the window's menu bar after SetMenu/DrawMenuBar
+// SC_KEYMENU: selects the window's menu bar, its first menu highlighted and the keyboard on the bar (again: leaves it).
+void SelectMenuBar(HWND hwnd);
 // Shows a pop-up menu at a screen point (aligned by the TPM_*ALIGN flags) and returns the chosen command (0: none);
 // WM_INITMENUPOPUP first.
 UINT_PTR TrackPopup(HMENU menu, HWND owner, POINT screen, UINT flags);

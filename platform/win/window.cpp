@@ -1577,6 +1577,11 @@ int MulDiv(int number, int numerator, int denominator) {
 
 // ---- default procedure ----
 
+namespace {
+// F10 went down in this thread's window: its release selects the menu bar.
+thread_local bool t_f10Down = false;
+}  // namespace
+
 LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_NCCREATE: return TRUE;
@@ -1617,9 +1622,26 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return n;
     }
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
+    // F10 pressed and released is the keyboard's way into the menu bar of the window it was typed in (its
+    // top-level window, wherever the focus is inside).
+    case WM_SYSKEYDOWN:
+        if (wParam == VK_F10) t_f10Down = true;
+        return 0;
+    case WM_SYSKEYUP:
+        if (wParam == VK_F10 && t_f10Down) {
+            t_f10Down = false;
+            HWND top = hwnd;
+            while (GetWindowLongPtr(top, GWL_STYLE) & WS_CHILD) top = GetParent(top);
+            if (top) SendMessage(top, WM_SYSCOMMAND, SC_KEYMENU, 0);
+        }
+        return 0;
     case WM_SYSCOMMAND:
         switch (wParam & 0xFFF0) {
         case SC_CLOSE: SendMessage(hwnd, WM_CLOSE, 0, 0); break;
+        case SC_KEYMENU:
+            // A window under a modal one takes no key, its menu bar none either.
+            if (IsWindowEnabled(hwnd) && GetMenu(hwnd)) zs::host::SelectMenuBar(hwnd);
+            break;
         case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
         case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
         }

@@ -350,9 +350,9 @@ const ModalKind kModalKinds[] = {
 };
 
 // As on Windows, a window that a modal window has disabled takes no input in its menu bar either: while the dialog,
-// box or chooser is up, a click on "File" and Alt+F (also typed at once after the click, while the window manager
-// still has the owner active) open nothing, and Escape still ends the modal window; once it has ended, the same click
-// and Alt+F open "File" again and its Exit is chosen.
+// box or chooser is up, a click on "File", Alt+F and F10 with Down (also typed at once after the click, while the
+// window manager still has the owner active) open nothing, and Escape still ends the modal window; once it has ended,
+// the same click, Alt+F, and F10 with Down open "File" again and its Exit is chosen.
 TEST(WindowManager, ADisabledOwnersMenuBarTakesNoClickAndNoKeyUntilTheModalWindowEnds) {
     for (const ModalKind& kind : kModalKinds) {
         SCOPED_TRACE(kind.name);
@@ -375,9 +375,9 @@ TEST(WindowManager, ADisabledOwnersMenuBarTakesNoClickAndNoKeyUntilTheModalWindo
             WaitFor([&] { return (modal = ClientTitled(kind.title)) != 0 && Managed(modal); });
             toModal();
             ClickFile(ownerId);
-            Shell("xdotool key alt+f");
+            Shell("xdotool key alt+f F10 Down");
             toModal();
-            Shell("xdotool key alt+f");
+            Shell("xdotool key alt+f F10 Down");
             Shell("xdotool key Escape");
             escapeEnded = WaitFor([&] { return ended.load(); });
             // A menu that opened kept the Escape: end the modal window all the same, so that the test reports.
@@ -398,7 +398,7 @@ TEST(WindowManager, ADisabledOwnersMenuBarTakesNoClickAndNoKeyUntilTheModalWindo
 
         // Afterwards the bar works again, by the mouse and by the keyboard (the click has made the owner active).
         std::atomic<bool> afterDone{false};
-        bool ownerActive = false, clickOpened = false, keyOpened = false;
+        bool ownerActive = false, clickOpened = false, keyOpened = false, f10Opened = false;
         std::thread after([&] {
             ClickFile(ownerId);
             clickOpened = WaitFor([] { return g_menusOpened.load() >= 1; });
@@ -407,6 +407,9 @@ TEST(WindowManager, ADisabledOwnersMenuBarTakesNoClickAndNoKeyUntilTheModalWindo
             Shell("xdotool key alt+f");
             keyOpened = WaitFor([] { return g_menusOpened.load() >= 2; });
             ChooseExit(2);
+            Shell("xdotool key F10 Down");
+            f10Opened = WaitFor([] { return g_menusOpened.load() >= 3; });
+            ChooseExit(3);
             afterDone = true;
         });
         zs::test::WaitUntil([&] { return afterDone.load(); });
@@ -414,7 +417,8 @@ TEST(WindowManager, ADisabledOwnersMenuBarTakesNoClickAndNoKeyUntilTheModalWindo
         EXPECT_TRUE(ownerActive) << "the owner did not become active again";
         EXPECT_TRUE(clickOpened) << "a click on File opened nothing after the " << kind.name;
         EXPECT_TRUE(keyOpened) << "Alt+F opened nothing after the " << kind.name;
-        EXPECT_GE(g_exitsChosen.load(), 2);
+        EXPECT_TRUE(f10Opened) << "F10 and Down opened nothing after the " << kind.name;
+        EXPECT_GE(g_exitsChosen.load(), 3);
         DestroyWindow(owner);
     }
 }

@@ -4,36 +4,24 @@
 # (Alt+F4): the program must end by itself with exit status 0. Every wait is bounded; the time from the close to
 # the end is printed.
 set -euo pipefail
-# On X the toolkit talks to the session bus, whose library keeps memory that no name of a function tells apart: leaks
-# are checked by the same code's runs offscreen, memory errors here as there.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 viewer=$1
 sim=$2
-source "$(dirname "${BASH_SOURCE[0]}")/../support/x_session.sh"
-source "$(dirname "${BASH_SOURCE[0]}")/../support/shell_test.sh"
-zs_test_dir zs-viewer-close
+source "$(dirname "${BASH_SOURCE[0]}")/viewer_session.sh"
+viewer_session zs-viewer-close
 dir=$ZS_TEST_DIR
 
-zs_x_session "$dir" || zs_fail "no X session"
-
-mkdir -p "$dir/run" "$dir/sys/class/tty"
-chmod 700 "$dir/run"
-export ZS_PORT_MAP="$dir/ports" ZS_SYSFS_ROOT="$dir/sys" XDG_RUNTIME_DIR="$dir/run" QT_QPA_PLATFORM=xcb
 "$sim" --map "$ZS_PORT_MAP" --com 1 --plain --baud 4800 --period 100 >"$dir/sim.out" 2>"$dir/sim.err" &
 ZS_TEST_PIDS+=($!)
 zs_wait_for 60 test -s "$dir/sim.out" || zs_fail "receiver-sim did not start"
 pty=$(awk 'NR == 1 {print $2}' "$dir/sim.out")   # "COM1 /dev/pts/N"
 
-"$viewer" >"$dir/viewer.log" 2>&1 &
-viewer_pid=$!
-ZS_TEST_PIDS+=("$viewer_pid")
-window=$(timeout 60 xdotool search --sync --name '^Orvex viewer$' | head -n1) || zs_fail "no viewer window"
+viewer_start "$viewer"
 # "Open GPS" lies at (130..220, 60..80) in the setup panel, which starts at x = 1 of the client area, below the
 # 20-pixel menu bar.
 opened() { for fd in /proc/"$viewer_pid"/fd/*; do [ "$(readlink "$fd")" = "$pty" ] && return 0; done; return 1; }
 # A click that reaches the window before the program serves it is lost: click again while the port stays closed.
 for ((try = 0; try < 6; try++)); do
-  xdotool mousemove --window "$window" 176 90 click 1
+  viewer_clicks 176 90
   zs_wait_for 15 opened && break
 done
 opened || zs_fail "the viewer did not open COM1 ($pty)"
