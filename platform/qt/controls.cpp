@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QListWidget>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmapCache>
@@ -239,6 +240,22 @@ protected:
     }
 };
 
+// Enter presses the push button that holds the keyboard, as the dialog manager does, not the dialog's default one.
+class PushButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            HandlerScope s;
+            click();
+            return;
+        }
+        QPushButton::keyPressEvent(e);
+    }
+};
+
 // An owner-drawn button: the parent draws it on every paint (WM_DRAWITEM) with the pressed, focus and disabled
 // states; the button keeps its text, which is its accessible name.
 class OwnerDrawButton : public QPushButton {
@@ -440,7 +457,7 @@ QWidget* CreateButton(zs::win::Window& w, QWidget* parent) {
         break;
     }
     default: {
-        auto* p = new QPushButton(Mnemonic(w.text), parent);
+        auto* p = new PushButton(Mnemonic(w.text), parent);
         p->setAutoDefault(false);
         p->setDefault(type == BS_DEFPUSHBUTTON);
         b = p;
