@@ -240,19 +240,30 @@ protected:
     }
 };
 
-// Enter presses the push button that holds the keyboard, as the dialog manager does, not the dialog's default one.
+// In a dialog, Enter presses the push button that holds the keyboard, as the dialog manager does, not the dialog's
+// default one.
 class PushButton : public QPushButton {
 public:
     using QPushButton::QPushButton;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override {
-        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && InDialog()) {
             HandlerScope s;
             click();
             return;
         }
         QPushButton::keyPressEvent(e);
+    }
+
+private:
+    bool InDialog() const {
+        for (HWND h = GetParent(WindowOf(this)); h; h = (StyleOf(h) & WS_CHILD) ? GetParent(h) : nullptr) {
+            bool dialog = false;
+            zs::win::WithWindow(h, [&](zs::win::Window& w) { dialog = w.isDialog; });
+            if (dialog) return true;
+        }
+        return false;
     }
 };
 

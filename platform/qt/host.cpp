@@ -217,7 +217,8 @@ QWidget* TopWindowWidget(QWidget* w) {
     return WidgetOf(h);
 }
 
-// A hold is alive while the focus in its window is still the spot's (or nowhere: disabling a whole window drops it).
+// A hold is alive while the focus in its window is still the spot's, or nowhere (where the toolkit leaves it while
+// the whole window is disabled).
 bool HoldIsAlive(const FocusHold& hold) {
     if (!hold.spot || !hold.control || !hold.spot->isAncestorOf(hold.control)) return false;
     QWidget* focus = hold.spot->window()->focusWidget();
@@ -656,7 +657,9 @@ void SyncEnabledHere(HWND hwnd) {
     if (!w) return;
     const bool onDevice = OnDeviceScreen(w);
     const bool enable = enabled && (!onDevice || TakesInputOnDevice(hwnd));
-    if (!enable && w->isEnabled()) {
+    // A control (or a page holding it) disabled under the keyboard keeps it; a whole window disabled by a modal one
+    // gets its focus back when that ends.
+    if (!enable && w->isEnabled() && TopWindowWidget(w) != w) {
         QWidget* focus = w->window()->focusWidget();
         if (focus && (focus == w || w->isAncestorOf(focus))) HoldFocusFor(focus);
     }
