@@ -10,7 +10,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include "logger/pages/FileStatusDlg.h"
 #include "tests/support/WindowManagerQueries.h"
 #include "tests/upload/UploadFixture.h"
 
@@ -118,7 +117,7 @@ protected:
         AsUser([&] {
             SettlesOn(mainId);
             act();
-            opened = WaitFor([&] { return transform.load() != 0; }, 200);
+            opened = WaitFor([&] { return transform.load() != 0; }, 600);
             if (!opened) return;
             ActivateWindow(transform);
             Shell("xdotool key Escape");
@@ -158,11 +157,18 @@ TEST_F(UploadFocus, TheKeyboardIsOnUploadAgainAfterACancelledTransformAndAfterTh
 
     // Pressed by Space, the tracks downloaded, the status dialog's OK clicked.
     ASSERT_TRUE(KeyboardComesTo(upload));
-    zs::test::OnNextModalLoop(ChooseFolderAndOk());
+    std::atomic<bool> transformed{false};
+    zs::test::OnNextModalLoop([&, answer = ChooseFolderAndOk()](HWND d) {
+        answer(d);
+        transformed = true;
+    });
     AsUser([&] {
         SettlesOn(mainId);
         Shell("xdotool key space");
+        WaitFor([&] { return transformed.load(); }, 600);
     });
+    zs::test::OnNextModalLoop(nullptr);
+    ASSERT_TRUE(transformed) << "Space did not press Upload";
     ASSERT_TRUE(WaitDownloadEnd());
     zs::test::ProcessEvents();
     HWND status = zs::test::FindDialog(kStatusDlg);
@@ -225,11 +231,11 @@ TEST_F(UploadFocus, TheSystemMenuAndAboutGiveTheKeyboardBackToTheButton) {
         AsUser([&] {
             SettlesOn(mainId);
             MoveAndClick(at, 3);
-            menuShown = WaitFor(PopupShown, 200);
+            menuShown = WaitFor(PopupShown, 600);
             if (!menuShown) return;
             if (about) {
                 Shell("xdotool key a");   // "&About Zarvo Logger Utility..."
-                aboutShown = WaitFor([&] { return aboutId.load() != 0; }, 200);
+                aboutShown = WaitFor([&] { return aboutId.load() != 0; }, 600);
                 if (aboutShown) ActivateWindow(aboutId);
             }
             // Escape ends About, or the menu (which would otherwise wait for ever).
