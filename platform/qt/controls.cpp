@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QListWidget>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmapCache>
@@ -239,6 +240,33 @@ protected:
     }
 };
 
+// In a dialog, Enter presses the push button that holds the keyboard, as the dialog manager does, not the dialog's
+// default one.
+class PushButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && InDialog()) {
+            HandlerScope s;
+            click();
+            return;
+        }
+        QPushButton::keyPressEvent(e);
+    }
+
+private:
+    bool InDialog() const {
+        for (HWND h = GetParent(WindowOf(this)); h; h = (StyleOf(h) & WS_CHILD) ? GetParent(h) : nullptr) {
+            bool dialog = false;
+            zs::win::WithWindow(h, [&](zs::win::Window& w) { dialog = w.isDialog; });
+            if (dialog) return true;
+        }
+        return false;
+    }
+};
+
 // An owner-drawn button: the parent draws it on every paint (WM_DRAWITEM) with the pressed, focus and disabled
 // states; the button keeps its text, which is its accessible name.
 class OwnerDrawButton : public QPushButton {
@@ -440,7 +468,7 @@ QWidget* CreateButton(zs::win::Window& w, QWidget* parent) {
         break;
     }
     default: {
-        auto* p = new QPushButton(Mnemonic(w.text), parent);
+        auto* p = new PushButton(Mnemonic(w.text), parent);
         p->setAutoDefault(false);
         p->setDefault(type == BS_DEFPUSHBUTTON);
         b = p;

@@ -201,6 +201,67 @@ void RecordInput(QWidget* w, const QPoint& local) {
     zs::win::SetLastInputPos(POINT{g.x(), g.y()});
 }
 
+// On Windows a control keeps the keyboard while it is disabled (keys typed meanwhile go nowhere) and has it again
+// once it is enabled; the toolkit cannot leave the focus on a disabled widget and would move it on, to a control
+// whose keys do something (the tab strip, where Enter presses the dialog's OK). So the control's top-level window
+// holds the focus for it meanwhile. Any other focus given in that window in between ends the hold.
+struct FocusHold {
+    QPointer<QWidget> spot;      // the top-level window's widget, which holds the focus
+    QPointer<QWidget> control;   // the disabled control whose keyboard it is
+};
+std::vector<FocusHold> g_focusHolds;
+
+// The widget of the top-level window of `w`'s window (in the window manager's sense, or on the device's screen).
+QWidget* TopWindowWidget(QWidget* w) {
+    HWND h = WindowOf(w);
+    while (h && (GetWindowLongPtr(h, GWL_STYLE) & WS_CHILD) && GetParent(h)) h = GetParent(h);
+    return WidgetOf(h);
+}
+
+// A hold is alive while the focus in its window is still the spot's, or nowhere (where the toolkit leaves it while
+// the whole window is disabled).
+bool HoldIsAlive(const FocusHold& hold) {
+    if (!hold.spot || !hold.control || !hold.spot->isAncestorOf(hold.control)) return false;
+    QWidget* focus = hold.spot->window()->focusWidget();
+    return !focus || focus == hold.spot;
+}
+
+// The control whose keyboard is held in the toolkit window `window`, nullptr when none.
+QWidget* HeldControlIn(const QWidget* window) {
+    std::erase_if(g_focusHolds, [](const FocusHold& h) { return !HoldIsAlive(h); });
+    for (const FocusHold& h : g_focusHolds)
+        if (h.spot->window() == window) return h.control;
+    return nullptr;
+}
+
+// Keeps the keyboard for `control`, which is disabled or about to be.
+void HoldFocusFor(QWidget* control) {
+    QWidget* spot = TopWindowWidget(control);
+    if (!spot || spot == control) return;
+    std::erase_if(g_focusHolds, [&](const FocusHold& h) { return h.spot == spot || !h.spot || !h.control; });
+    g_focusHolds.push_back(FocusHold{spot, control});
+    if (spot->isEnabled()) spot->setFocus(Qt::OtherFocusReason);
+}
+
+// `w` has been enabled: a control it held the keyboard for (itself or one inside it) that can take the keyboard now
+// takes it; one still disabled stays held.
+void GiveHeldFocusBack(QWidget* w) {
+    std::erase_if(g_focusHolds, [](const FocusHold& h) { return !HoldIsAlive(h); });
+    for (auto it = g_focusHolds.begin(); it != g_focusHolds.end(); ++it) {
+        if (it->control != w && !w->isAncestorOf(it->control)) continue;
+        QWidget* control = it->control;
+        QWidget* spot = it->spot;
+        if (!control->isEnabled()) {
+            if (spot->isEnabled() && !spot->window()->focusWidget()) spot->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        g_focusHolds.erase(it);
+        // A control hidden meanwhile does not take it: the window keeps it, and its keys work again.
+        if (control->isVisibleTo(spot)) control->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+}
+
 // The widget of a window of a program's own class (and of dialogs): its events become messages.
 class WindowWidget : public QWidget {
 public:
@@ -262,6 +323,7 @@ protected:
         SendMessage(WindowOf(this), WM_MOUSEMOVE, 0, PointParam(e->position().toPoint()));
     }
     void keyPressEvent(QKeyEvent* e) override {
+        if (HoldsTheKeyboard()) return;
         HandlerScope s;
         HWND h = WindowOf(this);
         int vk = VirtualKey(e->key());
@@ -277,6 +339,7 @@ protected:
         if (vk == VK_ESCAPE || vk == VK_RETURN) zs::win::PressDialogKey(h, vk);
     }
     void keyReleaseEvent(QKeyEvent* e) override {
+        if (HoldsTheKeyboard()) return;
         HandlerScope s;
         int vk = VirtualKey(e->key());
         if (vk) SendMessage(WindowOf(this), IsSystemKey(vk, e->modifiers()) ? WM_SYSKEYUP : WM_KEYUP, static_cast<WPARAM>(vk), 1);
@@ -297,6 +360,13 @@ protected:
             zs::win::WithWindow(WindowOf(this), [&](zs::win::Window& w) { w.minimized = min; });
         }
         QWidget::changeEvent(e);
+    }
+
+private:
+    // Keys typed while this window holds the keyboard for a disabled control go nowhere, as the control's would.
+    bool HoldsTheKeyboard() {
+        QWidget* held = HeldControlIn(window());
+        return held && TopWindowWidget(held) == this;
     }
 };
 
@@ -449,11 +519,13 @@ void CreateWidget(zs::win::Window& w) {
     if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) KeepScrollBarsStill(area);
     if (!widget) {
         widget = new WindowWidget(parent);
+        const bool dialog = QString::compare(Q(w.className), QStringLiteral("#32770"), Qt::CaseInsensitive) == 0;
         // A window of a class with a plain colour brush covers its rectangle at every paint (a dialog chooses its
         // brush when it paints): when it is painted again, the windows beneath it are not.
-        if (QString::compare(Q(w.className), QStringLiteral("#32770"), Qt::CaseInsensitive) != 0 &&
-            IsOpaqueBrush(w.background))
-            widget->setAttribute(Qt::WA_OpaquePaintEvent);
+        if (!dialog && IsOpaqueBrush(w.background)) widget->setAttribute(Qt::WA_OpaquePaintEvent);
+        // A click on a dialog's or a page's own area (or on a static in it) leaves the keyboard where it is, as the
+        // dialog manager does.
+        if (dialog) widget->setFocusPolicy(Qt::NoFocus);
         if (!parent) {
             widget->setWindowFlags(TopLevelFlags(w.style, w.owner != nullptr));
             widget->setWindowTitle(Q(w.text));
@@ -597,7 +669,15 @@ void SyncEnabledHere(HWND hwnd) {
     zs::win::WithWindow(hwnd, [&](zs::win::Window& win) { enabled = win.enabled; });
     if (!w) return;
     const bool onDevice = OnDeviceScreen(w);
-    w->setEnabled(enabled && (!onDevice || TakesInputOnDevice(hwnd)));
+    const bool enable = enabled && (!onDevice || TakesInputOnDevice(hwnd));
+    // A control (or a page holding it) disabled under the keyboard keeps it; a whole window disabled by a modal one
+    // gets its focus back when that ends.
+    if (!enable && w->isEnabled() && TopWindowWidget(w) != w) {
+        QWidget* focus = w->window()->focusWidget();
+        if (focus && (focus == w || w->isAncestorOf(focus))) HoldFocusFor(focus);
+    }
+    w->setEnabled(enable);
+    if (enable) GiveHeldFocusBack(w);
     if (onDevice) DeviceWindowEnabled(hwnd);
 }
 
@@ -767,15 +847,27 @@ void SetFocus(HWND hwnd) {
     if (QWidget* w = WidgetOf(hwnd)) w->setFocus(Qt::OtherFocusReason);
 }
 
+// A disabled control whose keyboard its window holds has the focus, as on Windows.
 HWND FocusWindow() {
     if (!g_app) return nullptr;
-    return WindowOf(QApplication::focusWidget());
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* held = focus ? HeldControlIn(focus->window()) : nullptr;
+    return WindowOf(held ? held : focus);
 }
 
 HWND FocusInWindowOf(HWND hwnd) {
     QWidget* w = WidgetOf(hwnd);
     if (MenuFrame* f = w ? MenuFrameOf(w) : nullptr) w = f;
-    return w ? WindowOf(w->window()->focusWidget()) : nullptr;
+    if (!w) return nullptr;
+    QWidget* held = HeldControlIn(w->window());
+    return WindowOf(held ? held : w->window()->focusWidget());
+}
+
+void GiveFocusBack(HWND control) {
+    QWidget* w = WidgetOf(control);
+    if (!w) return;
+    if (w->isEnabled()) w->setFocus(Qt::OtherFocusReason);
+    else HoldFocusFor(w);
 }
 
 POINT ClientOrigin(HWND hwnd) {

@@ -29,7 +29,9 @@ struct TabItem {
 
 class TabWidget : public QWidget {
 public:
-    explicit TabWidget(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
+    // A click takes the keyboard on a tab only: one on the page inside (its empty part, a static) leaves it where it
+    // is, as on Windows.
+    explicit TabWidget(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::TabFocus); }
     std::vector<TabItem> items;
     int cur = -1;
     int focus = -1;
@@ -117,6 +119,7 @@ protected:
     }
     void mousePressEvent(QMouseEvent* e) override {
         HandlerScope s;
+        if (HitTest(e->position().toPoint()) >= 0) setFocus(Qt::MouseFocusReason);
         QPoint g = mapToGlobal(e->position().toPoint());
         zs::win::SetLastInputPos(POINT{g.x(), g.y()});
         SendMessage(WindowOf(this), WM_LBUTTONDOWN, 1, MAKELPARAM(e->position().toPoint().x(), e->position().toPoint().y()));

@@ -10,6 +10,7 @@
 
 namespace zs::host {
 HWND FocusInWindowOf(HWND hwnd);   // the focus the top-level window of hwnd keeps, active or not
+void GiveFocusBack(HWND control);   // the focus to control, or kept for it while it is disabled
 }  // namespace zs::host
 
 namespace zs::win {
@@ -86,8 +87,8 @@ std::string StripMnemonic(const std::string& s) {
 
 // The control of the owner's window that held the keyboard when a modal dialog, box or chooser began gets it back when
 // it ends, as the dialog manager gives it back: the owner's keys (a program's accelerators) work at once. A control
-// gone, hidden or disabled by then leaves the keyboard with the owner's window itself. Widgets and their focus live on
-// the GUI thread only.
+// disabled by then keeps it and has it again once it is enabled; one gone or hidden leaves the keyboard with the
+// owner's window itself. Widgets and their focus live on the GUI thread only.
 class OwnerFocus {
 public:
     OwnerFocus() = default;
@@ -99,9 +100,10 @@ public:
     }
     void Restore() const {
         if (!m_top || !IsWindow(m_top) || !IsWindowVisible(m_top) || !IsWindowEnabled(m_top)) return;
-        const bool usable = m_focus && IsWindow(m_focus) && IsWindowVisible(m_focus) && IsWindowEnabled(m_focus) &&
+        const bool usable = m_focus && IsWindow(m_focus) && IsWindowVisible(m_focus) &&
                             (m_focus == m_top || IsChild(m_top, m_focus));
-        SetFocus(usable ? m_focus : m_top);
+        if (usable) zs::host::GiveFocusBack(m_focus);
+        else SetFocus(m_top);
     }
 
     bool Kept() const { return m_top != nullptr; }
