@@ -376,6 +376,25 @@ TEST(SimPort, KnowsEverythingWrittenWasReadAndTheLineTheProgramSet) {
     close(fd);
 }
 
+// A client connected to 127.0.0.1:`port`; -1 when it could not connect.
+int ConnectTo(int port) {
+    int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    if (s >= 0 && connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return s;
+    if (s >= 0) close(s);
+    return -1;
+}
+
+// Goes away at once: the connection is reset, as when the program on the other side is killed.
+void Reset(int s) {
+    linger now{1, 0};
+    setsockopt(s, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    close(s);
+}
+
 TEST(SimPort, ListensOnLoopbackWhenAskedForTcp) {
     zs::test::PrivatePorts ports("zs-simtcp");
     PortOptions o;
@@ -384,15 +403,63 @@ TEST(SimPort, ListensOnLoopbackWhenAskedForTcp) {
     ASSERT_NE(dev, nullptr);
     ASSERT_GT(dev->TcpPort(), 0);
     EXPECT_EQ(dev->PortPath(), "127.0.0.1:" + std::to_string(dev->TcpPort()));
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(dev->TcpPort()));
-    ASSERT_EQ(connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    int s = ConnectTo(dev->TcpPort());
+    ASSERT_GE(s, 0);
     WriteAll(s, "PING\r\n");
     EXPECT_EQ(ReadUntil(s, "OK PING\r\n"), "OK PING\r\n");
     EXPECT_TRUE(ports.MapFile().empty() || zs::serial::ReadPortMap(ports.MapFile()).empty());
+    close(s);
+}
+
+// A client that went away while the device still had bytes for it: writing them fails instead of ending the
+// simulator's whole process (a test process holds the simulator too) with SIGPIPE, and the next client is served.
+TEST(SimPort, AClientThatWentAwayLeavesTheSimulatorServingTheNext) {
+    // The device's write to a reset connection, twice: the second is the one the kernel answers with SIGPIPE.
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    int client = ConnectTo(ntohs(a.sin_port));
+    ASSERT_GE(client, 0);
+    int device = accept(listener, nullptr, nullptr);
+    ASSERT_GE(device, 0);
+    Reset(client);
+    pollfd p{device, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 10000), 1) << "the reset reached the device's end";
+    const std::string reply = "OK PING\r\n";
+    EXPECT_EQ(zs::sim::WriteToLine(device, reply.data(), reply.size(), true), -1);
+    EXPECT_EQ(zs::sim::WriteToLine(device, reply.data(), reply.size(), true), -1);
+    EXPECT_EQ(errno, EPIPE);
+    close(device);
+    close(listener);
+
+    // The simulator itself: a client that asks and goes away at once, then one that stays.
+    zs::test::PrivatePorts ports("zs-simtcp");
+    PortOptions o;
+    o.tcpPort = 0;
+    EchoDevice* dev = ports.Start<EchoDevice>(o);
+    ASSERT_NE(dev, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        int gone = ConnectTo(dev->TcpPort());
+        ASSERT_GE(gone, 0);
+        WriteAll(gone, "PING\r\nPING\r\nPING\r\n");
+        Reset(gone);
+    }
+    int s = -1;
+    std::string got;
+    // The simulator takes the next client once it has found the last one gone.
+    for (int i = 0; i < 10 && got.empty(); ++i) {
+        if (s >= 0) close(s);
+        s = ConnectTo(dev->TcpPort());
+        ASSERT_GE(s, 0);
+        WriteAll(s, "HELLO\r\n");
+        got = ReadUntil(s, "OK HELLO\r\n");
+    }
+    EXPECT_NE(got.find("OK HELLO\r\n"), std::string::npos);
     close(s);
 }
 

@@ -528,6 +528,10 @@ void DeviceSim::Loop() {
     Notify();
 }
 
+ssize_t WriteToLine(int fd, const void* bytes, size_t size, bool socket) {
+    return socket ? send(fd, bytes, size, MSG_NOSIGNAL) : write(fd, bytes, size);
+}
+
 // Writes what is due, no faster than the line allows; false after a hang-up.
 bool DeviceSim::FlushOutput() {
     for (;;) {
@@ -544,7 +548,7 @@ bool DeviceSim::FlushOutput() {
                     k = static_cast<size_t>(std::clamp<int64_t>(due, 0, static_cast<int64_t>(k)));
                     if (k == 0) return true;
                 }
-                ssize_t n = m_io >= 0 ? write(m_io, m_partial.data(), k) : static_cast<ssize_t>(k);
+                ssize_t n = m_io >= 0 ? WriteToLine(m_io, m_partial.data(), k, m_port.tcpPort >= 0) : static_cast<ssize_t>(k);
                 if (n > 0) {
                     m_partial.erase(0, static_cast<size_t>(n));
                     m_trickleSent += n;
@@ -588,7 +592,7 @@ bool DeviceSim::FlushOutput() {
             if (baud) m_nextWriteMs = std::max(m_nextWriteMs, now) + static_cast<int64_t>(p.bytes.size()) * 10000 / baud;
             continue;
         }
-        ssize_t n = m_io >= 0 ? write(m_io, p.bytes.data(), p.bytes.size()) : static_cast<ssize_t>(p.bytes.size());
+        ssize_t n = m_io >= 0 ? WriteToLine(m_io, p.bytes.data(), p.bytes.size(), m_port.tcpPort >= 0) : static_cast<ssize_t>(p.bytes.size());
         if (n < 0) n = 0;
         if (static_cast<size_t>(n) < p.bytes.size()) {
             std::lock_guard<std::mutex> lock(m_lock);

@@ -30,6 +30,7 @@
 // appears), answers through Queue(), guards its own shared state with Mutex() and calls Notify() when it
 // changes. Its destructor must call Stop() (the thread calls the device's handlers).
 #pragma once
+#include <sys/types.h>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -51,6 +52,9 @@ std::string Unescape(const std::string& text);
 // A number in decimal or 0x hex (throws on bad text).
 uint32_t Number(const std::string& text);
 int64_t SteadyMs();
+// One write of the device's bytes to its line. A TCP client that went away makes it fail (EPIPE) instead of
+// ending the whole process with SIGPIPE: the next read of the line finds the client gone.
+ssize_t WriteToLine(int fd, const void* bytes, size_t size, bool socket);
 
 struct Fault {
     std::string command;
